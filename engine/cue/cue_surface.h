@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "cue/cue_scene.h"
+#include "cue/keyframe_animation.h"
+
+namespace morvi {
+
+// A monitor's area in screen coordinates.
+struct CueScreen {
+    int x;
+    int y;
+    int width;
+    int height;
+
+    bool operator==(const CueScreen&) const = default;
+};
+
+// The window a cue is drawn in: transparent, above everything, never focused, letting every
+// click through. All calls come from the UI thread.
+class CueSurface {
+  public:
+    virtual ~CueSurface() = default;
+
+    // The monitor under the pointer (or the primary one, or the first); none when there is no
+    // monitor or the screen cannot blend a translucent window with what lies beneath it.
+    virtual std::optional<CueScreen> screen_under_pointer() = 0;
+    virtual bool is_visible() const = 0;
+    // Covers `screen` with the layers of `scene`, all at rest, in place of any earlier cue's
+    // layers and animation; maps the window when it is hidden.
+    virtual void show(const CueScreen& screen, const CueScene& scene) = 0;
+    // Runs the opacity of every layer along `level`, redrawing at every frame. Once the frames
+    // reach its end, `ranToEnd` is called once, on the UI thread; never when the cue was
+    // replaced or hidden before that.
+    virtual void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) = 0;
+    // Unmaps the window and drops its scene.
+    virtual void hide() = 0;
+};
+
+}  // namespace morvi

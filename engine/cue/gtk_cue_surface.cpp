@@ -1,0 +1,152 @@
+#include "cue/gtk_cue_surface.h"
+
+#include <utility>
+
+namespace morvi {
+namespace {
+
+bool contains(const GdkRectangle& area, int x, int y) {
+    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+}
+
+GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer != nullptr) {
+        int x = 0;
+        int y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            GdkRectangle area;
+            gdk_monitor_get_geometry(monitor, &area);
+            if (contains(area, x, y)) {
+                return monitor;
+            }
+        }
+    }
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) {
+        return primary;
+    }
+    return gdk_display_get_monitor(display, 0);
+}
+
+}  // namespace
+
+GtkCueSurface::GtkCueSurface(const Clock& clock) : clock_{clock} {}
+
+GtkCueSurface::~GtkCueSurface() {
+    if (window_ != nullptr) {
+        stop_ticking();
+        gtk_widget_destroy(window_);
+    }
+}
+
+std::optional<CueScreen> GtkCueSurface::screen_under_pointer() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    // Without a compositing manager the window's translucent pixels would be shown as they
+    // are, darkening the screen instead of tinting it.
+    GdkScreen* screen = gdk_display_get_default_screen(display);
+    if (!gdk_screen_is_composited(screen) || gdk_screen_get_rgba_visual(screen) == nullptr) {
+        return std::nullopt;
+    }
+    GdkMonitor* monitor = monitor_under_pointer(display);
+    if (monitor == nullptr) {
+        return std::nullopt;
+    }
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return CueScreen{area.x, area.y, area.width, area.height};
+}
+
+bool GtkCueSurface::is_visible() const {
+    return window_ != nullptr && gtk_widget_get_visible(window_);
+}
+
+void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
+    if (window_ == nullptr) {
+        make_window();
+    }
+    stop_ticking();
+    level_.reset();
+    ranToEnd_ = nullptr;
+    renderer_.emplace(scene, screen.width, screen.height);
+    gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
+    gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
+    gtk_widget_show(window_);
+    gtk_widget_queue_draw(window_);
+}
+
+void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
+    level_ = level;
+    ranToEnd_ = std::move(ranToEnd);
+    gtk_widget_queue_draw(window_);
+    if (tick_ == 0) {
+        tick_ = gtk_widget_add_tick_callback(window_, on_tick, this, nullptr);
+    }
+}
+
+void GtkCueSurface::hide() {
+    if (window_ == nullptr) {
+        return;
+    }
+    stop_ticking();
+    gtk_widget_hide(window_);
+    renderer_.reset();
+    level_.reset();
+    ranToEnd_ = nullptr;
+}
+
+void GtkCueSurface::make_window() {
+    window_ = gtk_window_new(GTK_WINDOW_POPUP);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_widget_set_visual(window_, gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)));
+    gtk_widget_set_app_paintable(window_, TRUE);
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_set_accept_focus(window, FALSE);
+    gtk_window_set_focus_on_map(window, FALSE);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
+    // An empty input shape hands every click to whatever lies beneath.
+    cairo_region_t* nothing = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window_, nothing);
+    cairo_region_destroy(nothing);
+}
+
+void GtkCueSurface::stop_ticking() {
+    if (tick_ != 0) {
+        gtk_widget_remove_tick_callback(window_, tick_);
+        tick_ = 0;
+    }
+}
+
+gboolean GtkCueSurface::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    const auto* self = static_cast<GtkCueSurface*>(data);
+    if (self->renderer_) {
+        const double now = self->clock_.monotonic_seconds();
+        self->renderer_->draw(cr, self->level_ ? self->level_->value(now) : 0.0);
+    }
+    return TRUE;
+}
+
+gboolean GtkCueSurface::on_tick(GtkWidget* widget, GdkFrameClock*, gpointer data) {
+    auto* self = static_cast<GtkCueSurface*>(data);
+    gtk_widget_queue_draw(widget);
+    if (!self->level_ || self->clock_.monotonic_seconds() < self->level_->end_time()) {
+        return G_SOURCE_CONTINUE;
+    }
+    // This callback goes away by its return value; `ranToEnd` may hide the window or start
+    // another cue, which installs a callback of its own.
+    self->tick_ = 0;
+    const std::function<void()> ranToEnd = std::exchange(self->ranToEnd_, nullptr);
+    if (ranToEnd) {
+        ranToEnd();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace morvi

@@ -1,0 +1,130 @@
+#include "cue/native_cue.h"
+
+#include <utility>
+
+namespace morvi {
+namespace {
+
+// How long after its nominal end a cue is ended even though its frames never got there.
+constexpr double kSafetyMargin = 0.5;
+
+}  // namespace
+
+std::shared_ptr<NativeCue> NativeCue::create(SerialQueue& ui, const Clock& clock,
+                                             CueSurface& surface,
+                                             std::function<bool()> reduceMotion) {
+    return std::shared_ptr<NativeCue>{new NativeCue{ui, clock, surface, std::move(reduceMotion)}};
+}
+
+NativeCue::NativeCue(SerialQueue& ui, const Clock& clock, CueSurface& surface,
+                     std::function<bool()> reduceMotion)
+    : ui_{ui}, clock_{clock}, surface_{surface}, reduceMotion_{std::move(reduceMotion)} {}
+
+void NativeCue::show(std::int64_t style, std::int64_t intensity, double blur, double fadeInMs,
+                     double holdMs, double fadeOutMs, std::uint64_t revision) {
+    const CueRecipe recipe = CueRecipe::make(style, intensity, blur);
+    on_ui([weak = weak_from_this(), recipe, fadeInMs, holdMs, fadeOutMs, revision] {
+        if (const auto self = weak.lock()) {
+            const CueTimeline timeline{fadeInMs / 1000, holdMs / 1000, fadeOutMs / 1000,
+                                       self->reduceMotion_()};
+            self->present(recipe, timeline, revision);
+        }
+    });
+}
+
+void NativeCue::cancel() {
+    on_ui([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (self && self->surface_.is_visible()) {
+            self->finish(self->revision_, CueEvent::Complete);
+        }
+    });
+}
+
+void NativeCue::on_ui(SerialQueue::Work work) {
+    if (ui_.is_current()) {
+        work();
+    } else {
+        ui_.async(std::move(work));
+    }
+}
+
+void NativeCue::present(const CueRecipe& recipe, const CueTimeline& timeline,
+                        std::uint64_t revision) {
+    revision_ = revision;
+    const std::optional<CueScreen> screen = surface_.screen_under_pointer();
+    if (!screen) {
+        // A cue already on screen would otherwise stay there for good: its end and its safety
+        // timer would both find a newer revision and leave the panel alone.
+        if (surface_.is_visible()) {
+            safety_.reset();
+            surface_.hide();
+            remove_animations();
+        }
+        send(CueEvent::Unavailable, static_cast<double>(revision), 0);
+        return;
+    }
+    safety_.reset();
+    const double startLevel =
+        surface_.is_visible() && level_ ? level_->value(clock_.monotonic_seconds()) : 0.0;
+    remove_animations();
+    surface_.show(*screen, CueScene{recipe});
+    send(CueEvent::Shown, static_cast<double>(revision), available() ? 1 : 0);
+
+    // Taken once the layers are built, so rendering their images does not eat into the fade-in.
+    startedAt_ = clock_.monotonic_seconds();
+    level_ = cue_level_animation(timeline, startLevel, startedAt_);
+    animating_ = revision;
+    const std::weak_ptr<NativeCue> weak = weak_from_this();
+    surface_.animate(*level_, [weak, revision] {
+        if (const auto self = weak.lock()) {
+            self->animating_.reset();
+            self->finish(revision, CueEvent::Complete);
+        }
+    });
+    send(CueEvent::Committed, static_cast<double>(revision), timeline.total() * 1000);
+
+    safety_ = ui_.after(timeline.total() + kSafetyMargin, [weak, revision] {
+        if (const auto self = weak.lock()) {
+            self->finish(revision, CueEvent::SafetyNet);
+        }
+    });
+}
+
+void NativeCue::finish(std::uint64_t revision, CueEvent stage) {
+    if (revision != revision_) {
+        send(CueEvent::Superseded, static_cast<double>(revision_), 0);
+        return;
+    }
+    if (!surface_.is_visible()) {
+        return;
+    }
+    safety_.reset();
+    send(stage, static_cast<double>(revision), (clock_.monotonic_seconds() - startedAt_) * 1000);
+    surface_.hide();
+    remove_animations();
+    send(CueEvent::Hidden, static_cast<double>(revision), 0);
+}
+
+void NativeCue::remove_animations() {
+    level_.reset();
+    if (!animating_) {
+        return;
+    }
+    // Animations taken away before their end still report it, a little later, as if they had
+    // run out; for a replaced cue that report is what tells the caller it was superseded.
+    ui_.async([weak = weak_from_this(), revision = *animating_] {
+        if (const auto self = weak.lock()) {
+            self->finish(revision, CueEvent::Complete);
+        }
+    });
+    animating_.reset();
+}
+
+void NativeCue::send(CueEvent event, double a, double b) const {
+    if (const NativeCallback callback = callback_.load()) {
+        callback(static_cast<std::int32_t>(event), a, b);
+    }
+}
+
+}  // namespace morvi

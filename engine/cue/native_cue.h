@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/engine_codes.h"
+#include "cue/cue_recipe.h"
+#include "cue/cue_scene.h"
+#include "cue/cue_surface.h"
+#include "cue/cue_timeline.h"
+#include "cue/keyframe_animation.h"
+#include "morvi_native.h"
+#include "platform/clock.h"
+#include "platform/serial_queue.h"
+
+namespace morvi {
+
+// The visual cue drawn over the screen under the pointer: one cue at a time, the newest request
+// winning, each stage reported to the cue callback on the UI thread.
+class NativeCue : public std::enable_shared_from_this<NativeCue> {
+  public:
+    // `ui` is the UI thread's queue; the surface is only touched there. `reduceMotion` reads
+    // the system setting, on the UI thread, once per cue.
+    static std::shared_ptr<NativeCue> create(SerialQueue& ui, const Clock& clock,
+                                             CueSurface& surface,
+                                             std::function<bool()> reduceMotion);
+
+    // The process's one cue panel, on the GLib main context; lives until the process ends.
+    static NativeCue& shared();
+
+    // Blurring or desaturating what lies behind a window is not possible here, so styles that
+    // ask for it show only their veils and washes.
+    static constexpr bool available() { return false; }
+
+    // Takes effect at once, on any thread.
+    void set_callback(NativeCallback callback) { callback_.store(callback); }
+
+    // Durations in milliseconds. Runs at once on the UI thread, else is posted there.
+    void show(std::int64_t style, std::int64_t intensity, double blur, double fadeInMs,
+              double holdMs, double fadeOutMs, std::uint64_t revision);
+    // Ends the cue on screen, if any. Runs at once on the UI thread, else is posted there.
+    void cancel();
+
+  private:
+    NativeCue(SerialQueue& ui, const Clock& clock, CueSurface& surface,
+              std::function<bool()> reduceMotion);
+
+    void on_ui(SerialQueue::Work work);
+    void present(const CueRecipe& recipe, const CueTimeline& timeline, std::uint64_t revision);
+    void finish(std::uint64_t revision, CueEvent stage);
+    void remove_animations();
+    void send(CueEvent event, double a, double b) const;
+
+    SerialQueue& ui_;
+    const Clock& clock_;
+    CueSurface& surface_;
+    std::function<bool()> reduceMotion_;
+    // Registered during start-up while the UI thread may already read it.
+    std::atomic<NativeCallback> callback_{nullptr};
+
+    std::uint64_t revision_ = 0;
+    double startedAt_ = 0.0;
+    // The level of the cue on screen; where a replacing cue starts from.
+    std::optional<KeyframeAnimation> level_;
+    // The revision whose animations have not yet reported their end.
+    std::optional<std::uint64_t> animating_;
+    std::unique_ptr<QueueTimer> safety_;
+};
+
+}  // namespace morvi

@@ -1,0 +1,226 @@
+// The cue panel on a real X server: run under Xvfb, once beside a compositing manager and once
+// without one.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "cue/gtk_cue_surface.h"
+#include "cue/native_cue.h"
+#include "platform/clock.h"
+#include "platform/glib_main_queue.h"
+
+// Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+
+namespace morvi {
+namespace {
+
+std::vector<int> gEvents;
+
+void record(std::int32_t code, double, double) {
+    gEvents.push_back(code);
+}
+
+bool has_event(int code) {
+    for (const int event : gEvents) {
+        if (event == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs the main loop until `done` holds; false if it still does not after a generous wait.
+bool spin_until(const std::function<bool()>& done, double seconds = 20) {
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
+    while (!done()) {
+        if (g_get_monotonic_time() > deadline) {
+            return false;
+        }
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(2000);
+    }
+    return true;
+}
+
+Display* x_display() {
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+struct Rgb {
+    double red;
+    double green;
+    double blue;
+};
+
+// What the screen shows at that point, read back from the root window.
+Rgb screen_pixel(int x, int y) {
+    Display* display = x_display();
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    const auto channel = [&](unsigned long mask) {
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        return static_cast<double>((pixel & mask) >> shift) * 255.0 /
+               static_cast<double>(mask >> shift);
+    };
+    const Rgb rgb{channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
+    XDestroyImage(image);
+    return rgb;
+}
+
+bool near(const Rgb& a, const Rgb& b, double tolerance = 3) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+constexpr Rgb kGrey{100, 100, 100};
+
+gboolean draw_grey(GtkWidget*, cairo_t* cr, gpointer) {
+    cairo_set_source_rgb(cr, kGrey.red / 255, kGrey.green / 255, kGrey.blue / 255);
+    cairo_paint(cr);
+    return TRUE;
+}
+
+// An opaque grey window over the whole screen, so the panel has something known to blend with.
+GtkWidget* grey_backdrop(int width, int height) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_widget_set_app_paintable(window, TRUE);
+    g_signal_connect(window, "draw", G_CALLBACK(draw_grey), nullptr);
+    gtk_window_move(GTK_WINDOW(window), 0, 0);
+    gtk_window_resize(GTK_WINDOW(window), width, height);
+    gtk_widget_show(window);
+    return window;
+}
+
+// The one GTK window of this process that the test did not make.
+GtkWidget* panel_window(GtkWidget* other) {
+    GtkWidget* panel = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        if (item->data != other) {
+            panel = GTK_WIDGET(item->data);
+        }
+    }
+    g_list_free(windows);
+    return panel;
+}
+
+int input_rectangles(Window window) {
+    int count = -1;
+    int ordering = 0;
+    XRectangle* rectangles =
+        XShapeGetRectangles(x_display(), window, ShapeInput, &count, &ordering);
+    if (rectangles != nullptr) {
+        XFree(rectangles);
+    }
+    return count;
+}
+
+int mapped_top_level_windows() {
+    Display* display = x_display();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    int mapped = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state != IsUnmapped) {
+            ++mapped;
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return mapped;
+}
+
+class CuePanel : public ::testing::Test {
+  protected:
+    CuePanel() { gEvents.clear(); }
+
+    GlibMainQueue ui;
+    SystemClock clock;
+    GtkCueSurface surface{clock};
+    std::shared_ptr<NativeCue> cue = NativeCue::create(ui, clock, surface, [] { return false; });
+};
+
+using CuePanelComposited = CuePanel;
+using CuePanelWithoutCompositor = CuePanel;
+
+TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
+    GdkScreen* screen = gdk_screen_get_default();
+    ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
+        << "no compositing manager came up";
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const int cx = area.width / 2;
+    const int cy = area.height / 2;
+    GtkWidget* backdrop = grey_backdrop(area.width, area.height);
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
+
+    cue->set_callback(record);
+    // Colour wash at intensity 3: light lavender at alpha 0.24.
+    cue->show(5, 3, 2.0, 100, 4000, 100, 1);
+    const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
+                     kGrey.blue * 0.76 + 214 * 0.24};
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), tinted); }))
+        << "the screen under the panel is not tinted";
+    EXPECT_TRUE(near(screen_pixel(0, 0), tinted));
+    EXPECT_TRUE(near(screen_pixel(area.width - 1, area.height - 1), tinted));
+    EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
+
+    GtkWidget* panel = panel_window(backdrop);
+    ASSERT_NE(panel, nullptr);
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x_display(), xid, &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_EQ(attributes.depth, 32);
+    EXPECT_EQ(attributes.width, area.width);
+    EXPECT_EQ(attributes.height, area.height);
+    EXPECT_EQ(input_rectangles(xid), 0);
+
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    EXPECT_EQ(gEvents, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_TRUE(XGetWindowAttributes(x_display(), xid, &attributes));
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
+
+    gtk_widget_destroy(backdrop);
+}
+
+TEST_F(CuePanelWithoutCompositor, RefusesTheCueAndMapsNothing) {
+    ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
+    cue->set_callback(record);
+    cue->show(5, 3, 2.0, 100, 4000, 100, 1);
+    ASSERT_TRUE(spin_until([] { return !gEvents.empty(); }));
+    EXPECT_EQ(gEvents, (std::vector<int>{6}));
+    EXPECT_FALSE(surface.is_visible());
+    XSync(x_display(), False);
+    EXPECT_EQ(mapped_top_level_windows(), 0);
+}
+
+}  // namespace
+}  // namespace morvi
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

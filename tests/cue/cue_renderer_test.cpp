@@ -1,0 +1,112 @@
+#include "cue/cue_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace morvi {
+namespace {
+
+struct Pixel {
+    double red;  // 0…255, unpremultiplied
+    double green;
+    double blue;
+    double alpha;  // 0…1
+};
+
+// The layers of a cue at one opacity, in a `width` × `height` ARGB image.
+class Rendered {
+  public:
+    Rendered(int style, int intensity, double opacity, int width = 320, int height = 200)
+        : surface_{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)} {
+        const CueRenderer renderer{CueScene{CueRecipe::make(style, intensity, 2.0)}, width, height};
+        cairo_t* cr = cairo_create(surface_.get());
+        // Stale content from an earlier frame must not shine through.
+        cairo_set_source_rgba(cr, 1, 0, 0, 1);
+        cairo_paint(cr);
+        renderer.draw(cr, opacity);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface_.get());
+    }
+
+    Pixel at(int x, int y) const {
+        const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+        const int stride = cairo_image_surface_get_stride(surface_.get());
+        std::uint32_t argb;
+        std::memcpy(&argb, data + y * stride + x * 4, sizeof argb);
+        const double a = (argb >> 24) & 0xff;
+        const auto channel = [&](int shift) {
+            return a == 0 ? 0.0 : static_cast<double>((argb >> shift) & 0xff) * 255.0 / a;
+        };
+        return {channel(16), channel(8), channel(0), a / 255.0};
+    }
+
+  private:
+    struct Deleter {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    std::unique_ptr<cairo_surface_t, Deleter> surface_;
+};
+
+constexpr double kAlphaStep = 1.5 / 255;  // one 8-bit step and rounding
+
+void expect_color(const Pixel& p, double red, double green, double blue, double tolerance) {
+    EXPECT_NEAR(p.red, red, tolerance);
+    EXPECT_NEAR(p.green, green, tolerance);
+    EXPECT_NEAR(p.blue, blue, tolerance);
+}
+
+TEST(CueRenderer, VignetteLeavesTheCentreClearAndDarkensTheCorners) {
+    const Rendered image{0, 2, 1.0};
+    EXPECT_EQ(image.at(160, 100).alpha, 0.0);
+    // Nothing is drawn within 48 % of the radius.
+    EXPECT_EQ(image.at(160 + 50, 100).alpha, 0.0);
+    for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}}) {
+        const Pixel corner = image.at(x, y);
+        EXPECT_NEAR(corner.alpha, 0.34, 0.005) << x << "," << y;
+        expect_color(corner, 143, 122, 174, 3);
+    }
+}
+
+TEST(CueRenderer, WashColourAndAlphaFollowTheOpacity) {
+    const struct {
+        int style;
+        double opacity;
+        double alpha;
+    } cases[] = {
+        {5, 1.0, 0.24},                      // colour wash at its peak: twice the combo alpha
+        {5, 0.5, 0.12},                      // halfway up
+        {5, 0.0, 0.0},                       // at rest
+        {4, 1.0, 0.12 + 0.02 * (1 - 0.12)},  // wash-focus: wash, veil over it
+    };
+    for (const auto& c : cases) {
+        const Rendered image{c.style, 3, c.opacity};
+        for (const auto& [x, y] : {std::pair{0, 0}, {160, 100}, {319, 199}}) {
+            const Pixel p = image.at(x, y);
+            EXPECT_NEAR(p.alpha, c.alpha, kAlphaStep) << c.style << " at " << c.opacity;
+            if (c.style == 5 && c.alpha > 0) {
+                expect_color(p, 190, 174, 214, 4);
+            }
+        }
+    }
+}
+
+TEST(CueRenderer, AmbientGlowsStandOnOppositeEdges) {
+    const Rendered image{3, 3, 1.0, 400, 400};
+    // Lavender on the left, 28 % of the height below the top; petrol on the right, 28 % above
+    // the bottom; each fades out before it reaches the other's spot on its own side.
+    const Pixel lavender = image.at(0, 112);
+    EXPECT_GT(lavender.alpha, 0.5);
+    EXPECT_GT(lavender.blue, lavender.green);
+    const Pixel petrol = image.at(399, 288);
+    EXPECT_GT(petrol.alpha, 0.4);
+    EXPECT_GT(petrol.green, petrol.red);
+    EXPECT_LT(image.at(0, 288).alpha, 0.1);
+    EXPECT_LT(image.at(399, 112).alpha, 0.1);
+}
+
+}  // namespace
+}  // namespace morvi

@@ -1,0 +1,65 @@
+#include "cue/cue_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace morvi {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct ClampCase {
+    double fadeIn, hold, fadeOut;
+    bool reduceMotion;
+    double expectedFadeIn, expectedHold, expectedFadeOut;
+};
+
+class TimelineClamping : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(TimelineClamping, Phases) {
+    const ClampCase c = GetParam();
+    const CueTimeline t{c.fadeIn, c.hold, c.fadeOut, c.reduceMotion};
+    EXPECT_EQ(t.fadeIn(), c.expectedFadeIn);
+    EXPECT_EQ(t.hold(), c.expectedHold);
+    EXPECT_EQ(t.fadeOut(), c.expectedFadeOut);
+    EXPECT_EQ(t.total(), c.expectedFadeIn + c.expectedHold + c.expectedFadeOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimelineClamping,
+    ::testing::Values(
+        // Fade floors; the total is never below 0.1 s.
+        ClampCase{0, 1, 0, false, 0.05, 1, 0.05}, ClampCase{-2, 1, 0.01, false, 0.05, 1, 0.05},
+        ClampCase{kNaN, 1, kInf, false, 0.05, 1, 0.05},
+        ClampCase{-kInf, 1, 0.65, false, 0.05, 1, 0.65},
+        ClampCase{0.65, 1, 0.65, false, 0.65, 1, 0.65},
+        // Reduce motion shortens long fades only, and never the hold.
+        ClampCase{0.65, 3, 0.1, true, 0.15, 3, 0.1}, ClampCase{1.5, 1, 1.5, true, 0.15, 1, 0.15},
+        ClampCase{kNaN, 1, 0, true, 0.05, 1, 0.05},
+        // A hold that is negative or not finite is none.
+        ClampCase{0.5, -1, 0.5, false, 0.5, 0, 0.5}, ClampCase{0.5, kNaN, 0.5, false, 0.5, 0, 0.5},
+        ClampCase{0.5, kInf, 0.5, false, 0.5, 0, 0.5}));
+
+TEST(CueTimeline, KeyTimes) {
+    const CueTimeline t{0.65, 1, 0.65, false};
+    EXPECT_DOUBLE_EQ(t.total(), 2.3);
+    const auto k = t.keyTimes();
+    EXPECT_EQ(k[0], 0.0);
+    EXPECT_DOUBLE_EQ(k[1], 0.65 / 2.3);
+    EXPECT_DOUBLE_EQ(k[2], 1.65 / 2.3);
+    EXPECT_EQ(k[3], 1.0);
+
+    const auto zeroHold = CueTimeline{0.4, kNaN, 0.4, false}.keyTimes();
+    EXPECT_EQ(zeroHold, (std::array{0.0, 0.5, 0.5, 1.0}));
+}
+
+TEST(CueTimeline, ValuesRiseHoldAndRest) {
+    EXPECT_EQ(CueTimeline::values(0.3, 1, 0), (std::array{0.3, 1.0, 1.0, 0.0}));
+    EXPECT_EQ(CueTimeline::values(1, 0.34, 1), (std::array{1.0, 0.34, 0.34, 1.0}));
+}
+
+}  // namespace
+}  // namespace morvi
