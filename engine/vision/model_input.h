@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/bgra_frame.h"
+#include "vision/rotated_rect.h"
+
+namespace morvi::vision {
+
+// Where the frame sits inside a detector's square input after letterboxing.
+struct Letterbox {
+    int size = 0;
+    double scaleX = 1, scaleY = 1;  // input pixels per frame pixel
+    double padX = 0, padY = 0;      // input pixels
+
+    // A point given normalised to the input square, in frame pixels.
+    Vec2 to_frame(Vec2 normalised) const {
+        return {(normalised.x * size - padX) / scaleX, (normalised.y * size - padY) / scaleY};
+    }
+};
+
+// Fills `tensor` (planar R, G, B planes of size × size) with the frame scaled to fit, centred,
+// with a border of `low`; 0–255 maps to low–high. `scratch` is reused between calls.
+Letterbox fill_letterboxed(const BgraFrame& frame, int size, float low, float high,
+                           std::vector<float>& tensor, std::vector<std::uint8_t>& scratch);
+
+// Fills `tensor` (planar R, G, B planes of size × size, values 0–1) with the part of the frame
+// under `rect`, sampled bilinearly; beyond the frame the edge pixels repeat.
+void fill_crop(const BgraFrame& frame, const RotatedRect& rect, int size,
+               std::vector<float>& tensor);
+
+// A frame whose pixels can be read as promised by its size and stride.
+bool readable(const BgraFrame& frame);
+
+}  // namespace morvi::vision

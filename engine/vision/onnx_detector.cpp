@@ -1,0 +1,78 @@
+#include "vision/onnx_detector.h"
+
+#include <string>
+
+#include <onnxruntime_cxx_api.h>
+
+#include "platform/log.h"
+#include "vision/face_pipeline.h"
+#include "vision/hand_pipeline.h"
+#include "vision/model_input.h"
+
+namespace morvi {
+
+std::filesystem::path OnnxDetector::default_model_directory() {
+    return MORVI_VISION_MODEL_DIR;
+}
+
+OnnxDetector::OnnxDetector(std::filesystem::path modelDirectory)
+    : directory_(std::move(modelDirectory)) {}
+
+OnnxDetector::~OnnxDetector() = default;
+
+Ort::Env* OnnxDetector::environment() {
+    if (!env_ && !envFailed_) {
+        try {
+            env_ = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_WARNING, "morvi");
+        } catch (const std::exception& e) {
+            envFailed_ = true;
+            log_warning(std::string("ONNX Runtime unavailable: ") + e.what());
+        }
+    }
+    return env_.get();
+}
+
+template <typename Pipeline>
+Pipeline* OnnxDetector::ready(std::unique_ptr<Pipeline>& pipeline, bool& tried, const char* what) {
+    if (!tried) {
+        tried = true;
+        std::string error = "no ONNX Runtime environment";
+        if (Ort::Env* env = environment()) {
+            pipeline = Pipeline::load(*env, directory_, error);
+        }
+        if (!pipeline) {
+            log_warning(std::string(what) + " unavailable: " + error);
+        }
+    }
+    return pipeline.get();
+}
+
+bool OnnxDetector::performFace(const BgraFrame& image) {
+    vision::FacePipeline* pipeline = ready(face_, faceTried_, "face detection");
+    if (!pipeline || !vision::readable(image)) {
+        return false;
+    }
+    std::string error;
+    if (!pipeline->run(image, nextFaces_, error)) {
+        log_warning("face detection failed: " + error);
+        return false;
+    }
+    faces_.swap(nextFaces_);
+    return true;
+}
+
+bool OnnxDetector::performHands(const BgraFrame& image) {
+    vision::HandPipeline* pipeline = ready(hand_, handTried_, "hand detection");
+    if (!pipeline || !vision::readable(image)) {
+        return false;
+    }
+    std::string error;
+    if (!pipeline->run(image, nextHands_, error)) {
+        log_warning("hand detection failed: " + error);
+        return false;
+    }
+    hands_.swap(nextHands_);
+    return true;
+}
+
+}  // namespace morvi

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "analysis/detector.h"
+
+namespace Ort {
+struct Env;
+}
+
+namespace morvi {
+
+namespace vision {
+class FacePipeline;
+class HandPipeline;
+}  // namespace vision
+
+// Face landmarks and hand pose on ONNX Runtime, one thread. The models are loaded on the first
+// request that needs them (so on the caller's queue, never at construction); a model that is
+// missing or unreadable is reported once in the log and makes that request fail from then on.
+// Not thread-safe: use it from one queue.
+class OnnxDetector final : public Detector {
+  public:
+    // The folder the build converted the models into.
+    static std::filesystem::path default_model_directory();
+
+    explicit OnnxDetector(std::filesystem::path modelDirectory = default_model_directory());
+    ~OnnxDetector() override;
+
+    bool performFace(const BgraFrame& image) override;
+    bool performHands(const BgraFrame& image) override;
+    const std::vector<FaceObservation>& faceResults() const override { return faces_; }
+    const std::vector<HandObservation>& handResults() const override { return hands_; }
+
+  private:
+    Ort::Env* environment();
+    template <typename Pipeline>
+    Pipeline* ready(std::unique_ptr<Pipeline>& pipeline, bool& tried, const char* what);
+
+    std::filesystem::path directory_;
+    std::unique_ptr<Ort::Env> env_;  // outlives the pipelines' sessions
+    bool envFailed_ = false;
+    bool faceTried_ = false;
+    bool handTried_ = false;
+    std::unique_ptr<vision::FacePipeline> face_;
+    std::unique_ptr<vision::HandPipeline> hand_;
+    std::vector<FaceObservation> faces_;
+    std::vector<HandObservation> hands_;
+    std::vector<FaceObservation> nextFaces_;
+    std::vector<HandObservation> nextHands_;
+};
+
+}  // namespace morvi

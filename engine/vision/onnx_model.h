@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Ort {
+struct Env;
+}
+
+namespace morvi::vision {
+
+// What a model file must offer: one NCHW float input of this shape and at least as many float
+// outputs as listed, each with exactly the listed number of values.
+struct ModelShape {
+    std::vector<std::int64_t> input;
+    std::vector<std::size_t> outputs;
+};
+
+// One ONNX model run on the calling thread only.
+class OnnxModel {
+  public:
+    // Null with a readable `error` when the file is missing, unreadable, not a model, or shaped
+    // differently.
+    static std::unique_ptr<OnnxModel> load(Ort::Env& env, const std::filesystem::path& file,
+                                           const ModelShape& shape, std::string& error);
+    ~OnnxModel();
+
+    // Runs the model; false with `error` when ONNX Runtime fails. On success `outputs` holds the
+    // values of each listed output.
+    bool run(std::span<const float> input, std::vector<std::vector<float>>& outputs,
+             std::string& error);
+
+  private:
+    struct Session;
+    explicit OnnxModel(std::unique_ptr<Session> session);
+    std::unique_ptr<Session> session_;
+};
+
+}  // namespace morvi::vision

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "vision/face_mesh.h"
+#include "vision/hand_landmarks.h"
+
+namespace morvi::vision {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct JointCase {
+    const char* name;
+    Vec2 pixel;  // in a 200 × 100 frame
+    std::optional<RecognizedPoint> expected;
+};
+
+class HandObservationJoint : public testing::TestWithParam<JointCase> {};
+
+TEST_P(HandObservationJoint, TakesThePresenceInsideTheFrameOnly) {
+    std::array<Vec2, kHandJointCount> joints{};
+    joints.fill({100, 50});
+    joints[static_cast<int>(HandJoint::IndexTip)] = GetParam().pixel;
+    const HandObservation hand = hand_observation(joints, 200, 100, 0.8f);
+    const auto& joint = hand.joint(HandJoint::IndexTip);
+    ASSERT_EQ(joint.has_value(), GetParam().expected.has_value());
+    if (joint) {
+        EXPECT_NEAR(joint->location.x, GetParam().expected->location.x, 1e-12);
+        EXPECT_NEAR(joint->location.y, GetParam().expected->location.y, 1e-12);
+        EXPECT_FLOAT_EQ(joint->confidence, GetParam().expected->confidence);
+    }
+    EXPECT_FLOAT_EQ(hand.joint(HandJoint::Wrist)->confidence, 0.8f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Joints, HandObservationJoint,
+    testing::Values(
+        // Pixel rows count down from the top; the observation's y counts up from the bottom.
+        JointCase{"inside", {50, 25}, RecognizedPoint{{0.25, 0.75}, 0.8f}},
+        JointCase{"on_the_corner", {200, 100}, RecognizedPoint{{1.0, 0.0}, 0.8f}},
+        JointCase{"beyond_the_left_edge", {-1, 50}, RecognizedPoint{{-0.005, 0.5}, 0.0f}},
+        JointCase{"below_the_frame", {100, 101}, RecognizedPoint{{0.5, -0.01}, 0.0f}},
+        JointCase{"not_a_number", {kNaN, 50}, std::nullopt},
+        JointCase{"infinite", {100, std::numeric_limits<double>::infinity()}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HandTrackingRect, NoneForNonFiniteJoints) {
+    std::array<Vec2, kHandJointCount> joints{};
+    for (int i = 0; i < kHandJointCount; ++i) {
+        joints[i] = {100.0 + i, 200.0 - 5 * i};
+    }
+    ASSERT_TRUE(tracking_rect(joints));
+    joints[static_cast<int>(HandJoint::MiddleMCP)].x = kNaN;
+    EXPECT_FALSE(tracking_rect(joints));
+}
+
+std::vector<MeshPoint> mesh_on_a_grid() {
+    std::vector<MeshPoint> mesh(kFaceMeshPoints);
+    for (int i = 0; i < kFaceMeshPoints; ++i) {
+        mesh[i] = {100.0 + i % 20 * 5, 50.0 + i / 20 * 5, 0.0};
+    }
+    return mesh;
+}
+
+TEST(FaceObservationFromMesh, BoxAroundTheMeshAndRegionsRelativeToIt) {
+    std::vector<MeshPoint> mesh = mesh_on_a_grid();  // x 100–195, y 50–165 in a 400 × 200 frame
+    const auto face = face_observation(mesh, 400, 200, 0.9f);
+    ASSERT_TRUE(face);
+    EXPECT_FLOAT_EQ(face->confidence, 0.9f);
+    EXPECT_DOUBLE_EQ(face->boundingBox.x, 0.25);
+    EXPECT_DOUBLE_EQ(face->boundingBox.y, 1.0 - 165.0 / 200);
+    EXPECT_DOUBLE_EQ(face->boundingBox.width, 95.0 / 400);
+    EXPECT_DOUBLE_EQ(face->boundingBox.height, 115.0 / 200);
+    ASSERT_TRUE(face->landmarks);
+    const MeshPoint& corner = mesh[kOuterLips[0]];
+    EXPECT_NEAR(face->landmarks->outerLips[0].x, (corner.x - 100) / 95, 1e-12);
+    EXPECT_NEAR(face->landmarks->outerLips[0].y, (165 - corner.y) / 115, 1e-12);
+    EXPECT_EQ(face->landmarks->faceContour.size(), kFaceContour.size());
+    EXPECT_DOUBLE_EQ(*face->yaw, 0.0);
+}
+
+TEST(FaceObservationFromMesh, YawGrowsAsTheLeftCheekRecedes) {
+    std::vector<MeshPoint> mesh = mesh_on_a_grid();
+    mesh[kRightCheek] = {100, 100, -20};
+    mesh[kLeftCheek] = {140, 100, 20};
+    const auto face = face_observation(mesh, 400, 200, 0.9f);
+    ASSERT_TRUE(face);
+    EXPECT_NEAR(*face->yaw, std::atan2(40.0, 40.0), 1e-12);
+}
+
+TEST(FaceObservationFromMesh, NoneForAnUnusableMesh) {
+    std::vector<MeshPoint> withNaN = mesh_on_a_grid();
+    withNaN[17].z = kNaN;
+    EXPECT_FALSE(face_observation(withNaN, 400, 200, 0.9f));
+    const std::vector<MeshPoint> collapsed(kFaceMeshPoints, MeshPoint{10, 10, 0});
+    EXPECT_FALSE(face_observation(collapsed, 400, 200, 0.9f));
+    const std::vector<MeshPoint> incomplete(kFaceMeshPoints - 1);
+    EXPECT_FALSE(face_observation(incomplete, 400, 200, 0.9f));
+}
+
+}  // namespace
+}  // namespace morvi::vision
