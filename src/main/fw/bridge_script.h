@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace morvi::fw {
+
+// Name of the WebKit script message handler the bridge talks through.
+inline constexpr char kBridgeHandler[] = "morvi";
+
+// The script added to every page before its own scripts. It defines the page global
+// window.__MORVI__ with:
+//   invoke(name, args) -> Promise: resolves with the command's value, rejects with its error text;
+//   listen(event, handler) -> unlisten function, when the window may listen to events; the
+//     handler receives the event's payload;
+//   startDragging() -> Promise, when the window may be dragged: moves the window with the mouse
+//     button that is held down.
+// Nothing in it creates, shows, hides, moves or closes a window.
+std::string bridge_script(bool may_listen, bool may_drag);
+
+// Evaluated in a page to hand it one event.
+std::string event_script(const std::string& event, const std::string& payload_json);
+
+}  // namespace morvi::fw

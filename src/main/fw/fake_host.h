@@ -1,0 +1,102 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fw/host.h"
+
+namespace morvi::fw {
+
+// A host without a display for tests. The test thread is the UI thread: it starts the
+// application, pumps the tasks posted to the UI thread and plays the user, the pages and the
+// system (closing windows, focus changes, menu clicks, second launches). Asynchronous commands
+// run on real worker threads. Monitors use a scale factor of 1.
+class FakeHost final : public Host {
+  public:
+    struct Window {
+        WindowOptions options;
+        bool visible = false;
+        bool minimized = false;
+        bool focused = false;
+        bool ignores_cursor = false;
+        std::optional<Point> position;
+        Size size;
+        std::optional<Rect> monitor;
+        std::vector<std::pair<std::string, std::string>> events;  // event name, payload
+    };
+
+    explicit FakeHost(HostConfig config = {});
+    ~FakeHost() override;
+
+    // The event loop becomes ready: configured windows, setup, ready.
+    void start(RunHandler handler = {});
+    // Runs the tasks posted to the UI thread so far.
+    void pump();
+    // Pumps, waiting for posted tasks, until done() holds.
+    void pump_until(const std::function<bool()>& done);
+    bool loop_stopped() const { return loop_stopped_; }
+    // Ends the run the way the event loop ending would: exit event, teardown; the exit code.
+    int finish() { return end_run(0); }
+
+    // A page in the window calls the command; pumps until the answer and returns the envelope.
+    std::string invoke(const std::string& label, const std::string& name, const std::string& args);
+    // The user or the system asks to close the window; true when it closed.
+    bool request_close(const std::string& label);
+    void change_focus(const std::string& label, bool focused);
+    void minimize(const std::string& label);
+    void click_menu_item(const std::string& id);
+    void launch_again() { reopen(); }
+    void place_on_monitor(const std::string& label, std::optional<Rect> monitor);
+
+    const Window* window(const std::string& label) const;
+    const std::optional<TrayOptions>& tray() const { return tray_; }
+    const MenuItem* menu_item(const std::string& id) const;
+
+  protected:
+    int run_loop() override;
+    void stop_loop() override { loop_stopped_ = true; }
+    void teardown() override;
+    void schedule_drain() override;
+    void run_on_worker(std::function<void()> work) override;
+
+    Status do_create_window(const WindowOptions& options) override;
+    bool window_exists(const std::string& label) const override;
+    std::size_t window_count() const override { return windows_.size(); }
+    Status do_show(const std::string& label) override;
+    Status do_hide(const std::string& label) override;
+    Status do_unminimize(const std::string& label) override;
+    Status do_focus(const std::string& label) override;
+    Status do_set_ignore_cursor_events(const std::string& label, bool ignore) override;
+    std::optional<Rect> do_current_monitor(const std::string& label) override;
+    Status do_set_position(const std::string& label, Point physical) override;
+    Status do_set_size(const std::string& label, Size physical) override;
+    Status deliver_event(const std::string& label, const std::string& event,
+                         const std::string& payload_json) override;
+    Status do_create_tray(const TrayOptions& options) override;
+    Status do_set_menu_item_text(const std::string& id, const std::string& text) override;
+    Status do_set_menu_item_enabled(const std::string& id, bool enabled) override;
+
+  private:
+    void become_ready();
+    Status add_menu_items(const std::vector<MenuItem>& items);
+    MenuItem* find_menu_item(const std::string& id);
+
+    std::map<std::string, Window> windows_;
+    std::optional<TrayOptions> tray_;
+    std::map<std::string, MenuItem> menu_items_;
+    bool loop_stopped_ = false;
+
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    bool drain_scheduled_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace morvi::fw

@@ -1,0 +1,107 @@
+#include "probe_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <iostream>
+#include <stdexcept>
+
+namespace morvi::test {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+}  // namespace
+
+ProbeProcess::ProbeProcess(const std::string& program, const std::string& home) {
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+        G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+    g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    GError* error = nullptr;
+    process_ = g_subprocess_launcher_spawn(launcher, &error, program.c_str(), nullptr);
+    g_object_unref(launcher);
+    if (process_ == nullptr) {
+        const std::string reason = error->message;
+        g_error_free(error);
+        throw std::runtime_error("could not start the probe: " + reason);
+    }
+    reader_ = std::thread([this] { read_lines(); });
+}
+
+ProbeProcess::~ProbeProcess() {
+    // Still running only when a test failed early; it must not outlive the test.
+    if (g_subprocess_get_identifier(process_) != nullptr) {
+        g_subprocess_force_exit(process_);
+    }
+    g_subprocess_wait(process_, nullptr, nullptr);
+    reader_.join();
+    g_object_unref(process_);
+}
+
+void ProbeProcess::read_lines() {
+    GDataInputStream* input = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
+    while (char* line = g_data_input_stream_read_line(input, nullptr, nullptr, nullptr)) {
+        std::cerr << "probe: " << line << '\n';
+        {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+            awaited_.push_back(false);
+        }
+        g_free(line);
+        arrived_.notify_all();
+    }
+    g_object_unref(input);
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    arrived_.notify_all();
+}
+
+std::optional<std::string> ProbeProcess::await(const std::string& prefix) {
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (true) {
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (!awaited_[i] && lines_[i].starts_with(prefix)) {
+                awaited_[i] = true;
+                return lines_[i];
+            }
+        }
+        if (ended_ || arrived_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            return std::nullopt;
+        }
+    }
+}
+
+std::vector<std::string> ProbeProcess::lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+void ProbeProcess::send(const std::string& line) {
+    const std::string text = line + "\n";
+    g_output_stream_write_all(g_subprocess_get_stdin_pipe(process_), text.data(), text.size(),
+                              nullptr, nullptr, nullptr);
+    g_output_stream_flush(g_subprocess_get_stdin_pipe(process_), nullptr, nullptr);
+}
+
+void ProbeProcess::signal(int number) {
+    g_subprocess_send_signal(process_, number);
+}
+
+std::optional<int> ProbeProcess::wait() {
+    auto ended = std::async(std::launch::async,
+                            [this] { return g_subprocess_wait(process_, nullptr, nullptr); });
+    if (ended.wait_for(kPatience) != std::future_status::ready) {
+        g_subprocess_force_exit(process_);
+        ended.wait();
+        return std::nullopt;
+    }
+    if (!g_subprocess_get_if_exited(process_)) {
+        return std::nullopt;
+    }
+    return g_subprocess_get_exit_status(process_);
+}
+
+}  // namespace morvi::test

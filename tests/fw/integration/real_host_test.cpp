@@ -1,0 +1,262 @@
+// Drives the GTK host through the probe program on an X display with a session bus: the test
+// runs under xvfb-run and dbus-run-session. Usage: morvi_fw_integration <probe> <artifact dir>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "probe_process.h"
+#include "x_display.h"
+
+namespace morvi::test {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string probe_program;
+std::filesystem::path artifacts;
+
+// Xvfb's screen, as the test registration starts it.
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+
+class RealHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvi-fw-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+    }
+
+    void TearDown() override { std::filesystem::remove_all(home_); }
+
+    std::unique_ptr<ProbeProcess> launch() {
+        return std::make_unique<ProbeProcess>(probe_program, home_.string());
+    }
+
+    // The page's report of the check from the window: its value.
+    static ordered_json report(ProbeProcess& probe, const std::string& window,
+                               const std::string& check) {
+        const std::string prefix = "report " + window + " ";
+        while (const std::optional<std::string> line = probe.await(prefix)) {
+            const ordered_json call = ordered_json::parse(line->substr(prefix.size()));
+            if (call.at("check") == check) {
+                return call.at("value");
+            }
+        }
+        ADD_FAILURE() << "no report \"" << check << "\" from " << window;
+        return nullptr;
+    }
+
+    // Waits for a state of the display, which follows the application's requests a little later.
+    template <class Condition>
+    static bool eventually(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // Runs a tool of the test environment to its end; true when it succeeded.
+    static bool run_tool(std::initializer_list<std::string> arguments) {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        gint status = -1;
+        return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                            nullptr, nullptr, &status, nullptr) &&
+               g_spawn_check_wait_status(status, nullptr);
+    }
+
+    Window window(const std::string& title) {
+        return x_.find(std::filesystem::path(probe_program).filename().string(), title);
+    }
+
+    static void ends_with_code_zero(ProbeProcess& probe) {
+        probe.signal(SIGTERM);
+        EXPECT_EQ(probe.wait(), 0);
+    }
+
+    std::filesystem::path home_;
+    XDisplay x_;
+};
+
+TEST_F(RealHost, CommandsKeepTheKeyOrderAndRejectWithTheExactText) {
+    auto probe = launch();
+    const ordered_json loaded = report(*probe, "main", "loaded");
+    EXPECT_EQ(loaded.value("ordered", ""),
+              R"({"zeta":1,"alpha":{"y":true,"b":[3,2,1]},"mid":"Grüße"})");
+    EXPECT_EQ(loaded["refused"].dump(),
+              R"({"text":"Ungültige Klangeinstellung: \"exakt\" so","type":"string"})");
+    EXPECT_EQ(loaded["unknown"].dump(),
+              R"({"text":"unknown command: probe_missing","type":"string"})");
+    EXPECT_EQ(loaded["worker"].dump(), R"({"onWorker":true,"args":{"n":1}})");
+    EXPECT_EQ(loaded["globals"].dump(), R"(["invoke","listen","startDragging"])");
+    ends_with_code_zero(*probe);
+}
+
+TEST_F(RealHost, AnEventReachesOnlyTheWindowItIsSentToInOrder) {
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    report(*probe, "hint-overlay", "loaded");
+    probe->send("emit main probe:ping 1");
+    probe->send(R"(emit main probe:ping {"b":2,"a":1})");
+    probe->send("emit hint-overlay probe:ping 3");
+    EXPECT_EQ(report(*probe, "main", "ping").dump(), "1");
+    EXPECT_EQ(report(*probe, "main", "ping").dump(), R"({"b":2,"a":1})");
+    EXPECT_EQ(report(*probe, "hint-overlay", "ping").dump(), "3");
+    // Anything that reached the wrong window would have been reported before this.
+    probe->send("emit main probe:ticks null");
+    report(*probe, "main", "ticks");
+    int pings = 0;
+    for (const std::string& line : probe->lines()) {
+        if (line.find("\"ping\"") != std::string::npos) {
+            ++pings;
+        }
+    }
+    EXPECT_EQ(pings, 3);
+    ends_with_code_zero(*probe);
+}
+
+TEST_F(RealHost, TheMainWindowOpensAtItsSizeWithItsMinimum) {
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    const Window main = window("Morvi");
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(eventually([&] { return x_.mapped(main); }));
+    EXPECT_EQ(x_.geometry(main).width, 680);
+    EXPECT_EQ(x_.geometry(main).height, 800);
+    const XDisplay::SizeHints hints = x_.size_hints(main);
+    EXPECT_EQ(hints.minimum, std::make_pair(520, 760));
+    EXPECT_EQ(hints.maximum, std::nullopt);
+
+    std::filesystem::create_directories(artifacts);
+    const std::string shot = (artifacts / "main-window.png").string();
+    ASSERT_TRUE(run_tool({"import", "-window", std::to_string(main), shot}));
+    EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    ends_with_code_zero(*probe);
+}
+
+TEST_F(RealHost, TheOverlayIsHiddenAndWhenShownUnfocusableClickThroughOverTheMonitor) {
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    report(*probe, "hint-overlay", "loaded");
+    const Window main = window("Morvi");
+    const Window overlay = window("Morvi Hinweis");
+    ASSERT_NE(overlay, 0u);
+    ASSERT_TRUE(eventually([&] { return x_.mapped(main); }));
+    EXPECT_FALSE(x_.mapped(overlay));
+
+    probe->send("show hint-overlay");
+    ASSERT_TRUE(probe->await("done show"));
+    ASSERT_TRUE(eventually([&] { return x_.mapped(overlay); }));
+    EXPECT_FALSE(x_.accepts_focus(overlay));
+    EXPECT_NE(x_.focused(), overlay);
+    EXPECT_EQ(x_.input_rectangles(overlay), 0);
+    const XDisplay::Geometry geometry = x_.geometry(overlay);
+    EXPECT_EQ(geometry.depth, 32);
+    EXPECT_EQ(geometry.width, kScreenWidth);
+    EXPECT_EQ(geometry.height, kScreenHeight);
+
+    probe->send("hide hint-overlay");
+    ASSERT_TRUE(probe->await("done hide"));
+    EXPECT_TRUE(eventually([&] { return !x_.mapped(overlay); }));
+    ends_with_code_zero(*probe);
+}
+
+TEST_F(RealHost, ClosingTheMainWindowHidesItAndItsPageKeepsItsTimers) {
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    const Window main = window("Morvi");
+    ASSERT_TRUE(eventually([&] { return x_.mapped(main); }));
+    x_.request_close(main);
+    EXPECT_TRUE(probe->await("background-notice"));
+    EXPECT_TRUE(eventually([&] { return !x_.mapped(main); }));
+
+    probe->send("emit main probe:ticks null");
+    const int before = report(*probe, "main", "ticks").get<int>();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    probe->send("emit main probe:ticks null");
+    const int after = report(*probe, "main", "ticks").get<int>();
+    EXPECT_GE(after - before, 40) << "a 100 ms interval in a hidden page over 5 s";
+    EXPECT_EQ(window("Morvi"), main) << "the window was hidden, not destroyed";
+    ends_with_code_zero(*probe);
+}
+
+TEST_F(RealHost, ASecondLaunchReopensTheMainWindow) {
+    auto first = launch();
+    report(*first, "main", "loaded");
+    const Window main = window("Morvi");
+    ASSERT_TRUE(eventually([&] { return x_.mapped(main); }));
+    x_.request_close(main);
+    ASSERT_TRUE(eventually([&] { return !x_.mapped(main); }));
+
+    auto second = launch();
+    EXPECT_EQ(second->wait(), 0);
+    EXPECT_TRUE(first->await("reopen"));
+    EXPECT_TRUE(eventually([&] { return x_.mapped(main); }));
+    EXPECT_FALSE(second->await("ready")) << "the second launch built no windows";
+    ends_with_code_zero(*first);
+}
+
+TEST_F(RealHost, TheApplicationMenusAcceleratorsWorkWhileThePageHasTheFocus) {
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    const Window main = window("Morvi");
+    ASSERT_TRUE(eventually([&] { return x_.focused() == main; }));
+    ASSERT_TRUE(run_tool({"xdotool", "key", "ctrl+comma", "ctrl+q"}));
+    EXPECT_TRUE(probe->await("menu app_settings"));
+    EXPECT_TRUE(probe->await("menu app_quit"));
+    ends_with_code_zero(*probe);
+}
+
+TEST_F(RealHost, LocalStorageSurvivesARelaunch) {
+    auto first = launch();
+    EXPECT_EQ(report(*first, "main", "loaded").value("launches", -1), 0);
+    ends_with_code_zero(*first);
+    first.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(home_ / "Library/Application Support/Morvi"));
+
+    auto second = launch();
+    EXPECT_EQ(report(*second, "main", "loaded").value("launches", -1), 1);
+    ends_with_code_zero(*second);
+}
+
+TEST_F(RealHost, SigtermEndsTheRunWithCodeZeroThroughTheExitEvent) {
+    auto probe = launch();
+    ASSERT_TRUE(probe->await("ready"));
+    probe->signal(SIGTERM);
+    EXPECT_EQ(probe->wait(), 0);
+    EXPECT_TRUE(probe->await("exit-requested 0"));
+    EXPECT_TRUE(probe->await("exit"));
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::cerr << "usage: " << argv[0] << " <probe program> <artifact folder>\n";
+        return 2;
+    }
+    morvi::test::probe_program = argv[1];
+    morvi::test::artifacts = argv[2];
+    return RUN_ALL_TESTS();
+}

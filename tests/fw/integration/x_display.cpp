@@ -1,0 +1,120 @@
+#include "x_display.h"
+
+#include <stdexcept>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace morvi::test {
+
+XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) {
+        throw std::runtime_error("no X display");
+    }
+}
+
+XDisplay::~XDisplay() {
+    XCloseDisplay(display_);
+}
+
+Window XDisplay::find(const std::string& program, const std::string& title) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        // GTK's group leader carries the application name too, but takes no input or output.
+        XWindowAttributes attributes;
+        XClassHint hint{};
+        char* name = nullptr;
+        if (XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+            attributes.c_class == InputOutput && XGetClassHint(display_, children[i], &hint) != 0) {
+            if (program == hint.res_name && XFetchName(display_, children[i], &name) != 0 &&
+                name != nullptr && title == name) {
+                found = children[i];
+            }
+            XFree(name);
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+Window XDisplay::focused() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus;
+}
+
+bool XDisplay::mapped(Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+XDisplay::Geometry XDisplay::geometry(Window window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return {0, 0, 0};
+    }
+    return {attributes.width, attributes.height, attributes.depth};
+}
+
+XDisplay::SizeHints XDisplay::size_hints(Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    SizeHints result;
+    if (XGetWMNormalHints(display_, window, &hints, &supplied) == 0) {
+        return result;
+    }
+    if ((hints.flags & PMinSize) != 0) {
+        result.minimum = {hints.min_width, hints.min_height};
+    }
+    if ((hints.flags & PMaxSize) != 0) {
+        result.maximum = {hints.max_width, hints.max_height};
+    }
+    return result;
+}
+
+bool XDisplay::accepts_focus(Window window) {
+    XWMHints* hints = XGetWMHints(display_, window);
+    if (hints == nullptr) {
+        return true;
+    }
+    const bool accepts = (hints->flags & InputHint) == 0 || hints->input != False;
+    XFree(hints);
+    return accepts;
+}
+
+int XDisplay::input_rectangles(Window window) {
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(display_, window, ShapeInput, &count, &ordering);
+    if (rectangles != nullptr) {
+        XFree(rectangles);
+    }
+    return count;
+}
+
+void XDisplay::request_close(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+}  // namespace morvi::test
