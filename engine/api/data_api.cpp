@@ -1,0 +1,30 @@
+// Review statistics, sound settings and preview frames.
+
+#include "api/c_string.h"
+#include "core/native_engine.h"
+#include "morvi_native.h"
+
+using morvi::NativeEngine;
+
+extern "C" {
+
+char* morvi_native_review(void) {
+    return morvi::copy_to_c_string(NativeEngine::shared().reviewJSON());
+}
+
+char* morvi_native_sound_settings(void) {
+    return morvi::copy_to_c_string(NativeEngine::shared().soundJSON());
+}
+
+// Storing sound settings and playing sounds arrive with the sound player; until then the call
+// changes nothing.
+void morvi_native_sound(int32_t /*enabled*/, int32_t /*preset*/, double /*volume*/,
+                        int32_t /*preview*/) {}
+
+// Answers on the caller's thread while the engine queue is busy: only the mailbox's lock is
+// taken.
+char* morvi_native_preview(int32_t wanted) {
+    return morvi::copy_to_c_string(NativeEngine::shared().preview(wanted != 0));
+}
+
+}  // extern "C"
