@@ -1,0 +1,25 @@
+#include "app_setup.h"
+
+#include "hint_overlay.h"
+#include "main_window.h"
+#include "native_bridge.h"
+#include "shell_state.h"
+#include "tray_icon.h"
+
+namespace morvi {
+
+fw::Status app_setup(fw::Host& host, const ShellPlatform& platform) {
+    const bool dark = platform.theme_is_dark && platform.theme_is_dark();
+    const fw::Image icon = dark ? tray_light_icon() : tray_template_icon();
+    if (const fw::Status tray = install_tray(host, icon, platform.handle_menu); !tray.ok()) {
+        return tray;
+    }
+    native_bridge::install(host, platform.engine);
+    if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {
+        return overlay;
+    }
+    setup_main_window(host, host.state<SpikeState>().has_focus, platform.engine.background_notice);
+    return fw::Status::success();
+}
+
+}  // namespace morvi

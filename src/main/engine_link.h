@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+#include "morvi_native.h"
+
+namespace morvi {
+
+// The engine functions the shell's start and end call; the real engine in the application, a
+// recording one in tests.
+struct EngineLink {
+    std::function<void(NativeCallback)> register_callback;
+    std::function<void(NativeCallback)> register_cue_callback;
+    std::function<void()> flush;
+    std::function<void()> background_notice;
+};
+
+EngineLink native_engine_link();
+
+}  // namespace morvi

@@ -1,0 +1,43 @@
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <iostream>
+
+#include "app_config.h"
+#include "embedded_config.h"
+#include "engine_link.h"
+#include "environment.h"
+#include "fw/gtk_host.h"
+#include "gtk_theme.h"
+#include "locale_file.h"
+#include "run_events.h"
+#include "run_files.h"
+#include "shell_startup.h"
+
+int main() {
+    using namespace morvi;
+    const Environment environment = process_environment();
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local_now{};
+    localtime_r(&now, &local_now);
+    const RunFiles files = run_files(log_dir(environment), run_stamp(local_now));
+    const std::string language = start_language(environment);
+
+    // Never destroyed: engine callbacks and the shell's own threads may still reach the shared
+    // records while the process exits.
+    static fw::GtkHost* host = nullptr;
+    try {
+        host = new fw::GtkHost(host_config(embedded_app_config(), embedded_asset_root(),
+                                           embedded_default_icon(),
+                                           web_data_dir(home_folder(environment).string())));
+    } catch (const std::exception& failure) {
+        std::cerr << "Morvi konnte nicht gestartet werden: " << failure.what() << '\n';
+        return 1;
+    }
+    const EngineLink engine = native_engine_link();
+    register_shell(*host, language, files, std::chrono::steady_clock::now(),
+                   ShellPlatform{engine, gtk_theme_is_dark, {}});
+    return host->run(
+        [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
+}

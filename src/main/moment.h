@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morvi {
+
+// The shell's own texts in German and English. Texts are produced in German where they arise and
+// translated only for display; every function treats exactly "en" as English and any other
+// language code as German.
+namespace moment {
+
+// The menu label for the key; empty for a key it does not know.
+std::string label(std::string_view language, std::string_view key);
+
+// The German status text as shown in the language: unchanged unless English, where a known text
+// is replaced and an unknown one is shown as it is.
+std::string translate(std::string_view language, std::string_view german);
+
+// "de" for a tag that starts with "de" in any letter case, "en" for any other, the empty tag
+// included.
+std::string language_from_tag(std::string_view tag);
+
+}  // namespace moment
+}  // namespace morvi

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+#include "fw/menu.h"
+
+namespace morvi {
+
+// The tray icon: a ring open in its upper right with a dot in the opening, 36 × 36, the shape in
+// the alpha channel. The template image is black; panels do not tint it, so on a dark panel the
+// white variant is shown instead.
+fw::Image tray_template_icon();
+fw::Image tray_light_icon();
+
+// Whether the desktop's theme is dark, from GTK's dark-theme preference and the theme's name
+// ("Adwaita-dark", "Yaru:dark").
+bool theme_is_dark(bool prefers_dark_theme, std::string_view theme_name);
+
+}  // namespace morvi

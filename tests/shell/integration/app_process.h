@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gio/gio.h>
+
+namespace morvi::test {
+
+// The application running as a child process with the test's environment changes applied; its
+// output goes where the test's goes.
+class AppProcess {
+  public:
+    // Variables mapped to nothing are removed from the environment.
+    AppProcess(const std::string& program,
+               const std::map<std::string, std::optional<std::string>>& environment);
+    ~AppProcess();
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    void signal(int number);
+    // The exit code once the application ends; nothing when it does not end within a long while
+    // or ends by a signal.
+    std::optional<int> wait();
+
+  private:
+    GSubprocess* process_;
+};
+
+}  // namespace morvi::test
