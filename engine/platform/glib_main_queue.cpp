@@ -101,24 +101,7 @@ void GlibMainQueue::sync(const Work& work) {
         work();
         return;
     }
-    std::mutex done_mutex;
-    std::condition_variable done_signal;
-    bool done = false;
-    {
-        std::lock_guard lock(core_->mutex);
-        core_->push(
-            [&] {
-                work();
-                // Signalled under the lock: once `done` is seen, this frame may be gone.
-                std::lock_guard done_lock(done_mutex);
-                done = true;
-                done_signal.notify_one();
-            },
-            true);
-    }
-    wake();
-    std::unique_lock done_lock(done_mutex);
-    done_signal.wait(done_lock, [&] { return done; });
+    core_->push_and_wait(work, [this] { wake(); });
 }
 
 bool GlibMainQueue::is_current() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <utility>
 
 #include "platform/log.h"
@@ -56,6 +57,27 @@ double next_on_grid(double origin, double interval, double now) {
 
 void QueueCore::push(Work work, bool waited) {
     pending_.push_back(Item{std::move(work), nullptr, waited});
+}
+
+void QueueCore::push_and_wait(const Work& work, const std::function<void()>& wake) {
+    std::mutex done_mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+    {
+        std::lock_guard lock(mutex);
+        push(
+            [&] {
+                work();
+                // Signalled under the lock: once `done` is seen, this frame may be gone.
+                std::lock_guard done_lock(done_mutex);
+                done = true;
+                done_signal.notify_one();
+            },
+            true);
+    }
+    wake();
+    std::unique_lock done_lock(done_mutex);
+    done_signal.wait(done_lock, [&] { return done; });
 }
 
 std::optional<QueueCore::Item> QueueCore::pop() {

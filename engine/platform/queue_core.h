@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ class QueueCore : public std::enable_shared_from_this<QueueCore> {
     std::mutex mutex;
 
     void push(Work work, bool waited);
+    // Takes `mutex` itself: queues `work` for a sync caller, calls `wake` so the queue notices,
+    // and blocks until the work has run.
+    void push_and_wait(const Work& work, const std::function<void()>& wake);
     std::optional<Item> pop();
     // The oldest item a sync caller waits for; what a stopping queue still owes.
     std::optional<Item> pop_waited();

@@ -72,24 +72,7 @@ void ThreadQueue::sync(const Work& work) {
         work();
         return;
     }
-    std::mutex done_mutex;
-    std::condition_variable done_signal;
-    bool done = false;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->push(
-            [&] {
-                work();
-                // Signalled under the lock: once `done` is seen, this frame may be gone.
-                std::lock_guard done_lock(done_mutex);
-                done = true;
-                done_signal.notify_one();
-            },
-            true);
-    }
-    state_->wake.notify_one();
-    std::unique_lock done_lock(done_mutex);
-    done_signal.wait(done_lock, [&] { return done; });
+    state_->push_and_wait(work, [this] { state_->wake.notify_one(); });
 }
 
 bool ThreadQueue::is_current() const {
