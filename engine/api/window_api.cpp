@@ -1,5 +1,9 @@
 // Window-level services on the UI thread, and camera permission.
 
+#include "capture/background_notice.h"
+#include "capture/camera_access.h"
+#include "capture/capture_windows.h"
+#include "capture/process_capture.h"
 #include "core/capture_policy.h"
 #include "core/process_services.h"
 #include "morvi_native.h"
@@ -14,20 +18,24 @@ int32_t morvi_capture_allowed(void) {
     return allowed ? 1 : 0;
 }
 
-// Handing the policy to every open window arrives with the windows; the flag is what they and the
-// cue panel read.
 void morvi_capture_set_allowed(int32_t allowed) {
-    morvi::process_services().uiQueue.sync([allowed] { CapturePolicy::allowed = allowed != 0; });
+    morvi::process_services().uiQueue.sync([allowed] { morvi::setCaptureAllowed(allowed != 0); });
 }
 
-// Camera permission is settled by the camera backend; until it exists nothing is determined.
 int32_t morvi_camera_authorization(void) {
-    return 0;
+    return morvi::CameraAccess::authorization(morvi::process_capture_services().camera);
 }
 
-// Both open windows of their own (the privacy settings, a one-time alert); they arrive with the
-// desktop services and change nothing until then.
-void morvi_open_camera_settings(void) {}
-void morvi_background_notice(void) {}
+void morvi_open_camera_settings(void) {
+    morvi::CameraAccess::openSettings(morvi::process_capture_services().workspace,
+                                      morvi::process_services().uiQueue);
+}
+
+void morvi_background_notice(void) {
+    morvi::process_services().uiQueue.async([] {
+        morvi::showBackgroundNotice(morvi::process_services().preferences,
+                                    morvi::process_capture_services().alerts);
+    });
+}
 
 }  // extern "C"
