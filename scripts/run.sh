@@ -8,8 +8,4 @@ scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default
 
-app="build/src/morvi"
-if [[ -x "$app" ]]; then
-  exec "$app"
-fi
-echo "Built the engine and its tests; the Morvi application itself is not there yet."
+exec build/src/morvi
