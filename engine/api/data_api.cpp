@@ -16,10 +16,9 @@ char* morvi_native_sound_settings(void) {
     return morvi::copy_to_c_string(NativeEngine::shared().soundJSON());
 }
 
-// Storing sound settings and playing sounds arrive with the sound player; until then the call
-// changes nothing.
-void morvi_native_sound(int32_t /*enabled*/, int32_t /*preset*/, double /*volume*/,
-                        int32_t /*preview*/) {}
+void morvi_native_sound(int32_t enabled, int32_t preset, double volume, int32_t preview) {
+    NativeEngine::shared().configureSound(enabled != 0, preset, volume, preview != 0);
+}
 
 // Answers on the caller's thread while the engine queue is busy: only the mailbox's lock is
 // taken.

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "analysis/detector.h"
+#include "capture/process_capture.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/serial_queue.h"
+#include "sound/sound_player.h"
 
 namespace morvi {
 
@@ -14,6 +20,14 @@ struct EngineServices {
     SerialQueue& uiQueue;       // windows, panels, alerts and sound playback
     SerialQueue& previewQueue;  // preview encoding
     Preferences& preferences;
+    SerialQueue& soundQueue;   // rendering sound waves
+    SoundPlayer& soundPlayer;  // used on the UI queue only
+    // Called on the engine queue at the first analysis, so an engine that never sees a frame
+    // loads no model. Without a detector every analysis fails.
+    std::function<std::unique_ptr<Detector>()> makeDetector = {};
+    // The camera, the alerts and the desktop, fetched on the engine queue the first time the
+    // engine needs them, so that building an engine touches no camera and no system bus.
+    std::function<CaptureServices&()> capture = process_capture_services;
 };
 
 }  // namespace morvi

@@ -28,9 +28,12 @@ NativeEngine::NativeEngine(const EngineServices& services, const StoredSettings&
       reactionSpeed_(stored.reactionSpeed),
       detail_(stored.detail),
       fingerFallback_(stored.fingerFallback),
-      soundPreferences_(stored.soundPreferences),
       gate_(gate(detectionMode_, mouthRadius_, reactionSpeed_, customDelay_)),
       review_(services.preferences),
+      audio_(services.uiQueue, services.soundQueue, services.clock, services.soundPlayer),
+      sound_(stored.soundPreferences, services.preferences, services.engineQueue, audio_,
+             [this](EngineEvent event, double a, double b) { emit(event, a, b); }),
+      lastFrameAt_(services.clock.wall_now()),
       preview_(services.clock, services.previewQueue,
                [this](EngineEvent event, double a, double b) {
                    queue_.async([this, event, a, b] { emit(event, a, b); });
@@ -43,6 +46,10 @@ NativeEngine::~NativeEngine() {
     // Encodes still in flight post their reports to the engine queue: let them finish, then
     // deliver what they posted.
     services_.previewQueue.sync([] {});
+    // Sound work holds the engine's player: waves render on the sound queue, then play on the
+    // UI queue, which reports back to the engine queue.
+    services_.soundQueue.sync([] {});
+    services_.uiQueue.sync([] {});
     queue_.sync([] {});
 }
 
@@ -120,7 +127,7 @@ std::string NativeEngine::detectionSettingsJSON() {
 
 std::string NativeEngine::soundJSON() {
     std::string text;
-    queue_.sync([this, &text] { text = soundPreferences_.json(); });
+    queue_.sync([this, &text] { text = sound_.soundPreferences().json(); });
     return text;
 }
 
@@ -128,6 +135,12 @@ std::string NativeEngine::reviewJSON() {
     std::string text;
     queue_.sync([this, &text] { text = review_.json(services_.clock.wall_now()); });
     return text;
+}
+
+void NativeEngine::configureSound(bool enabled, std::int64_t preset, double volume, bool preview) {
+    queue_.async([this, enabled, preset, volume, preview] {
+        sound_.configureSound(enabled, preset, volume, preview);
+    });
 }
 
 std::string NativeEngine::cameraName() const {
@@ -146,8 +159,12 @@ void NativeEngine::emit(EngineEvent event, double a, double b) {
 
 void NativeEngine::resetDetection() {
     gate_ = gate(detectionMode_, mouthRadius_, reactionSpeed_, customDelay_);
+    previewFaceRegion_.reset();
+    previewFacePoints_.clear();
     // Ends the lease, so no frame drawn with the old settings is served.
     preview_.read(false, services_.clock.monotonic_seconds());
+    soundCue_ = {};
+    audio_.cancel();
     emit(EngineEvent::HintActive, 0, 0);
     emit(EngineEvent::Tracking, 0, 0);
     emit(EngineEvent::DetectionConfig, static_cast<double>(detectionMode_), gate_.radius);
@@ -157,6 +174,10 @@ void NativeEngine::resetDetection() {
 void NativeEngine::stopSession() {
     // No capture session runs yet, so ending one only clears the decision state and closes the
     // running observation.
+    audio_.cancel();
+    soundCue_ = {};
+    previewFaceRegion_.reset();
+    previewFacePoints_.clear();
     gate_.reset();
     emit(EngineEvent::HintActive, 0, 0);
     emit(EngineEvent::Tracking, 0, 0);

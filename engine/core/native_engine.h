@@ -1,26 +1,38 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "analysis/analysis_frame.h"
+#include "analysis/bgra_frame.h"
+#include "analysis/detector.h"
+#include "analysis/frame_measurement.h"
 #include "core/engine_codes.h"
 #include "core/engine_services.h"
 #include "core/sound_preferences.h"
 #include "core/stored_settings.h"
 #include "decision/detection_mode.h"
+#include "decision/face_region.h"
 #include "decision/proximity_gate.h"
 #include "decision/reaction_speed.h"
 #include "morvi_native.h"
 #include "preview/preview_builder.h"
 #include "review/review_store.h"
+#include "sound/native_audio.h"
+#include "sound/sound_cue_policy.h"
+#include "sound/sound_cues.h"
 
 namespace morvi {
 
 // The engine's one stateful object: it owns the detection settings and the approach gate and
 // reports through the engine callback. Every field is touched only on the engine queue, except
 // the camera name, which any thread may read under its lock. Building it is cheap: it opens no
-// device and starts nothing but the one-second watchdog.
+// device, loads no model and starts nothing but the one-second watchdog and the rendering of
+// the sound waves.
 class NativeEngine {
   public:
     // Reads the stored settings and starts the watchdog.
@@ -53,6 +65,13 @@ class NativeEngine {
     std::string detectionSettingsJSON();
     std::string soundJSON();
     std::string reviewJSON();
+    // Posted to the engine queue: stores the sound settings, or plays the preset once as a test.
+    void configureSound(bool enabled, std::int64_t preset, double volume, bool preview);
+
+    // The capture session's delegate, on the engine queue. `frame` is empty for a sample that
+    // carried no image; `arrival` is the monotonic time at which the sample was taken in.
+    void captureOutput(const BgraFrame& frame, double arrival);
+    void captureOutputDropped();
 
     // Any thread.
     std::string cameraName() const;
@@ -70,6 +89,16 @@ class NativeEngine {
     void stopSession();
     void pauseWith(EngineState closing);
     void watchdogTick();
+    // Reports how far a session start has come: EngineEvent::StartupStage with the
+    // milliseconds since the start began.
+    void startupMark(int phase);
+
+    // Frame analysis, engine queue only; `t` is the frame's arrival.
+    void analyse(const BgraFrame& frame, double t);
+    FrameMeasurement measure(double aspect);
+    void decideAndReport(const FrameMeasurement& measurement, double t);
+    void analysisFailed(double t);
+    void sendMilliseconds(EngineEvent event, double since);
 
     EngineServices services_;
     SerialQueue& queue_;
@@ -86,12 +115,34 @@ class NativeEngine {
     bool diagnosticsEnabled_ = false;
     bool detail_;
     bool fingerFallback_;
-    SoundPreferences soundPreferences_;
     // Built from the settings above; rebuilt, never edited, when one of them changes.
     ProximityGate gate_;
     ReviewStore review_;
+    NativeAudio audio_;
+    SoundCues sound_;  // holds the sound settings
+    SoundCuePolicy soundCue_;
+
+    // The frame gate: frames are looked at only while detection is wanted, the system is
+    // awake and no snooze is set.
+    bool wanted_ = false;
+    bool sleeping_ = false;
+    std::optional<Clock::WallTime> snoozeUntil_;
+    Clock::WallTime lastFrameAt_;
+    double lastProcessed_ = -std::numeric_limits<double>::infinity();
+    // Monotonic time of the last session start, and its first-frame and first-analysis marks.
+    double startupBegan_ = 0;
+    bool startupFrameSeen_ = false;
+    bool announcedActive_ = false;
+
+    AnalysisFrame analysisFrame_;
+    std::unique_ptr<Detector> detector_;  // made at the first analysis
+    // What the last analysis measured in face mode, for the preview.
+    std::optional<FaceRegion> previewFaceRegion_;
+    std::vector<Point> previewFacePoints_;
     // Its encodes report back to the engine queue, so the destructor waits for them.
     PreviewBuilder preview_;
+
+    friend struct NativeEngineTestAccess;
 
     // Last, so that it stops before anything it reads goes away.
     std::unique_ptr<QueueTimer> watchdog_;

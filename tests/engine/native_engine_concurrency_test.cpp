@@ -11,6 +11,7 @@
 
 #include "platform/memory_preferences.h"
 #include "platform/thread_queue.h"
+#include "sound/recording_sound_player.h"
 
 namespace morvi {
 namespace {
@@ -34,7 +35,10 @@ TEST(NativeEngineConcurrency, ManyThreadsCallingAtOnceNeverHang) {
     ThreadQueue uiQueue;
     ThreadQueue previewQueue;
     MemoryPreferences preferences;
-    EngineServices services{clock, engineQueue, uiQueue, previewQueue, preferences};
+    ThreadQueue soundQueue;
+    RecordingSoundPlayer soundPlayer;
+    EngineServices services{clock,       engineQueue, uiQueue,    previewQueue,
+                            preferences, soundQueue,  soundPlayer};
     NativeEngine engine(services);
     gEngine = &engine;
     engine.setCallback(count);

@@ -14,6 +14,7 @@
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
 #include "review/review_store.h"
+#include "sound/recording_sound_player.h"
 
 namespace morvi {
 namespace {
@@ -67,7 +68,10 @@ class NativeEngineTest : public ::testing::Test {
     PumpedQueue uiQueue{clock};
     PumpedQueue previewQueue{clock};
     MemoryPreferences preferences;
-    EngineServices services{clock, engineQueue, uiQueue, previewQueue, preferences};
+    PumpedQueue soundQueue{clock};
+    RecordingSoundPlayer soundPlayer;
+    EngineServices services{clock,       engineQueue, uiQueue,    previewQueue,
+                            preferences, soundQueue,  soundPlayer};
 };
 
 TEST_F(NativeEngineTest, StartsWithTheDefaultsOnEmptyPreferences) {

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "analysis/bgra_frame.h"
+#include "core/native_engine.h"
+#include "engine_test_access.h"
+#include "platform/fake_clock.h"
+#include "platform/memory_preferences.h"
+#include "platform/pumped_queue.h"
+#include "scripted_detector.h"
+#include "sound/recording_sound_player.h"
+
+namespace morvi {
+
+namespace test {
+
+struct Event {
+    int code;
+    double a;
+    double b;
+
+    bool operator==(const Event&) const = default;
+};
+
+inline void PrintTo(const Event& event, std::ostream* out) {
+    *out << "{" << event.code << ", " << event.a << ", " << event.b << "}";
+}
+
+std::vector<int> codes(const std::vector<Event>& events);
+// The events with this code, in order.
+std::vector<Event> only(const std::vector<Event>& events, int code);
+
+// A frame of uniform grey; the scripted detector does not look at the pixels.
+BgraFrame greyFrame(int width, int height);
+
+// A hand with the given joints, every other joint missing.
+struct JointAt {
+    HandJoint joint;
+    Point location;
+    float confidence = 0.9f;
+};
+HandObservation hand(const std::vector<JointAt>& joints);
+
+// An upright, confident face with box (0.3, 0.3, 0.4, 0.4): outer lips centred at (0.5, 0.42)
+// in the image, and a contour and brows that make a face region.
+FaceObservation face();
+
+// Drives a NativeEngine on pumped queues, a fake clock and a scripted detector; records every
+// engine event.
+class EngineFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the engine (after the test has set preferences) and starts detection at `began`.
+    void start(double began);
+    // Delivers a frame arriving now on the engine queue and returns the events it caused.
+    std::vector<Event> deliver(const BgraFrame& frame);
+    std::vector<Event> deliver() { return deliver(greyFrame(640, 480)); }
+    // Runs every queue until nothing is left, and returns the events sent meanwhile.
+    std::vector<Event> drain();
+
+    FakeClock clock;
+    PumpedQueue engineQueue{clock};
+    PumpedQueue uiQueue{clock};
+    PumpedQueue previewQueue{clock};
+    PumpedQueue soundQueue{clock};
+    MemoryPreferences preferences;
+    RecordingSoundPlayer soundPlayer;
+    std::deque<test::DetectorStep> steps;
+    EngineServices services{
+        clock,       engineQueue,
+        uiQueue,     previewQueue,
+        preferences, soundQueue,
+        soundPlayer, [this] {
+                                return std::make_unique<ScriptedDetector>(steps); }};
+    std::unique_ptr<NativeEngine> engine;
+};
+
+}  // namespace test
+}  // namespace morvi
