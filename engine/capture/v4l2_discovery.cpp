@@ -95,7 +95,7 @@ std::vector<V4l2Camera> camerasFromNodes(const std::vector<V4l2NodeInfo>& nodes)
         std::string id = node.busInfo + "/" + node.card;
         const int count = ++seen[id];
         if (count > 1)
-            id += "#" + std::to_string(count);
+            id.append("#").append(std::to_string(count));
         CameraDevice device;
         device.uniqueID = std::move(id);
         device.localizedName = node.card;
