@@ -12,10 +12,13 @@ void morvi_native_register(NativeCallback callback) {
     NativeEngine::shared().setCallback(callback);
 }
 
-// Starting needs the camera choice and the capture session; until they exist a start request
-// changes nothing.
-void morvi_native_start(void) {}
-void morvi_native_choose_camera(void) {}
+void morvi_native_start(void) {
+    NativeEngine::shared().start(false);
+}
+
+void morvi_native_choose_camera(void) {
+    NativeEngine::shared().start(true);
+}
 
 void morvi_native_pause(void) {
     NativeEngine::shared().pause();
@@ -25,10 +28,8 @@ void morvi_native_stop(void) {
     NativeEngine::shared().stop();
 }
 
-// Without a capture session to resume, a snooze ends detection exactly like a pause; the
-// deadline matters once sessions resume on their own.
-void morvi_native_snooze(double /*seconds*/) {
-    NativeEngine::shared().pause();
+void morvi_native_snooze(double seconds) {
+    NativeEngine::shared().snooze(seconds);
 }
 
 void morvi_native_flush(void) {

@@ -38,11 +38,18 @@ NativeEngine::NativeEngine(const EngineServices& services, const StoredSettings&
                [this](EngineEvent event, double a, double b) {
                    queue_.async([this, event, a, b] { emit(event, a, b); });
                }),
+      cameraLog_(services.clock),
+      self_(std::make_shared<NativeEngine*>(this)),
       watchdog_(queue_.repeating(kWatchdogInterval, [this] { watchdogTick(); })) {}
 
 NativeEngine::~NativeEngine() {
     // Cancelled on the queue itself, so no tick can be running while the engine goes away.
-    queue_.sync([this] { watchdog_.reset(); });
+    queue_.sync([this] {
+        watchdog_.reset();
+        self_.reset();
+        // Stopped on the queue, so that the camera delivers nothing more.
+        session_.reset();
+    });
     // Encodes still in flight post their reports to the engine queue: let them finish, then
     // deliver what they posted.
     services_.previewQueue.sync([] {});
@@ -74,19 +81,20 @@ void NativeEngine::sensitivity(double radius) {
 
 void NativeEngine::quality(bool detail, bool fallback) {
     queue_.async([this, detail, fallback] {
+        const bool previous = detail_;
         detail_ = detail;
         fingerFallback_ = fallback;
         services_.preferences.set(kDetailKey, detail);
         services_.preferences.set(kFallbackKey, fallback);
+        if (detail_ != previous && session_) {
+            // The camera size follows the detail, so the graph is built anew.
+            stopSession();
+            session_.reset();
+            if (wanted_ && !sleeping_ && !snoozeUntil_)
+                startSession();
+        }
+        reportPerformance();
     });
-}
-
-void NativeEngine::pause() {
-    queue_.async([this] { pauseWith(EngineState::Paused); });
-}
-
-void NativeEngine::stop() {
-    queue_.sync([this] { pauseWith(EngineState::Stopped); });
 }
 
 void NativeEngine::flush() {
@@ -116,7 +124,7 @@ void NativeEngine::setReactionSpeed(ReactionSpeed speed, double customDelay) {
 }
 
 void NativeEngine::logging(bool enabled) {
-    queue_.sync([this, enabled] { diagnosticsEnabled_ = enabled; });
+    queue_.sync([this, enabled] { cameraLog_.setEnabled(enabled); });
 }
 
 std::string NativeEngine::detectionSettingsJSON() {
@@ -169,28 +177,6 @@ void NativeEngine::resetDetection() {
     emit(EngineEvent::Tracking, 0, 0);
     emit(EngineEvent::DetectionConfig, static_cast<double>(detectionMode_), gate_.radius);
     review_.interrupt();
-}
-
-void NativeEngine::stopSession() {
-    // No capture session runs yet, so ending one only clears the decision state and closes the
-    // running observation.
-    audio_.cancel();
-    soundCue_ = {};
-    previewFaceRegion_.reset();
-    previewFacePoints_.clear();
-    gate_.reset();
-    emit(EngineEvent::HintActive, 0, 0);
-    emit(EngineEvent::Tracking, 0, 0);
-    review_.interrupt();
-}
-
-void NativeEngine::pauseWith(EngineState closing) {
-    stopSession();
-    emit(EngineEvent::State, static_cast<double>(closing));
-}
-
-void NativeEngine::watchdogTick() {
-    emit(EngineEvent::QueueTick);
 }
 
 }  // namespace morvi

@@ -5,12 +5,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis_frame.h"
 #include "analysis/bgra_frame.h"
 #include "analysis/detector.h"
 #include "analysis/frame_measurement.h"
+#include "capture/camera_backend.h"
+#include "capture/camera_choice_flow.h"
+#include "capture/camera_log.h"
 #include "core/engine_codes.h"
 #include "core/engine_services.h"
 #include "core/sound_preferences.h"
@@ -54,6 +58,11 @@ class NativeEngine {
     // Both values are stored, also when unchanged.
     void quality(bool detail, bool fallback);
     void pause();
+    // Starts detection, asking for the camera first when `chooseCamera` is set or none has
+    // been chosen yet.
+    void start(bool chooseCamera);
+    // Stops the camera until the deadline; a length that is not a positive number is ignored.
+    void snooze(double seconds);
 
     // Run on the engine queue while the caller waits (inline when called from that queue).
     void stop();
@@ -86,7 +95,20 @@ class NativeEngine {
     void emit(EngineEvent event, double a = 0, double b = 0);
     // A fresh gate from the current settings; any running episode is forgotten.
     void resetDetection();
+    // The capture session's lifecycle, engine queue only (native_engine_session.cpp).
+    CaptureServices& capture();
+    CameraChoiceFlow& choice();
+    void authorizedStart();
+    void startSession();
+    // Builds the capture graph for the selected camera; false when that failed.
+    bool configureSession(CameraFlags flags);
     void stopSession();
+    void cameraChosen(const CameraDevice& camera);
+    void willSleep();
+    void didWake();
+    void runtimeError(const std::optional<CameraError>& error);
+    void reportPerformance();
+    void reportCaptureState();
     void pauseWith(EngineState closing);
     void watchdogTick();
     // Reports how far a session start has come: EngineEvent::StartupStage with the
@@ -112,7 +134,6 @@ class NativeEngine {
     double mouthRadius_ = 0.3;
     ReactionSpeed reactionSpeed_;
     double customDelay_ = 0;
-    bool diagnosticsEnabled_ = false;
     bool detail_;
     bool fingerFallback_;
     // Built from the settings above; rebuilt, never edited, when one of them changes.
@@ -141,6 +162,20 @@ class NativeEngine {
     std::vector<Point> previewFacePoints_;
     // Its encodes report back to the engine queue, so the destructor waits for them.
     PreviewBuilder preview_;
+
+    // The camera side. `session_` exists exactly while a capture graph is built for the
+    // selected camera.
+    CaptureServices* capture_ = nullptr;  // fetched at the first need
+    std::unique_ptr<CameraChoiceFlow> choice_;
+    CameraLog cameraLog_;
+    std::unique_ptr<CaptureSession> session_;
+    std::optional<CameraDevice> selectedDevice_;
+    std::optional<CameraFlags> lastDeviceFlags_;
+    Clock::WallTime lastRestart_{};
+    // Monotonic time and process CPU seconds of the previous performance report.
+    std::optional<std::pair<double, double>> lastCPU_;
+    // Expires with the engine, so that work posted from other threads afterwards does nothing.
+    std::shared_ptr<NativeEngine*> self_;
 
     friend struct NativeEngineTestAccess;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/frame_verdict.h"
+#include "capture/camera_log_messages.h"
 #include "core/native_engine.h"
 
 namespace morvi {
@@ -66,6 +67,7 @@ void NativeEngine::startupMark(int phase) {
     const double elapsed =
         std::max((services_.clock.monotonic_seconds() - startupBegan_) * 1000, 0.0);
     emit(EngineEvent::StartupStage, phase, elapsed);
+    cameraLog_.diagnostic(startupPhaseMessage(phase, elapsed));
 }
 
 void NativeEngine::sendMilliseconds(EngineEvent event, double since) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -195,12 +196,18 @@ TEST_F(NativeEngineTest, EventsBeforeTheCallbackTakesEffectAreDropped) {
 
 TEST_F(NativeEngineTest, WatchdogTicksOnceASecond) {
     auto engine = make();
+    const auto ticks = [this] {
+        const auto events = delivered();
+        return std::count_if(events.begin(), events.end(), [](const Event& event) {
+            return event.code == MORVI_EVENT_QUEUE_TICK;
+        });
+    };
     engineQueue.advance(0.5);
-    EXPECT_TRUE(delivered().empty());
+    EXPECT_EQ(ticks(), 0);
     engineQueue.advance(0.5);
-    EXPECT_EQ(delivered(), (std::vector<Event>{{MORVI_EVENT_QUEUE_TICK, 0, 0}}));
+    EXPECT_EQ(ticks(), 1);
     engineQueue.advance(3);
-    EXPECT_EQ(delivered(), std::vector<Event>(3, {MORVI_EVENT_QUEUE_TICK, 0, 0}));
+    EXPECT_EQ(ticks(), 3);
 }
 
 TEST_F(NativeEngineTest, FlushSavesTheReviewStatistics) {

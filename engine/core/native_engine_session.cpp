@@ -1,0 +1,366 @@
+// The engine's capture session: camera access, the camera choice, starting and stopping the
+// session, snooze, system sleep and wake, and the one-second watchdog.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "capture/camera_log_messages.h"
+#include "core/native_engine.h"
+
+namespace morvi {
+
+namespace {
+
+using std::chrono::seconds;
+
+// Frames older than this count as stale: the decision state is cleared every tick.
+constexpr seconds kStaleAfter{8};
+// A usable camera without frames for this long is restarted, at most once per spacing.
+constexpr seconds kStallAfter{12};
+constexpr seconds kRestartSpacing{15};
+
+enum class StartupPhase : int { begun = 1, startReturned = 2 };
+constexpr double kStageSessionStart = 1;
+
+// Any thread: hands the call to the engine queue; nothing once the engine has gone.
+template <typename Work>
+auto onEngineQueue(std::weak_ptr<NativeEngine*> self, SerialQueue& queue, Work work) {
+    return [self = std::move(self), &queue, work = std::move(work)](auto... args) {
+        if (self.expired())
+            return;
+        queue.async([self, work, args...] {
+            if (!self.expired())
+                work(args...);
+        });
+    };
+}
+
+// `now` plus a positive, finite number of seconds; a deadline beyond what the clock can hold
+// becomes the latest time it can.
+Clock::WallTime deadlineAfter(Clock::WallTime now, double length) {
+    using Duration = Clock::WallTime::duration;
+    const double room = std::chrono::duration<double>(Clock::WallTime::max() - now).count();
+    // One second below the limit keeps the conversion clear of rounding at the edge.
+    if (!(length < room - 1))
+        return Clock::WallTime::max();
+    return now + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(length));
+}
+
+double deviceBits(CameraFlags flags) {
+    return (flags.connected ? 1 : 0) | (flags.suspended ? 2 : 0);
+}
+
+bool usable(CameraFlags flags) {
+    return flags.connected && !flags.suspended;
+}
+
+}  // namespace
+
+CaptureServices& NativeEngine::capture() {
+    if (!capture_) {
+        capture_ = &services_.capture();
+        // Subscribed from the UI thread, whose loop then delivers the notifications.
+        services_.uiQueue.async([&workspace = capture_->workspace,
+                                 willSleep = onEngineQueue(self_, queue_, [this] { willSleep(); }),
+                                 didWake = onEngineQueue(self_, queue_, [this] { didWake(); })] {
+            workspace.observeSleep(willSleep, didWake);
+        });
+    }
+    return *capture_;
+}
+
+CameraChoiceFlow& NativeEngine::choice() {
+    if (!choice_) {
+        CaptureServices& services = capture();
+        choice_ = std::make_unique<CameraChoiceFlow>(
+            services.camera, services.alerts, services_.preferences, services_.uiQueue, queue_,
+            CameraChoiceFlow::Outputs{
+                .opened =
+                    [this] {
+                        wanted_ = false;
+                        snoozeUntil_.reset();
+                        stopSession();
+                        emit(EngineEvent::State, static_cast<double>(EngineState::ChoosingCamera));
+                    },
+                .chosen = [this](const CameraDevice& camera) { cameraChosen(camera); },
+                .cancelled =
+                    [this] {
+                        emit(EngineEvent::State, static_cast<double>(EngineState::Stopped));
+                    }});
+    }
+    return *choice_;
+}
+
+void NativeEngine::start(bool chooseCamera) {
+    queue_.async([this, chooseCamera] {
+        CameraChoiceFlow& flow = choice();
+        if (flow.pending())
+            return;
+        if (chooseCamera || !selectedDevice_)
+            flow.choose();
+        else
+            authorizedStart();
+    });
+}
+
+void NativeEngine::cameraChosen(const CameraDevice& camera) {
+    // Every choice builds the graph anew, also for the same camera.
+    session_.reset();
+    lastDeviceFlags_.reset();
+    selectedDevice_ = camera;
+    {
+        std::lock_guard lock(cameraNameLock_);
+        selectedName_ = camera.localizedName;
+    }
+    authorizedStart();
+}
+
+void NativeEngine::authorizedStart() {
+    wanted_ = true;
+    snoozeUntil_.reset();
+    emit(EngineEvent::State, static_cast<double>(EngineState::Starting));
+    CameraBackend& camera = capture().camera;
+    const CameraAuthorization status = camera.authorization();
+    cameraLog_.diagnostic(startAuthorizationMessage(status));
+    switch (status) {
+        case CameraAuthorization::Authorized:
+            startSession();
+            return;
+        case CameraAuthorization::Restricted:
+        case CameraAuthorization::Denied:
+            wanted_ = false;
+            emit(EngineEvent::State, static_cast<double>(EngineState::AccessDenied));
+            return;
+        case CameraAuthorization::NotDetermined:
+            camera.requestAccess(onEngineQueue(self_, queue_, [this](bool granted) {
+                // A pause, stop or new choice meanwhile has the last word.
+                if (!wanted_)
+                    return;
+                if (granted) {
+                    startSession();
+                    return;
+                }
+                wanted_ = false;
+                emit(EngineEvent::State, static_cast<double>(EngineState::AccessDenied));
+            }));
+            return;
+    }
+}
+
+void NativeEngine::startSession() {
+    if (!wanted_ || sleeping_)
+        return;
+    const CameraFlags flags =
+        selectedDevice_ ? capture().camera.flags(selectedDevice_->uniqueID) : CameraFlags{};
+    if (!usable(flags)) {
+        // Still wanted: a wake, a snooze end or the stall rule tries again.
+        emit(EngineEvent::State, static_cast<double>(EngineState::CameraUnavailable));
+        reportCaptureState();
+        return;
+    }
+    startupBegan_ = services_.clock.monotonic_seconds();
+    startupFrameSeen_ = false;
+    emit(EngineEvent::StartupStage, static_cast<double>(StartupPhase::begun), 0);
+    emit(EngineEvent::State, static_cast<double>(EngineState::Starting));
+    if (!session_ && !configureSession(flags))
+        return;
+
+    gate_.reset();
+    lastProcessed_ = -std::numeric_limits<double>::infinity();
+    lastFrameAt_ = services_.clock.wall_now();
+    announcedActive_ = false;
+    emit(EngineEvent::Stage, kStageSessionStart);
+
+    session_->startRunning();
+    startupMark(static_cast<int>(StartupPhase::startReturned));
+    const bool running = session_->running();
+    emit(EngineEvent::State,
+         static_cast<double>(running ? EngineState::WaitingForFrames : EngineState::StartFailed));
+    reportCaptureState();
+    cameraLog_.diagnostic(sessionRunningMessage(running));
+}
+
+bool NativeEngine::configureSession(CameraFlags flags) {
+    const CameraDevice& device = *selectedDevice_;
+    emit(EngineEvent::DeviceSource,
+         device.deviceType == CameraDeviceType::BuiltInWideAngle ? 1 : 2);
+    cameraLog_.diagnostic(selectedMessage(device, flags));
+
+    CaptureConfiguration configuration = capture().camera.configure(
+        device, detail_,
+        CaptureDelegate{
+            .queue = &queue_,
+            .sample =
+                [this](const CaptureSample& sample) {
+                    captureOutput(sample.frame, sample.timestamp);
+                },
+            .dropped = [this] { captureOutputDropped(); },
+            .runtimeError =
+                [this](const std::optional<CameraError>& error) { runtimeError(error); },
+        });
+
+    using Result = CaptureConfiguration::Result;
+    EngineState failure = EngineState::CameraUnavailable;
+    switch (configuration.result) {
+        case Result::Configured:
+            cameraLog_.diagnostic(presetMessage(configuration.preset, detail_, fingerFallback_));
+            session_ = std::move(configuration.session);
+            cameraLog_.diagnostic(graphMessage(session_->graph()));
+            return true;
+        case Result::InputNotCreated:
+            cameraLog_.diagnostic(inputErrorMessage(configuration.inputError));
+            break;
+        case Result::InputRefused:
+        case Result::OutputRefused:
+            break;
+        case Result::NoVideoConnection:
+            cameraLog_.diagnostic(presetMessage(configuration.preset, detail_, fingerFallback_));
+            cameraLog_.diagnostic(kMissingVideoConnectionMessage);
+            failure = EngineState::NoVideoConnection;
+            break;
+    }
+    wanted_ = false;
+    emit(EngineEvent::State, static_cast<double>(failure));
+    return false;
+}
+
+void NativeEngine::stopSession() {
+    audio_.cancel();
+    soundCue_ = {};
+    preview_.read(false, services_.clock.monotonic_seconds());
+    // Once this returns on the engine queue, the session delivers nothing more.
+    if (session_)
+        session_->stopRunning();
+    previewFaceRegion_.reset();
+    previewFacePoints_.clear();
+    gate_.reset();
+    emit(EngineEvent::HintActive, 0, 0);
+    emit(EngineEvent::Tracking, 0, 0);
+    review_.interrupt();
+}
+
+void NativeEngine::pause() {
+    queue_.async([this] { pauseWith(EngineState::Paused); });
+}
+
+void NativeEngine::stop() {
+    queue_.sync([this] { pauseWith(EngineState::Stopped); });
+}
+
+void NativeEngine::pauseWith(EngineState closing) {
+    // An open camera choice becomes stale; its answer will be ignored.
+    if (choice_)
+        choice_->invalidate();
+    wanted_ = false;
+    snoozeUntil_.reset();
+    stopSession();
+    emit(EngineEvent::State, static_cast<double>(closing));
+}
+
+void NativeEngine::snooze(double seconds) {
+    queue_.async([this, seconds] {
+        if (!std::isfinite(seconds) || seconds <= 0)
+            return;
+        wanted_ = true;
+        snoozeUntil_ = deadlineAfter(services_.clock.wall_now(), seconds);
+        stopSession();
+        emit(EngineEvent::State, static_cast<double>(EngineState::Paused));
+    });
+}
+
+void NativeEngine::willSleep() {
+    sleeping_ = true;
+    stopSession();
+    emit(EngineEvent::State, static_cast<double>(EngineState::Sleeping));
+}
+
+void NativeEngine::didWake() {
+    sleeping_ = false;
+    if (wanted_ && !snoozeUntil_)
+        startSession();
+}
+
+void NativeEngine::runtimeError(const std::optional<CameraError>& error) {
+    // Only reported: a session that stops delivering is restarted by the watchdog.
+    emit(EngineEvent::RuntimeError, error ? static_cast<double>(error->code) : 0);
+    cameraLog_.diagnostic(runtimeErrorMessage(error));
+}
+
+void NativeEngine::watchdogTick() {
+    emit(EngineEvent::QueueTick);
+    reportPerformance();
+
+    const Clock::WallTime now = services_.clock.wall_now();
+    if (now - lastFrameAt_ > kStaleAfter) {
+        // Repeats every tick while no frame arrives, also while detection is off.
+        const double uptime = services_.clock.monotonic_seconds();
+        gate_.update(std::nullopt, uptime, std::nullopt);
+        emit(EngineEvent::HintActive, 0, 0);
+        emit(EngineEvent::Tracking, 1, 3);
+        review_.interrupt();
+        soundCue_.update(false, false, uptime);
+    }
+
+    if (wanted_)
+        reportCaptureState();
+
+    if (snoozeUntil_ && now >= *snoozeUntil_) {
+        snoozeUntil_.reset();
+        if (wanted_ && !sleeping_)
+            startSession();
+    }
+
+    if (wanted_ && !sleeping_ && !snoozeUntil_ && session_ && selectedDevice_ &&
+        usable(capture().camera.flags(selectedDevice_->uniqueID)) &&
+        now - lastFrameAt_ > kStallAfter && now - lastRestart_ > kRestartSpacing) {
+        emit(EngineEvent::Restart);
+        lastRestart_ = now;
+        stopSession();
+        startSession();
+    }
+}
+
+void NativeEngine::reportPerformance() {
+    const double t = services_.clock.monotonic_seconds();
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        const double cpu =
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1'000'000 +
+            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+        if (lastCPU_ && lastCPU_->first < t) {
+            const double percent = (cpu - lastCPU_->second) / (t - lastCPU_->first) * 100;
+            // Linux reports the peak resident size in KiB.
+            emit(EngineEvent::Cpu, std::max(percent, 0.0),
+                 static_cast<double>(usage.ru_maxrss) / 1024);
+        }
+        lastCPU_ = {t, cpu};
+    }
+    const SoundPreferences& sound = sound_.soundPreferences();
+    emit(EngineEvent::Sound, sound.enabled ? 1 : 0, sound.volume);
+    emit(EngineEvent::Thermal, capture().workspace.thermalState(),
+         (detail_ ? 1 : 0) | (fingerFallback_ ? 2 : 0));
+}
+
+void NativeEngine::reportCaptureState() {
+    double connection = -1;
+    if (session_) {
+        const ConnectionFlags flags = session_->connection();
+        connection = (flags.enabled ? 1 : 0) | (flags.active ? 2 : 0);
+    }
+    emit(EngineEvent::ConnectionFlags, connection);
+    if (selectedDevice_) {
+        const CameraFlags flags = capture().camera.flags(selectedDevice_->uniqueID);
+        emit(EngineEvent::DeviceFlags, deviceBits(flags));
+        if (flags != lastDeviceFlags_) {
+            cameraLog_.diagnostic(deviceMessage(flags));
+            lastDeviceFlags_ = flags;
+        }
+    }
+    emit(EngineEvent::Interrupted, -1, 0);
+}
+
+}  // namespace morvi
