@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <csignal>
-#include <future>
 #include <iostream>
 #include <stdexcept>
+
+#include "support/subprocess_exit.h"
 
 namespace morvi::test {
 namespace {
@@ -29,11 +30,7 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home) 
 }
 
 ProbeProcess::~ProbeProcess() {
-    // Still running only when a test failed early; it must not outlive the test.
-    if (g_subprocess_get_identifier(process_) != nullptr) {
-        g_subprocess_force_exit(process_);
-    }
-    g_subprocess_wait(process_, nullptr, nullptr);
+    end_and_reap(process_);
     reader_.join();
     g_object_unref(process_);
 }
@@ -91,17 +88,7 @@ void ProbeProcess::signal(int number) {
 }
 
 std::optional<int> ProbeProcess::wait() {
-    auto ended = std::async(std::launch::async,
-                            [this] { return g_subprocess_wait(process_, nullptr, nullptr); });
-    if (ended.wait_for(kPatience) != std::future_status::ready) {
-        g_subprocess_force_exit(process_);
-        ended.wait();
-        return std::nullopt;
-    }
-    if (!g_subprocess_get_if_exited(process_)) {
-        return std::nullopt;
-    }
-    return g_subprocess_get_exit_status(process_);
+    return wait_for_exit(process_, kPatience);
 }
 
 }  // namespace morvi::test

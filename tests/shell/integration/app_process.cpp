@@ -1,8 +1,9 @@
 #include "app_process.h"
 
 #include <chrono>
-#include <future>
 #include <stdexcept>
+
+#include "support/subprocess_exit.h"
 
 namespace morvi::test {
 
@@ -27,11 +28,7 @@ AppProcess::AppProcess(const std::string& program,
 }
 
 AppProcess::~AppProcess() {
-    // Still running only when a test failed early; it must not outlive the test.
-    if (g_subprocess_get_identifier(process_) != nullptr) {
-        g_subprocess_force_exit(process_);
-    }
-    g_subprocess_wait(process_, nullptr, nullptr);
+    end_and_reap(process_);
     g_object_unref(process_);
 }
 
@@ -40,17 +37,7 @@ void AppProcess::signal(int number) {
 }
 
 std::optional<int> AppProcess::wait() {
-    auto ended = std::async(std::launch::async,
-                            [this] { return g_subprocess_wait(process_, nullptr, nullptr); });
-    if (ended.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        g_subprocess_force_exit(process_);
-        ended.wait();
-        return std::nullopt;
-    }
-    if (!g_subprocess_get_if_exited(process_)) {
-        return std::nullopt;
-    }
-    return g_subprocess_get_exit_status(process_);
+    return wait_for_exit(process_, std::chrono::seconds(30));
 }
 
 }  // namespace morvi::test
