@@ -12,6 +12,7 @@
 #include "analysis/bgra_frame.h"
 #include "core/native_engine.h"
 #include "engine_test_access.h"
+#include "fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
@@ -53,8 +54,8 @@ HandObservation hand(const std::vector<JointAt>& joints);
 // in the image, and a contour and brows that make a face region.
 FaceObservation face();
 
-// Drives a NativeEngine on pumped queues, a fake clock and a scripted detector; records every
-// engine event.
+// Drives a NativeEngine on pumped queues, a fake clock, a scripted detector and fake capture
+// services; records every engine event.
 class EngineFixture : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -76,12 +77,16 @@ class EngineFixture : public ::testing::Test {
     MemoryPreferences preferences;
     RecordingSoundPlayer soundPlayer;
     std::deque<test::DetectorStep> steps;
-    EngineServices services{
-        clock,       engineQueue,
-        uiQueue,     previewQueue,
-        preferences, soundQueue,
-        soundPlayer, [this] {
-                                return std::make_unique<ScriptedDetector>(steps); }};
+    FakeCapture capture;
+    EngineServices services{clock,
+                            engineQueue,
+                            uiQueue,
+                            previewQueue,
+                            preferences,
+                            soundQueue,
+                            soundPlayer,
+                            [this] { return std::make_unique<ScriptedDetector>(steps); },
+                            capture.provider()};
     std::unique_ptr<NativeEngine> engine;
 };
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fake_capture.h"
 #include "platform/memory_preferences.h"
 #include "platform/thread_queue.h"
 #include "sound/recording_sound_player.h"
@@ -37,8 +38,9 @@ TEST(NativeEngineConcurrency, ManyThreadsCallingAtOnceNeverHang) {
     MemoryPreferences preferences;
     ThreadQueue soundQueue;
     RecordingSoundPlayer soundPlayer;
-    EngineServices services{clock,       engineQueue, uiQueue,    previewQueue,
-                            preferences, soundQueue,  soundPlayer};
+    test::FakeCapture capture;
+    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
+                            soundQueue, soundPlayer, {},      capture.provider()};
     NativeEngine engine(services);
     gEngine = &engine;
     engine.setCallback(count);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
@@ -71,8 +72,9 @@ class NativeEngineTest : public ::testing::Test {
     MemoryPreferences preferences;
     PumpedQueue soundQueue{clock};
     RecordingSoundPlayer soundPlayer;
-    EngineServices services{clock,       engineQueue, uiQueue,    previewQueue,
-                            preferences, soundQueue,  soundPlayer};
+    test::FakeCapture capture;
+    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
+                            soundQueue, soundPlayer, {},      capture.provider()};
 };
 
 TEST_F(NativeEngineTest, StartsWithTheDefaultsOnEmptyPreferences) {

@@ -7,11 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "capture/fake_workspace.h"
-#include "capture/process_capture.h"
-#include "capture/scripted_alerts.h"
-#include "capture/scripted_camera_backend.h"
 #include "core/native_engine.h"
+#include "fake_capture.h"
 #include "platform/memory_preferences.h"
 #include "platform/thread_queue.h"
 #include "sound/recording_sound_player.h"
@@ -37,14 +34,12 @@ TEST(SessionConcurrency, CameraDesktopAndCallersRaceWithoutHanging) {
     MemoryPreferences preferences;
     ThreadQueue soundQueue;
     RecordingSoundPlayer soundPlayer;
-    ScriptedCameraBackend backend;
-    ScriptedAlerts alerts;  // never shown: the only camera is taken without asking
-    FakeWorkspace workspace;
-    CaptureServices capture{backend, alerts, workspace};
-    EngineServices services{
-        clock,        engineQueue, uiQueue,
-        previewQueue, preferences, soundQueue,
-        soundPlayer,  {},          [&]() -> CaptureServices& { return capture; }};
+    // Its alerts are never shown: the only camera is taken without asking.
+    test::FakeCapture capture;
+    ScriptedCameraBackend& backend = capture.backend;
+    FakeWorkspace& workspace = capture.workspace;
+    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
+                            soundQueue, soundPlayer, {},      capture.provider()};
     backend.addDevice({"a", "Camera a"});
     NativeEngine engine(services);
     engine.setCallback(count);

@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/fake_workspace.h"
-#include "capture/process_capture.h"
-#include "capture/scripted_alerts.h"
-#include "capture/scripted_camera_backend.h"
 #include "core/native_engine.h"
+#include "fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
@@ -66,14 +63,12 @@ class SessionFixture : public ::testing::Test {
     PumpedQueue soundQueue{clock};
     MemoryPreferences preferences;
     RecordingSoundPlayer soundPlayer;
-    ScriptedCameraBackend backend;
-    ScriptedAlerts alerts;
-    FakeWorkspace workspace;
-    CaptureServices captureServices{backend, alerts, workspace};
-    EngineServices services{
-        clock,        engineQueue, uiQueue,
-        previewQueue, preferences, soundQueue,
-        soundPlayer,  {},          [this]() -> CaptureServices& { return captureServices; }};
+    FakeCapture capture;
+    ScriptedCameraBackend& backend = capture.backend;
+    ScriptedAlerts& alerts = capture.alerts;
+    FakeWorkspace& workspace = capture.workspace;
+    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
+                            soundQueue, soundPlayer, {},      capture.provider()};
     std::unique_ptr<NativeEngine> engine;
 };
 
