@@ -27,20 +27,6 @@ std::vector<Point> ring(Point centre, double rx, double ry, int count) {
 
 }  // namespace
 
-std::vector<int> codes(const std::vector<Event>& events) {
-    std::vector<int> result;
-    for (const Event& event : events)
-        result.push_back(event.code);
-    return result;
-}
-
-std::vector<Event> only(const std::vector<Event>& events, int code) {
-    std::vector<Event> result;
-    std::copy_if(events.begin(), events.end(), std::back_inserter(result),
-                 [code](const Event& event) { return event.code == code; });
-    return result;
-}
-
 BgraFrame greyFrame(int width, int height) {
     return {width, height, width * 4,
             std::make_shared<const std::vector<std::uint8_t>>(

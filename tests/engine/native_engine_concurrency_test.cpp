@@ -8,11 +8,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "fake_capture.h"
-#include "platform/memory_preferences.h"
-#include "platform/thread_queue.h"
-#include "sound/recording_sound_player.h"
+#include "support/threaded_engine_services.h"
 
 namespace morvi {
 namespace {
@@ -31,17 +27,8 @@ void count(int32_t code, double, double) {
 }
 
 TEST(NativeEngineConcurrency, ManyThreadsCallingAtOnceNeverHang) {
-    SystemClock clock;
-    ThreadQueue engineQueue;
-    ThreadQueue uiQueue;
-    ThreadQueue previewQueue;
-    MemoryPreferences preferences;
-    ThreadQueue soundQueue;
-    RecordingSoundPlayer soundPlayer;
-    test::FakeCapture capture;
-    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
-                            soundQueue, soundPlayer, {},      capture.provider()};
-    NativeEngine engine(services);
+    test::ThreadedEngineServices threaded;
+    NativeEngine engine(threaded.services());
     gEngine = &engine;
     engine.setCallback(count);
 

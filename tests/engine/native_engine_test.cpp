@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fake_capture.h"
+#include "support/fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "core/native_engine.h"
-#include "fake_capture.h"
-#include "platform/memory_preferences.h"
-#include "platform/thread_queue.h"
-#include "sound/recording_sound_player.h"
+#include "support/threaded_engine_services.h"
 
 namespace morvi {
 namespace {
@@ -27,21 +24,14 @@ BgraFrame greyFrame() {
 }
 
 TEST(SessionConcurrency, CameraDesktopAndCallersRaceWithoutHanging) {
-    SystemClock clock;
-    ThreadQueue engineQueue;
-    ThreadQueue uiQueue;
-    ThreadQueue previewQueue;
-    MemoryPreferences preferences;
-    ThreadQueue soundQueue;
-    RecordingSoundPlayer soundPlayer;
     // Its alerts are never shown: the only camera is taken without asking.
-    test::FakeCapture capture;
-    ScriptedCameraBackend& backend = capture.backend;
-    FakeWorkspace& workspace = capture.workspace;
-    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
-                            soundQueue, soundPlayer, {},      capture.provider()};
+    test::ThreadedEngineServices threaded;
+    ScriptedCameraBackend& backend = threaded.capture.backend;
+    FakeWorkspace& workspace = threaded.capture.workspace;
+    SystemClock& clock = threaded.clock;
+    ThreadQueue& uiQueue = threaded.uiQueue;
     backend.addDevice({"a", "Camera a"});
-    NativeEngine engine(services);
+    NativeEngine engine(threaded.services());
     engine.setCallback(count);
     engine.start(false);
     engine.flush();

@@ -19,20 +19,6 @@ void record(int32_t code, double a, double b) {
 
 }  // namespace
 
-std::vector<int> codes(const std::vector<Event>& events) {
-    std::vector<int> result;
-    for (const Event& event : events)
-        result.push_back(event.code);
-    return result;
-}
-
-std::vector<Event> only(const std::vector<Event>& events, int code) {
-    std::vector<Event> result;
-    std::copy_if(events.begin(), events.end(), std::back_inserter(result),
-                 [code](const Event& event) { return event.code == code; });
-    return result;
-}
-
 CameraDevice camera(const std::string& id) {
     CameraDevice device;
     device.uniqueID = id;

@@ -8,29 +8,14 @@
 #include <vector>
 
 #include "core/native_engine.h"
-#include "fake_capture.h"
+#include "support/fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
 #include "sound/recording_sound_player.h"
+#include "support/engine_events.h"
 
 namespace morvi::test {
-
-struct Event {
-    int code;
-    double a;
-    double b;
-
-    bool operator==(const Event&) const = default;
-};
-
-inline void PrintTo(const Event& event, std::ostream* out) {
-    *out << "{" << event.code << ", " << event.a << ", " << event.b << "}";
-}
-
-std::vector<int> codes(const std::vector<Event>& events);
-// The events with this code, in order.
-std::vector<Event> only(const std::vector<Event>& events, int code);
 
 // A camera that is connected, not suspended and external.
 CameraDevice camera(const std::string& id);
