@@ -77,7 +77,7 @@ class GtkHost final : public Host {
     static gboolean on_drain(gpointer self);
     static void on_worker(gpointer work, gpointer self);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer window);
-    static void on_active_changed(GObject* object, GParamSpec* spec, gpointer window);
+    static void on_active_changed(GObject* object, GParamSpec* property, gpointer window);
     static void on_destroy(GtkWidget* widget, gpointer window);
     static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer window);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window);
