@@ -14,7 +14,7 @@ fw::Status app_setup(fw::Host& host, const ShellPlatform& platform) {
     if (const fw::Status tray = install_tray(host, icon, platform.handle_menu); !tray.ok()) {
         return tray;
     }
-    native_bridge::install(host, platform.engine);
+    native_bridge::install(host, platform.engine, platform.bridge);
     if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {
         return overlay;
     }

@@ -4,6 +4,7 @@
 
 #include "engine_link.h"
 #include "fw/host.h"
+#include "native_bridge.h"
 #include "tray.h"
 
 namespace morvi {
@@ -15,6 +16,8 @@ struct ShellPlatform {
     std::function<bool()> theme_is_dark;
     // The tray's detection actions; none when empty.
     MenuAction handle_menu;
+    // The cue controller and the cue log as the native bridge calls them.
+    native_bridge::BridgeHooks bridge;
 };
 
 // Runs once the main window exists: the tray, the engine, the overlay window and the main
