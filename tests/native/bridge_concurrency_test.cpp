@@ -19,7 +19,9 @@ TEST_F(Bridge, StoppingWhileTheEngineRacesTheApproachFlagRequestsNoCueAfterwards
     for (int round = 0; round < 40; ++round) {
         start_detection();
         std::atomic<bool> hammering{true};
+        std::atomic<int> bursts{0};
         std::function<void()> burst = [&] {
+            ++bursts;
             for (int i = 0; i < 20; ++i) {
                 native_bridge::receive(20, 1, 0);
                 native_bridge::receive(1, 0.1, 1);
@@ -35,7 +37,8 @@ TEST_F(Bridge, StoppingWhileTheEngineRacesTheApproachFlagRequestsNoCueAfterwards
             }
         };
         engine.run(burst);
-        for (int pumps = 0; pumps < 3; ++pumps) {
+        // Cues requested while the engine is in full flow, then the stop in the middle of it.
+        while (bursts < 3) {
             host.pump();
         }
         native_bridge::stop(host);
