@@ -18,13 +18,6 @@ namespace {
 
 class SetAppLocale : public test::Shell {
   protected:
-    void SetUp() override {
-        home_ = std::filesystem::path(::testing::TempDir()) /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(home_);
-    }
-    void TearDown() override { std::filesystem::remove_all(home_); }
-
     Environment system(const std::string& language) {
         return test::environment_of({{"HOME", home_.string()}, {"LANG", language}});
     }
@@ -65,7 +58,7 @@ class SetAppLocale : public test::Shell {
     }
     std::string language() { return menu_lang(host.state<AppLocale>()); }
 
-    std::filesystem::path home_;
+    test::TestHome home_;
 };
 
 TEST_F(SetAppLocale, AnExplicitChoiceIsStoredAndRelabelsEveryMenu) {

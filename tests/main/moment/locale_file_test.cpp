@@ -43,13 +43,6 @@ TEST(LocaleFile, LivesUnderHomeOrTheWorkingFolder) {
 
 class StartLanguage : public ::testing::Test {
   protected:
-    void SetUp() override {
-        home_ = std::filesystem::path(::testing::TempDir()) /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(home_);
-    }
-    void TearDown() override { std::filesystem::remove_all(home_); }
-
     Environment system(const std::string& language) {
         return test::environment_of({{"HOME", home_.string()}, {"LANGUAGE", language}});
     }
@@ -59,7 +52,7 @@ class StartLanguage : public ::testing::Test {
         std::ofstream(file, std::ios::binary) << content;
     }
 
-    std::filesystem::path home_;
+    test::TestHome home_;
 };
 
 TEST_F(StartLanguage, TheFileWinsOverTheSystem) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "moment/environment.h"
 
@@ -20,5 +23,24 @@ inline Environment environment_of(std::map<std::string, std::string> variables) 
             return found->second;
         };
 }
+
+// A home folder of the running test's own, empty when the test starts and removed when it ends.
+class TestHome {
+  public:
+    TestHome()
+        : path_(std::filesystem::path(::testing::TempDir()) /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+        std::filesystem::remove_all(path_);
+    }
+    ~TestHome() { std::filesystem::remove_all(path_); }
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string string() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
 
 }  // namespace morvi::test

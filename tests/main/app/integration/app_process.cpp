@@ -1,7 +1,6 @@
 #include "app_process.h"
 
 #include <chrono>
-#include <stdexcept>
 
 #include "support/subprocess_exit.h"
 
@@ -17,14 +16,7 @@ AppProcess::AppProcess(const std::string& program,
             g_subprocess_launcher_unsetenv(launcher, name.c_str());
         }
     }
-    GError* error = nullptr;
-    process_ = g_subprocess_launcher_spawn(launcher, &error, program.c_str(), nullptr);
-    g_object_unref(launcher);
-    if (process_ == nullptr) {
-        const std::string reason = error->message;
-        g_error_free(error);
-        throw std::runtime_error("could not start " + program + ": " + reason);
-    }
+    process_ = spawn(launcher, program, program);
 }
 
 AppProcess::~AppProcess() {

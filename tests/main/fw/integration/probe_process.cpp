@@ -3,7 +3,6 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
-#include <stdexcept>
 
 #include "support/subprocess_exit.h"
 
@@ -18,14 +17,7 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home) 
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
-    GError* error = nullptr;
-    process_ = g_subprocess_launcher_spawn(launcher, &error, program.c_str(), nullptr);
-    g_object_unref(launcher);
-    if (process_ == nullptr) {
-        const std::string reason = error->message;
-        g_error_free(error);
-        throw std::runtime_error("could not start the probe: " + reason);
-    }
+    process_ = spawn(launcher, program, "the probe");
     reader_ = std::thread([this] { read_lines(); });
 }
 
