@@ -1,10 +1,10 @@
-#include "bridge_texts.h"
+#include "native/bridge_texts.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 
-#include "engine_values.h"
+#include "native/engine_values.h"
 
 namespace morvi::native_bridge {
 namespace {

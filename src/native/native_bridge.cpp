@@ -1,13 +1,13 @@
-#include "native_bridge.h"
+#include "native/native_bridge.h"
 
 #include <atomic>
 #include <cmath>
 #include <utility>
 
-#include "bridge_texts.h"
-#include "engine_values.h"
-#include "performance_events.h"
-#include "tray.h"
+#include "native/bridge_texts.h"
+#include "native/engine_values.h"
+#include "native/performance_events.h"
+#include "windows/main_window.h"
 
 namespace morvi::native_bridge {
 namespace {
@@ -39,8 +39,14 @@ void record_duration(std::atomic<std::uint64_t>& last, std::atomic<std::uint64_t
 
 }  // namespace
 
-NativeBridge::NativeBridge(fw::Host& host, NativeState& state, EngineLink engine, BridgeHooks hooks)
-    : host_(host), state_(state), engine_(std::move(engine)), hooks_(std::move(hooks)) {}
+NativeBridge::NativeBridge(fw::Host& host, NativeState& state, Tray tray,
+                           const HintWindowState& hints, EngineLink engine, BridgeHooks hooks)
+    : host_(host),
+      state_(state),
+      tray_(tray),
+      hints_(hints),
+      engine_(std::move(engine)),
+      hooks_(std::move(hooks)) {}
 
 NativeBridge::~NativeBridge() {
     NativeBridge* self = this;
@@ -164,7 +170,7 @@ void NativeBridge::show_state_step(std::int32_t state, const std::string& german
     if (!state_.running.load(relaxed) && state != 0) {
         return;
     }
-    show_engine_state(host_, state, german);
+    tray_.show_engine_state(state, german);
 }
 
 void NativeBridge::update_hint(bool active) {
@@ -180,8 +186,7 @@ void NativeBridge::show_cue_step(MonotonicInstant edge_at) {
     if (!state_.running.load(relaxed) || !state_.hint_active.load()) {
         return;
     }
-    const HintWindowState* hints = host_.try_state<HintWindowState>();
-    if (hints == nullptr || !hints->cues_enabled.load() || !hooks_.request_cue) {
+    if (!hints_.cues_enabled.load() || !hooks_.request_cue) {
         return;
     }
     const HintStyle style = state_.hint_style.get();
@@ -215,15 +220,15 @@ void NativeBridge::stop() {
     // nothing can set it any more.
     state_.hint_active.exchange(false);
     emit_control(host_, "native_stop", false);
-    show_status(host_, "Status: bereit");
-    if (const AlphaUiState* tray = host_.try_state<AlphaUiState>()) {
-        host_.set_menu_item_enabled(tray->pause_item, false);
-    }
+    tray_.show_status("Status: bereit");
+    fw::ignore_failure(host_.set_menu_item_enabled(kPauseItem, false));
 }
 
-void install(fw::Host& host, const EngineLink& engine, BridgeHooks hooks) {
+void install(fw::Host& host, Tray tray, const HintWindowState& hints, const EngineLink& engine,
+             BridgeHooks hooks) {
     host.manage<NativeState>();
-    host.manage<NativeBridge>(host, host.state<NativeState>(), engine, std::move(hooks));
+    host.manage<NativeBridge>(host, host.state<NativeState>(), tray, hints, engine,
+                              std::move(hooks));
     NativeBridge* unset = nullptr;
     callback_target.compare_exchange_strong(unset, &host.state<NativeBridge>());
     if (engine.register_callback) {

@@ -1,6 +1,6 @@
-#include "performance_events.h"
+#include "native/performance_events.h"
 
-#include "engine_values.h"
+#include "native/engine_values.h"
 
 namespace morvi::native_bridge {
 namespace {
