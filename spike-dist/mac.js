@@ -200,7 +200,11 @@
     invoke('spike_state', {visibility, hasFocus: document.hasFocus()}).catch(() => {});
   }
 
+  // The error line's copy key, so that it follows a change of language.
+  let errorKey = 'actionError';
+
   function showError(key) {
+    errorKey = key;
     const line = byId('error');
     line.textContent = copy[key];
     line.hidden = false;
@@ -463,6 +467,7 @@
     for (const element of document.querySelectorAll('[data-copy]')) {
       element.textContent = copy[element.dataset.copy];
     }
+    byId('error').textContent = copy[errorKey];
     labelSettings();
     labelPreview();
     byId('language').dataset.locale = locale;
