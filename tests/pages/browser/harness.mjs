@@ -92,9 +92,10 @@ export async function openPage(session, options = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  // The clock stands still: the page's timers fire only when a test advances it.
-  const start = options.time ?? new Date('2026-03-02T08:00:00Z');
-  await page.clock.install({time: start});
+  // The clock stands still from `start` on: the page's timers fire only when a test advances it.
+  // An installed clock runs until paused, so it starts early enough to be paused at `start`.
+  const start = new Date(options.time ?? '2026-03-02T08:00:00Z').getTime();
+  await page.clock.install({time: start - 60000});
   await page.clock.pauseAt(start);
   if (options.storage) {
     await page.addInitScript((items) => {
