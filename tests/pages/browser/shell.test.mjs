@@ -291,3 +291,22 @@ test('the close hint shows for the first load only', async () => {
   assert.equal(await page.page.locator('#closeHint').isHidden(), true);
   await page.close();
 });
+
+test('window focus and visibility changes report and poll; blur only reports', async () => {
+  const page = await openPage(session);
+  const sentBy = async (target, event) => {
+    const before = (await page.commands()).length;
+    await page.page.evaluate(([t, e]) => (t === 'window' ? window : document).dispatchEvent(new Event(e)),
+                             [target, event]);
+    await page.settle();
+    return (await page.commands()).slice(before);
+  };
+  const names = (calls) => commandNames(calls);
+  assert.deepEqual(names(await sentBy('window', 'focus')), ['spike_state', 'native_snapshot']);
+  assert.deepEqual(names(await sentBy('document', 'visibilitychange')),
+                   ['spike_state', 'native_snapshot']);
+  const blur = await sentBy('window', 'blur');
+  assert.deepEqual(names(blur), ['spike_state']);
+  assert.deepEqual(Object.keys(blur[0].args), ['visibility', 'hasFocus']);
+  await page.close();
+});
