@@ -301,12 +301,11 @@ test('window focus and visibility changes report and poll; blur only reports', a
     await page.settle();
     return (await page.commands()).slice(before);
   };
-  const names = (calls) => commandNames(calls);
-  assert.deepEqual(names(await sentBy('window', 'focus')), ['spike_state', 'native_snapshot']);
-  assert.deepEqual(names(await sentBy('document', 'visibilitychange')),
+  assert.deepEqual(commandNames(await sentBy('window', 'focus')), ['spike_state', 'native_snapshot']);
+  assert.deepEqual(commandNames(await sentBy('document', 'visibilitychange')),
                    ['spike_state', 'native_snapshot']);
   const blur = await sentBy('window', 'blur');
-  assert.deepEqual(names(blur), ['spike_state']);
+  assert.deepEqual(commandNames(blur), ['spike_state']);
   assert.deepEqual(Object.keys(blur[0].args), ['visibility', 'hasFocus']);
   await page.close();
 });
