@@ -5,11 +5,11 @@
 // rejections are plain error texts, answers always arrive asynchronously, and an event reaches
 // only handlers registered when it is sent. The test drives it through `window.__fakeMorvi`.
 //
-// Answers per command (`setup.answers`, or later `__fakeMorvi.answer(command, spec)`):
+// Answers per command (`setup.answers`, or later `__fakeMorvi.answer(command, reply)`):
 //   {value: any}       resolves with a JSON copy of the value
 //   {error: 'text'}    rejects with the text
 //   {hold: true}       stays open until `__fakeMorvi.release(command, {value} or {error})`
-//   [spec, spec, ...]  one spec per call, the last one repeating
+//   [reply, reply, ...]  one reply per call, the last one repeating
 // Commands without an answer resolve with `defaultAnswers` below, else null; a name that is not
 // one of the shell's commands is refused, as the shell refuses it.
 function installFakeBridge(setup) {
@@ -47,19 +47,19 @@ function installFakeBridge(setup) {
   const listeners = new Map();
   const copyOf = (value) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
 
-  function nextSpec(command) {
-    const spec = answers.get(command) ?? defaultAnswers[command] ?? {value: null};
-    if (!Array.isArray(spec)) {
-      return spec;
+  function nextReply(command) {
+    const reply = answers.get(command) ?? defaultAnswers[command] ?? {value: null};
+    if (!Array.isArray(reply)) {
+      return reply;
     }
-    return spec.length > 1 ? spec.shift() : spec[0];
+    return reply.length > 1 ? reply.shift() : reply[0];
   }
 
-  function settle(spec, resolve, reject) {
-    if (Object.prototype.hasOwnProperty.call(spec, 'error')) {
-      reject(String(spec.error));
+  function settle(reply, resolve, reject) {
+    if (Object.prototype.hasOwnProperty.call(reply, 'error')) {
+      reject(String(reply.error));
     } else {
-      resolve(copyOf(spec.value));
+      resolve(copyOf(reply.value));
     }
   }
 
@@ -76,12 +76,12 @@ function installFakeBridge(setup) {
       if (!commands.includes(command)) {
         return Promise.reject(`unknown command ${command}`);
       }
-      const spec = nextSpec(command);
+      const reply = nextReply(command);
       return new Promise((resolve, reject) => {
-        if (spec.hold) {
+        if (reply.hold) {
           held.push({command, resolve, reject});
         } else {
-          settle(spec, resolve, reject);
+          settle(reply, resolve, reject);
         }
       });
     },
@@ -124,17 +124,17 @@ function installFakeBridge(setup) {
   Object.defineProperty(window, '__fakeMorvi', {
     value: {
       calls,
-      answer(command, spec) {
-        answers.set(command, spec);
+      answer(command, reply) {
+        answers.set(command, reply);
       },
       // Settles the oldest held call of `command`; false when none is held.
-      release(command, spec) {
+      release(command, reply) {
         const index = held.findIndex((call) => call.command === command);
         if (index < 0) {
           return false;
         }
         const [call] = held.splice(index, 1);
-        settle(spec, call.resolve, call.reject);
+        settle(reply, call.resolve, call.reject);
         return true;
       },
       heldCommands() {

@@ -134,12 +134,12 @@ class TestedPage {
     return (await this.calls()).filter((call) => !skip.includes(call.command));
   }
 
-  answer(command, spec) {
-    return this.page.evaluate(([c, s]) => window.__fakeMorvi.answer(c, s), [command, spec]);
+  answer(command, reply) {
+    return this.page.evaluate(([c, s]) => window.__fakeMorvi.answer(c, s), [command, reply]);
   }
 
-  release(command, spec) {
-    return this.page.evaluate(([c, s]) => window.__fakeMorvi.release(c, s), [command, spec]);
+  release(command, reply) {
+    return this.page.evaluate(([c, s]) => window.__fakeMorvi.release(c, s), [command, reply]);
   }
 
   async emit(event, payload) {
