@@ -1,0 +1,616 @@
+// The main page: its state, boot, snapshot polling, status presentation, tabs, language and
+// shortcuts. Sections, in order: pure rules; page state; shell access; preferences; status and
+// rendering; each view (focus, introduction, review, settings, preview, developer) with its own
+// render and labelling functions; language; tabs and control events; boot. Without a page (node's
+// test runner) only the pure rules are defined.
+(() => {
+  'use strict';
+
+  // ============================================================================ Pure rules
+
+  // Which copy keys show a detection status.
+  class MacStatus {
+    // The chip, title, text and primary action of a `NativeStatus`.
+    static row(status, hintActive) {
+      const row = (chip, title, text, action) => ({chip, title, text, action});
+      switch (status) {
+        case 2:
+          return hintActive === true ? row('active', 'cueTitle', 'cueText', 'pause')
+                                     : row('active', 'activeTitle', 'activeText', 'pause');
+        case 12:
+          return row('uncertain', 'uncertain', 'trackingText', 'pause');
+        case 13:
+          return row('uncertain', 'uncertain', 'handTrackingText', 'pause');
+        case 14:
+          return row('attention', 'analysisWaitingTitle', 'analysisWaitingText', 'pause');
+        case 3:
+          return row('paused', 'pausedTitle', 'pausedText', 'resume');
+        // These always show the start-up view, which replaces the row.
+        case 1:
+        case 9:
+        case 11:
+          return row('waiting', 'cameraStartingTitle', 'cameraStartingText', 'starting');
+        case 4:
+          return row('attention', 'deniedTitle', 'deniedText', 'retry');
+        case 5:
+        case 10:
+          return row('attention', 'unavailableTitle', 'unavailableText', 'retry');
+        case 6:
+          return row('attention', 'errorTitle', 'errorText', 'retry');
+        case 8:
+          return row('paused', 'sleepTitle', 'sleepText', 'start');
+        default:
+          return row('ready', 'readyTitle', 'readyText', 'start');
+      }
+    }
+
+    // The start-up view for `page` {ready, failed, startingCamera, status, startupStage,
+    // loadingSince, now}: {view: {title, text} or null, loadingSince}.
+    static startupView(page) {
+      let view = null;
+      if (!page.ready && !page.failed) {
+        view = {title: 'appStartingTitle', text: 'appStartingText'};
+      } else if (page.status === 11) {
+        view = {title: 'cameraChoiceTitle', text: 'chooseText'};
+      } else if (page.status === 9 && page.startupStage === 3) {
+        view = {title: 'analysisStartingTitle', text: 'analysisStartingText'};
+      } else if (page.startingCamera || page.status === 1 || page.status === 9) {
+        view = {title: 'cameraStartingTitle', text: 'cameraStartingText'};
+      }
+      if (view === null) {
+        return {view, loadingSince: null};
+      }
+      const loadingSince = page.loadingSince ?? page.now;
+      if (page.now - loadingSince > 12000 && page.status !== 11) {
+        view.text = 'startupSlowText';
+      }
+      return {view, loadingSince};
+    }
+
+    // What the page shows: the row, replaced by the start-up view or by the failed boot, with the
+    // face-mode texts last.
+    static present(row, startup, bootFailed, faceMode) {
+      let shown = row;
+      if (startup !== null) {
+        shown = {chip: 'waiting', title: startup.title, text: startup.text, action: 'starting'};
+      } else if (bootFailed) {
+        shown = {...row, chip: 'attention', title: 'startupFailedTitle', text: 'connectionError'};
+      }
+      if (faceMode) {
+        const faceText = {readyText: 'faceReadyText', trackingText: 'faceTrackingText'};
+        shown = {...shown, text: faceText[shown.text] ?? shown.text};
+      }
+      return shown;
+    }
+
+    // The breathing ring's state: "paused", "uncertain", "active" or "idle".
+    static ring(chip, status) {
+      if (chip === 'paused') {
+        return 'paused';
+      }
+      if (status === 12 || status === 13) {
+        return 'uncertain';
+      }
+      return status === 2 || status === 14 ? 'active' : 'idle';
+    }
+  }
+
+  class MacFocus {
+    // A pause can be chosen only once booted, with no action running, while detection runs.
+    static canChoosePause(status, busy, ready) {
+      return ready && !busy && [2, 12, 13, 14].includes(status);
+    }
+  }
+
+  globalThis.MacStatus = MacStatus;
+  globalThis.MacFocus = MacFocus;
+  if (typeof document === 'undefined') {
+    return;
+  }
+
+  // ============================================================================ Page state
+
+  const byId = (id) => document.getElementById(id);
+
+  // Local storage that throws (disabled, full) reads as absent and loses writes.
+  function read(key, fallback) {
+    try {
+      const text = window.localStorage.getItem(key);
+      return text === null || text === '' ? fallback : text;
+    } catch {
+      return fallback;
+    }
+  }
+
+  function save(key, text) {
+    try {
+      window.localStorage.setItem(key, text);
+    } catch {
+      // The page runs on without storage.
+    }
+  }
+
+  const LOCALE_KEY = 'veld-mark.locale.v1';
+  const CLOSE_HINT_KEY = 'morvi.close-hint.v1';
+
+  const storedLocale = read(LOCALE_KEY, '');
+  const explicitLocale = storedLocale === 'de' || storedLocale === 'en';
+  // A press of the language button during this load counts as an explicit choice too.
+  let languageChosen = false;
+  let locale = chooseLocale(explicitLocale ? storedLocale : '', navigator.language || '') ?? 'de';
+  let copy = MORVI_MAC_COPY[locale];
+
+  let state = {enabled: false, status: 0, camera: '', hintActive: false, snoozeUntil: null};
+  let detectionMode = 'mouth';
+  let detectionReady = false;
+  let bootFailed = false;
+  let startingCamera = false;
+  let loadingSince = null;
+  let busy = false;
+  let polling = false;
+  let failures = 0;
+  let activeTab = 'focus';
+  let sound = {enabled: false, preset: 1, volume: 0.35};
+  let captureAllowed = false;
+  let pauseMenuOpen = false;
+  const showCloseHint = read(CLOSE_HINT_KEY, '') !== 'seen';
+  if (showCloseHint) {
+    save(CLOSE_HINT_KEY, 'seen');
+  }
+
+  function chooseLocale(stored, tag) {
+    return typeof MacLocale === 'function' ? MacLocale.resolve(stored, tag) : null;
+  }
+
+  // ============================================================================ Shell access
+
+  // The single road to the shell: resolves with the command's JSON result or rejects with the
+  // shell's error text; without the page bridge every command rejects with "offline".
+  function invoke(command, args) {
+    const bridge = window.__MORVI__;
+    if (!bridge || typeof bridge.invoke !== 'function') {
+      return Promise.reject(new Error('offline'));
+    }
+    return bridge.invoke(command, args);
+  }
+
+  // Runs one user action at a time; actions asked for while one runs, or before boot, are dropped.
+  async function perform(action, starting) {
+    if (busy || !detectionReady) {
+      return;
+    }
+    busy = true;
+    startingCamera = Boolean(starting);
+    hideError();
+    render();
+    try {
+      await action();
+      await refresh();
+    } catch {
+      showError(detectionReady ? 'actionError' : 'connectionError');
+    } finally {
+      busy = false;
+      startingCamera = false;
+      render();
+    }
+  }
+
+  function reportVisibility() {
+    const visibility = document.visibilityState === 'hidden' ? 'hidden' : 'visible';
+    invoke('spike_state', {visibility, hasFocus: document.hasFocus()}).catch(() => {});
+  }
+
+  // The error line's copy key, so that it follows a change of language.
+  let errorKey = 'actionError';
+
+  function showError(key) {
+    errorKey = key;
+    const line = byId('error');
+    line.textContent = copy[key];
+    line.hidden = false;
+  }
+
+  function hideError() {
+    byId('error').hidden = true;
+  }
+
+  // ============================================================================ Preferences
+
+  const SETTINGS_KEY = 'morvi.settings.v3';
+  const SPEED_MIGRATED_KEY = 'morvi.reaction-speed.migrated.v2';
+
+  const preferenceDefaults = {
+    visual: true,
+    style: 'soft-focus',
+    intensity: 2,
+    speed: 1,
+    developer: false,
+    nativeCue: true,
+    customBlur: false,
+    blur: 4,
+    fadeIn: 800,
+    fadeOut: 800,
+    customDelay: false,
+    delay: 1.2,
+    sensitivity: 'native_medium',
+    detail: false,
+    fallback: true,
+    logging: false,
+  };
+  const speedMigrationPending = read(SPEED_MIGRATED_KEY, '') !== '1';
+
+  function loadPreferences() {
+    return {...preferenceDefaults};
+  }
+
+  let prefs = loadPreferences();
+
+  function savePreferences() {
+    save(SETTINGS_KEY, JSON.stringify(prefs));
+    if (speedMigrationPending) {
+      save(SPEED_MIGRATED_KEY, '1');
+    }
+  }
+
+  const blurForIntensity = {1: 1.4, 2: 2.7, 3: 4};
+
+  // The cue style, strength and animation that every cue command carries.
+  function cueConfig(value = prefs) {
+    return {
+      style: value.style,
+      intensity: value.intensity,
+      animation: {
+        blur: value.customBlur ? value.blur : blurForIntensity[value.intensity],
+        fadeIn: value.fadeIn,
+        fadeOut: value.fadeOut,
+      },
+    };
+  }
+
+  // The preference commands in the order the shell expects them, each with the keys it carries.
+  const preferenceCommands = [
+    [['visual'], (p) => ['alpha_hint_enabled', {enabled: p.visual}]],
+    [
+      ['speed', 'customDelay', 'delay'],
+      (p) => ['native_reaction_speed', {speed: p.speed, customDelay: p.customDelay ? p.delay : 0}],
+    ],
+    [['sensitivity'], (p) => ['native_control', {action: p.sensitivity}]],
+    [['detail', 'fallback'], (p) => ['native_quality', {detail: p.detail, fallback: p.fallback}]],
+    [['nativeCue'], (p) => ['alpha_hint_renderer', {native: p.nativeCue}]],
+    [['style', 'intensity', 'blur', 'customBlur', 'fadeIn', 'fadeOut'],
+     (p) => ['alpha_hint_style', cueConfig(p)]],
+    [['logging'], (p) => ['alpha_logging', {enabled: p.logging}]],
+  ];
+
+  // Sends the commands for the keys that differ from `previous` (all of them without one), each
+  // awaited; the first failure rejects and stops the rest.
+  async function applyPreferences(next, previous) {
+    for (const [keys, command] of preferenceCommands) {
+      if (previous && keys.every((key) => next[key] === previous[key])) {
+        continue;
+      }
+      await invoke(...command(next));
+    }
+  }
+
+  // ============================================================================ Status and rendering
+
+  function startupView() {
+    const result = MacStatus.startupView({
+      ready: detectionReady,
+      failed: bootFailed,
+      startingCamera,
+      status: state.status,
+      startupStage: state.performance?.startupStage,
+      loadingSince,
+      now: Date.now(),
+    });
+    loadingSince = result.loadingSince;
+    return result.view;
+  }
+
+  function isSnapshot(answer) {
+    return typeof answer === 'object' && answer !== null && typeof answer.status === 'number';
+  }
+
+  // One snapshot poll; skipped while one is in flight.
+  async function refresh() {
+    if (polling) {
+      return;
+    }
+    polling = true;
+    try {
+      let answer;
+      try {
+        answer = await invoke('native_snapshot');
+      } catch {
+        failures += 1;
+        if (failures >= 3) {
+          showError('connectionError');
+          render();
+        }
+        return;
+      }
+      if (!isSnapshot(answer)) {
+        return;
+      }
+      state = answer;
+      failures = 0;
+      render();
+      if (activeTab === 'review' && Date.now() - lastReview > 3000) {
+        await fetchReview();
+      }
+    } finally {
+      polling = false;
+    }
+  }
+
+  // Recomputes the whole page from the state.
+  function render() {
+    const startup = startupView();
+    const shown = MacStatus.present(MacStatus.row(state.status, state.hintActive), startup,
+                                    bootFailed, detectionMode === 'face');
+    document.body.dataset.status = shown.chip;
+    document.body.dataset.hint = state.hintActive === true ? 'true' : 'false';
+    document.body.dataset.ring = MacStatus.ring(shown.chip, state.status);
+    // Three failed polls in a row: the chip no longer claims to know the state.
+    byId('statusChip').textContent = failures >= 3 ? '—' : copy[shown.chip];
+    byId('developerTab').hidden = !prefs.developer;
+    byId('captureNotice').hidden = !captureAllowed;
+    renderFocus(shown, startup);
+    renderIntroduction();
+    renderSettings(shown, startup);
+    renderSound();
+    renderDeveloper(shown);
+  }
+
+  // ============================================================================ Focus view
+
+  function renderFocus(shown, startup) {
+    const canPause = MacFocus.canChoosePause(state.status, busy, detectionReady);
+    if (!canPause) {
+      pauseMenuOpen = false;
+    }
+    byId('focusTitle').textContent = copy[shown.title];
+    byId('focusDescription').textContent = copy[shown.text];
+    byId('focusLoader').hidden = startup === null;
+    byId('breathRing').setAttribute('aria-busy', startup === null ? 'false' : 'true');
+    byId('closeHint').hidden = !showCloseHint;
+    const primary = byId('primaryAction');
+    primary.textContent = copy[startup !== null ? 'starting' : canPause ? 'pauseMenu' : shown.action];
+    primary.disabled = startup !== null || busy || !detectionReady ||
+                       [1, 8, 9, 11].includes(state.status);
+    primary.setAttribute('aria-haspopup', canPause ? 'menu' : 'false');
+    primary.setAttribute('aria-expanded', canPause && pauseMenuOpen ? 'true' : 'false');
+    byId('pauseChoices').hidden = !(canPause && pauseMenuOpen);
+  }
+
+  function closePauseMenu() {
+    if (pauseMenuOpen) {
+      pauseMenuOpen = false;
+      render();
+    }
+  }
+
+  // ============================================================================ Introduction
+
+  function renderIntroduction() {
+    // The introduction follows the state here once it has steps.
+  }
+
+  // ============================================================================ Review view
+
+  let lastReview = 0;
+
+  async function fetchReview() {
+    lastReview = Date.now();
+    try {
+      await invoke('native_review');
+    } catch {
+      // The review keeps what it showed; the next fetch tries again.
+    }
+  }
+
+  function renderReview() {
+    // The review's day, tiles and chart are drawn here once it has them.
+  }
+
+  function labelReview() {
+    // The review's information button is labelled here once it has one.
+  }
+
+  // ============================================================================ Settings view
+
+  function renderSettings(shown, startup) {
+    // The settings controls follow the state here once they exist.
+  }
+
+  function renderSound() {
+    // The sound controls follow `sound` here once they exist.
+  }
+
+  function labelSettings() {
+    // The style and sound option lists are rebuilt here once they exist.
+  }
+
+  // The tray's cue preview: a cue with the current settings while screen cues are on.
+  function previewCue() {
+    perform(async () => {
+      if (prefs.visual) {
+        await invoke('show_visual_hint', cueConfig());
+      }
+    });
+  }
+
+  // ============================================================================ Live preview
+
+  function clearPreview() {
+    // Ends the live preview's lease once the preview exists.
+  }
+
+  function labelPreview() {
+    // The preview's message is set here once the preview exists.
+  }
+
+  // ============================================================================ Developer view
+
+  function renderDeveloper(shown) {
+    // The developer read-outs follow the state here once they exist.
+  }
+
+  // ============================================================================ Language
+
+  // Applies the page language to every text of the page.
+  function translate() {
+    copy = MORVI_MAC_COPY[locale];
+    document.documentElement.lang = locale;
+    for (const element of document.querySelectorAll('[data-copy]')) {
+      element.textContent = copy[element.dataset.copy];
+    }
+    byId('error').textContent = copy[errorKey];
+    labelSettings();
+    labelPreview();
+    byId('language').dataset.locale = locale;
+    labelReview();
+    render();
+    renderReview();
+  }
+
+  // The language button works at any time, also while an action runs or boot is still going.
+  function switchLanguage() {
+    locale = locale === 'de' ? 'en' : 'de';
+    languageChosen = true;
+    save(LOCALE_KEY, locale);
+    translate();
+    invoke('set_app_locale', {locale, explicit: true}).catch(() => {});
+  }
+
+  // Boot's language steps: follow the system language unless the user has chosen one, then tell
+  // the shell which language the page speaks and whether that is the user's choice.
+  async function agreeLanguage() {
+    if (!explicitLocale) {
+      const tag = await invoke('system_language');
+      const systemLocale = chooseLocale('', tag);
+      // A choice made with the button while the question was out is not overruled.
+      if (!languageChosen && systemLocale !== null && systemLocale !== locale) {
+        locale = systemLocale;
+        translate();
+      }
+    }
+    await invoke('set_app_locale', {locale, explicit: explicitLocale || languageChosen});
+  }
+
+  // ============================================================================ Tabs and control events
+
+  const views = {
+    focus: ['focusView', 'focusTab'],
+    review: ['reviewView', 'reviewTab'],
+    settings: ['settingsView', 'settingsTab'],
+    developer: ['developerView', 'developerTab'],
+  };
+
+  function tab(name) {
+    const target = name === 'developer' && !prefs.developer ? 'settings' : name;
+    activeTab = target;
+    clearPreview();
+    for (const [view, [viewId, buttonId]] of Object.entries(views)) {
+      byId(viewId).hidden = view !== target;
+      byId(buttonId).setAttribute('aria-pressed', view === target ? 'true' : 'false');
+    }
+    if (target === 'review') {
+      fetchReview();
+    }
+    render();
+  }
+
+  function onControl(payload) {
+    if (payload === 'settings') {
+      tab('settings');
+    } else if (payload === 'open') {
+      tab('focus');
+    } else if (payload === 'hint_preview') {
+      previewCue();
+    }
+    refresh();
+  }
+
+  function onKey(event) {
+    // Super is the desktop's command key; Ctrl works as in the application menu.
+    if ((event.metaKey || event.ctrlKey) && event.key === ',') {
+      event.preventDefault();
+      tab('settings');
+    } else if (event.key === 'Escape') {
+      closePauseMenu();
+    }
+  }
+
+  function onVisibilityOrFocus() {
+    clearPreview();
+    reportVisibility();
+    refresh();
+  }
+
+  function attachHandlers() {
+    for (const name of Object.keys(views)) {
+      byId(views[name][1]).addEventListener('click', () => tab(name));
+    }
+    byId('language').addEventListener('click', switchLanguage);
+    document.addEventListener('keydown', onKey);
+    document.addEventListener('visibilitychange', onVisibilityOrFocus);
+    window.addEventListener('focus', onVisibilityOrFocus);
+    window.addEventListener('blur', reportVisibility);
+  }
+
+  // ============================================================================ Boot
+
+  async function listenForControl() {
+    const bridge = window.__MORVI__;
+    if (!bridge || typeof bridge.listen !== 'function') {
+      throw new Error('no event listener');
+    }
+    await bridge.listen('morvi:control', onControl);
+  }
+
+  // The engine's own settings: detection area, reaction speed, screenshots and sound.
+  async function readEngineSettings() {
+    const [detectionText, capture, soundText] = await Promise.all([
+      invoke('native_detection_settings'),
+      invoke('native_capture_allowed'),
+      invoke('native_sound_settings'),
+    ]);
+    const detection = JSON.parse(detectionText);
+    detectionMode = detection?.mode === 'face' ? 'face' : 'mouth';
+    if ([0, 1, 2].includes(detection?.speed)) {
+      prefs = {...prefs, speed: detection.speed};
+    }
+    captureAllowed = capture;
+    const engineSound = JSON.parse(soundText);
+    if (typeof engineSound?.enabled === 'boolean' && Number.isInteger(engineSound.preset) &&
+        engineSound.preset >= 0 && engineSound.preset <= 4 && Number.isFinite(engineSound.volume) &&
+        engineSound.volume >= 0 && engineSound.volume <= 1) {
+      sound = {enabled: engineSound.enabled, preset: engineSound.preset, volume: engineSound.volume};
+    }
+  }
+
+  async function boot() {
+    try {
+      await agreeLanguage();
+      await listenForControl();
+      await readEngineSettings();
+      await applyPreferences(prefs);
+      detectionReady = true;
+      savePreferences();
+      await refresh();
+      reportVisibility();
+    } catch {
+      bootFailed = true;
+      showError('connectionError');
+      render();
+    }
+  }
+
+  attachHandlers();
+  translate();
+  setInterval(refresh, 600);
+  boot();
+})();
