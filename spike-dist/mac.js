@@ -102,8 +102,166 @@
     }
   }
 
+  // The page's own settings: what a stored object may hold, how older stores carry over, and
+  // which shell commands a change needs.
+  class MacPreferences {
+    // The sixteen keys in their stored order, with their defaults.
+    static defaults() {
+      return {
+        visual: true,
+        style: 'soft-focus',
+        intensity: 2,
+        speed: 1,
+        developer: false,
+        nativeCue: true,
+        customBlur: false,
+        blur: 4,
+        fadeIn: 800,
+        fadeOut: 800,
+        customDelay: false,
+        delay: 1.2,
+        sensitivity: 'native_medium',
+        detail: false,
+        fallback: true,
+        logging: false,
+      };
+    }
+
+    // The values that the developer view tunes and resets.
+    static developerDefaults() {
+      const {nativeCue, customBlur, blur, fadeIn, fadeOut, customDelay, delay, sensitivity, detail,
+             fallback, logging} = MacPreferences.defaults();
+      return {nativeCue, customBlur, blur, fadeIn, fadeOut, customDelay, delay, sensitivity, detail,
+              fallback, logging};
+    }
+
+    // The strength's own blur in px, used unless the user set one.
+    static blurForIntensity(intensity) {
+      return {1: 1.4, 2: 2.7, 3: 4}[intensity];
+    }
+
+    // The cue style, strength and animation that every cue command carries.
+    static config(value) {
+      return {
+        style: value.style,
+        intensity: value.intensity,
+        animation: {
+          blur: value.customBlur ? value.blur : MacPreferences.blurForIntensity(value.intensity),
+          fadeIn: value.fadeIn,
+          fadeOut: value.fadeOut,
+        },
+      };
+    }
+
+    // The commands for the keys in which `next` differs from `previous` (all seven without one),
+    // in the order the shell expects them: [[command, args], ...].
+    static commands(next, previous) {
+      const table = [
+        [['visual'], () => ['alpha_hint_enabled', {enabled: next.visual}]],
+        [['speed', 'customDelay', 'delay'],
+         () => ['native_reaction_speed',
+                {speed: next.speed, customDelay: next.customDelay ? next.delay : 0}]],
+        [['sensitivity'], () => ['native_control', {action: next.sensitivity}]],
+        [['detail', 'fallback'],
+         () => ['native_quality', {detail: next.detail, fallback: next.fallback}]],
+        [['nativeCue'], () => ['alpha_hint_renderer', {native: next.nativeCue}]],
+        [['style', 'intensity', 'blur', 'customBlur', 'fadeIn', 'fadeOut'],
+         () => ['alpha_hint_style', MacPreferences.config(next)]],
+        [['logging'], () => ['alpha_logging', {enabled: next.logging}]],
+      ];
+      return table
+          .filter(([keys]) => !previous || keys.some((key) => next[key] !== previous[key]))
+          .map(([, command]) => command());
+    }
+
+    // A stored text is an object only when it parses to a JSON object that is not an array.
+    static storedObject(text) {
+      try {
+        const value = JSON.parse(text);
+        return typeof value === 'object' && value !== null && !Array.isArray(value) ? value : null;
+      } catch {
+        return null;
+      }
+    }
+
+    // The preferences at load from the page's storage, `read(key, fallback)`: stored values of
+    // the right type, older stores carried over, everything out of range repaired or clamped.
+    // Returns {prefs, speedMigrationPending}.
+    static load(read) {
+      const styles = ['soft-focus', 'ambient-glow', 'color-wash'];
+      const legacyStyle = read('morvi.alpha.hint-style.v1', '');
+      const defaults = MacPreferences.defaults();
+      if (styles.includes(legacyStyle)) {
+        defaults.style = legacyStyle;
+      }
+      defaults.intensity = Number(read('morvi.alpha.hint-intensity.v1', '2'));
+
+      const current = MacPreferences.storedObject(read('morvi.settings.v3', ''));
+      const previous = MacPreferences.storedObject(read('morvi.settings.v2', ''));
+      const stored = current ?? previous ?? {};
+      const finite = (value) => typeof value === 'number' && Number.isFinite(value);
+      const prefs = {};
+      for (const [key, fallback] of Object.entries(defaults)) {
+        const value = stored[key];
+        const usable = typeof value === typeof fallback &&
+                       (typeof value !== 'number' || Number.isFinite(value));
+        prefs[key] = usable ? value : fallback;
+      }
+      if (!styles.includes(prefs.style)) {
+        prefs.style = 'soft-focus';
+      }
+      if (![1, 2, 3].includes(prefs.intensity)) {
+        prefs.intensity = 2;
+      }
+
+      // Older releases counted speeds in half the time: each old choice keeps its duration.
+      const speedMigrationPending = read('morvi.reaction-speed.migrated.v2', '') !== '1';
+      if (speedMigrationPending) {
+        const has = (object, key) => object !== null && Object.hasOwn(object, key);
+        const speedOwner = has(current, 'speed') ? current
+                           : current === null && has(previous, 'speed') ? previous : null;
+        if (speedOwner !== null) {
+          const old = speedOwner.speed;
+          prefs.speed = old === 2 ? 1 : old === 0 || old === 1 ? 0 : 1;
+        }
+      }
+      if (![0, 1, 2].includes(prefs.speed)) {
+        prefs.speed = 1;
+      }
+      if (!['native_less', 'native_medium', 'native_more'].includes(prefs.sensitivity)) {
+        prefs.sensitivity = 'native_medium';
+      }
+
+      // Until a current object is stored, renderer and timing come from the older stores.
+      if (current === null) {
+        const animation =
+            MacPreferences.storedObject(read('morvi.alpha.blur-animation.v1', '')) ?? {};
+        prefs.nativeCue = true;
+        for (const [key, olderDefault] of [['fadeIn', 650], ['fadeOut', 450]]) {
+          if (!(finite(previous?.[key]) && previous[key] !== olderDefault)) {
+            prefs[key] = finite(animation[key]) ? animation[key] : 800;
+          }
+        }
+        if (previous?.customBlur !== true) {
+          const legacyBlur = finite(animation.blur) ? animation.blur : null;
+          prefs.blur = legacyBlur ?? 4;
+          prefs.customBlur =
+              legacyBlur !== null && legacyBlur !== MacPreferences.blurForIntensity(prefs.intensity);
+        }
+      }
+
+      const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+      prefs.blur = clamp(prefs.blur, 1.1, 10);
+      prefs.fadeIn = clamp(prefs.fadeIn, 150, 3000);
+      prefs.fadeOut = clamp(prefs.fadeOut, 150, 3000);
+      prefs.delay = clamp(prefs.delay, 0.5, 5);
+      return {prefs, speedMigrationPending};
+    }
+  }
+
   globalThis.MacStatus = MacStatus;
   globalThis.MacFocus = MacFocus;
+  globalThis.MacPreferences = MacPreferences;
   if (typeof document === 'undefined') {
     return;
   }
@@ -219,78 +377,62 @@
   const SETTINGS_KEY = 'morvi.settings.v3';
   const SPEED_MIGRATED_KEY = 'morvi.reaction-speed.migrated.v2';
 
-  const preferenceDefaults = {
-    visual: true,
-    style: 'soft-focus',
-    intensity: 2,
-    speed: 1,
-    developer: false,
-    nativeCue: true,
-    customBlur: false,
-    blur: 4,
-    fadeIn: 800,
-    fadeOut: 800,
-    customDelay: false,
-    delay: 1.2,
-    sensitivity: 'native_medium',
-    detail: false,
-    fallback: true,
-    logging: false,
-  };
-  const speedMigrationPending = read(SPEED_MIGRATED_KEY, '') !== '1';
+  const loaded = MacPreferences.load(read);
+  let prefs = loaded.prefs;
+  let speedMigrationPending = loaded.speedMigrationPending;
+  const developerDefaults = MacPreferences.developerDefaults();
 
-  function loadPreferences() {
-    return {...preferenceDefaults};
-  }
-
-  let prefs = loadPreferences();
-
+  // Stores the set the shell has just acknowledged; the first time also marks the speeds as
+  // migrated, so that a later choice of patient is kept.
   function savePreferences() {
     save(SETTINGS_KEY, JSON.stringify(prefs));
     if (speedMigrationPending) {
       save(SPEED_MIGRATED_KEY, '1');
+      speedMigrationPending = false;
     }
   }
 
-  const blurForIntensity = {1: 1.4, 2: 2.7, 3: 4};
-
-  // The cue style, strength and animation that every cue command carries.
-  function cueConfig(value = prefs) {
-    return {
-      style: value.style,
-      intensity: value.intensity,
-      animation: {
-        blur: value.customBlur ? value.blur : blurForIntensity[value.intensity],
-        fadeIn: value.fadeIn,
-        fadeOut: value.fadeOut,
-      },
-    };
+  // The cue configuration of a preferences object.
+  function config(value = prefs) {
+    return MacPreferences.config(value);
   }
 
-  // The preference commands in the order the shell expects them, each with the keys it carries.
-  const preferenceCommands = [
-    [['visual'], (p) => ['alpha_hint_enabled', {enabled: p.visual}]],
-    [
-      ['speed', 'customDelay', 'delay'],
-      (p) => ['native_reaction_speed', {speed: p.speed, customDelay: p.customDelay ? p.delay : 0}],
-    ],
-    [['sensitivity'], (p) => ['native_control', {action: p.sensitivity}]],
-    [['detail', 'fallback'], (p) => ['native_quality', {detail: p.detail, fallback: p.fallback}]],
-    [['nativeCue'], (p) => ['alpha_hint_renderer', {native: p.nativeCue}]],
-    [['style', 'intensity', 'blur', 'customBlur', 'fadeIn', 'fadeOut'],
-     (p) => ['alpha_hint_style', cueConfig(p)]],
-    [['logging'], (p) => ['alpha_logging', {enabled: p.logging}]],
-  ];
-
-  // Sends the commands for the keys that differ from `previous` (all of them without one), each
+  // Sends the commands for the keys that differ from `previous` (all seven without one), each
   // awaited; the first failure rejects and stops the rest.
   async function applyPreferences(next, previous) {
-    for (const [keys, command] of preferenceCommands) {
-      if (previous && keys.every((key) => next[key] === previous[key])) {
-        continue;
-      }
-      await invoke(...command(next));
+    for (const [command, args] of MacPreferences.commands(next, previous)) {
+      await invoke(command, args);
     }
+  }
+
+  // The only way the views change preferences: an action that sends what the patch changes and
+  // keeps it only once the shell has taken all of it. On a failure the shell is put back onto the
+  // last acknowledged set; when even that fails, the shell's settings are unknown and the page
+  // locks until it is reloaded.
+  function changePreferences(patch) {
+    return perform(async () => {
+      const next = {...prefs};
+      for (const key of Object.keys(next)) {
+        if (Object.hasOwn(patch, key)) {
+          next[key] = patch[key];
+        }
+      }
+      try {
+        await applyPreferences(next, prefs);
+      } catch (failure) {
+        try {
+          await applyPreferences(prefs);
+        } catch {
+          detectionReady = false;
+        }
+        throw failure;
+      }
+      prefs = next;
+      savePreferences();
+      if (!prefs.developer && activeTab === 'developer') {
+        tab('settings');
+      }
+    });
   }
 
   // ============================================================================ Status and rendering
@@ -437,7 +579,7 @@
   function previewCue() {
     perform(async () => {
       if (prefs.visual) {
-        await invoke('show_visual_hint', cueConfig());
+        await invoke('show_visual_hint', config());
       }
     });
   }
