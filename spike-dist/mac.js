@@ -96,9 +96,28 @@
   }
 
   class MacFocus {
+    // The paused title, with the snooze's end as a clock time in the page language while it lies
+    // ahead of `now` (both Unix ms).
+    static pauseTitle(copy, snoozeUntil, now, locale) {
+      const end = new Date(Number.isFinite(snoozeUntil) ? snoozeUntil : NaN);
+      if (Number.isNaN(end.getTime()) || !(snoozeUntil > now)) {
+        return copy.pausedTitle;
+      }
+      const clock = new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : 'de-DE',
+                                            {hour: '2-digit', minute: '2-digit'});
+      // Newer ICU puts a narrow no-break space before AM and PM; the page's texts use plain ones.
+      const time = clock.format(end).replace(/[\u202f\u00a0]/g, ' ');
+      return copy.pausedUntil.replace('{time}', time);
+    }
+
     // A pause can be chosen only once booted, with no action running, while detection runs.
     static canChoosePause(status, busy, ready) {
       return ready && !busy && [2, 12, 13, 14].includes(status);
+    }
+
+    // The settings view's note on what is detected and how soon a cue follows.
+    static detectionNote(copy, mode, speedNote) {
+      return `${mode === 'face' ? copy.faceAreaLine : copy.mouthAreaLine} ${speedNote}`;
     }
   }
 
@@ -311,6 +330,7 @@
   let sound = {enabled: false, preset: 1, volume: 0.35};
   let captureAllowed = false;
   let pauseMenuOpen = false;
+  let editingRange = null;
   const showCloseHint = read(CLOSE_HINT_KEY, '') !== 'seen';
   if (showCloseHint) {
     save(CLOSE_HINT_KEY, 'seen');
@@ -513,7 +533,10 @@
     if (!canPause) {
       pauseMenuOpen = false;
     }
-    byId('focusTitle').textContent = copy[shown.title];
+    byId('focusTitle').textContent =
+        shown.title === 'pausedTitle'
+            ? MacFocus.pauseTitle(copy, state.snoozeUntil, Date.now(), locale)
+            : copy[shown.title];
     byId('focusDescription').textContent = copy[shown.text];
     byId('focusLoader').hidden = startup === null;
     byId('breathRing').setAttribute('aria-busy', startup === null ? 'false' : 'true');
@@ -530,14 +553,56 @@
   function closePauseMenu() {
     if (pauseMenuOpen) {
       pauseMenuOpen = false;
+      // Focus left in a hidden menu would be lost; it goes back to the button that opened it.
+      if (byId('pauseChoices').contains(document.activeElement)) {
+        byId('primaryAction').focus();
+      }
       render();
     }
+  }
+
+  // Starts detection with the current cue settings; the shell has the camera chosen if needed.
+  function startCamera() {
+    perform(() => invoke('native_start', config()), true);
+  }
+
+  // While detection runs the button opens the pause menu; when paused it resumes; else it starts.
+  function onPrimaryAction() {
+    if (MacFocus.canChoosePause(state.status, busy, detectionReady)) {
+      pauseMenuOpen = !pauseMenuOpen;
+      render();
+    } else if (state.status === 3) {
+      perform(() => invoke('native_control', {action: 'pause'}), true);
+    } else {
+      startCamera();
+    }
+  }
+
+  function snooze(minutes) {
+    pauseMenuOpen = false;
+    perform(() => invoke('native_control', {action: `snooze_${minutes}`}));
+  }
+
+  function attachFocusHandlers() {
+    byId('primaryAction').addEventListener('click', onPrimaryAction);
+    for (const minutes of [15, 30, 60]) {
+      byId(`pause${minutes}`).addEventListener('click', () => snooze(minutes));
+    }
+    document.addEventListener('click', (event) => {
+      if (pauseMenuOpen && !byId('pauseMenu').contains(event.target)) {
+        closePauseMenu();
+      }
+    });
   }
 
   // ============================================================================ Introduction
 
   function renderIntroduction() {
     // The introduction follows the state here once it has steps.
+  }
+
+  function showIntroductionAgain() {
+    // The introduction starts again from its first step here once it has steps.
   }
 
   // ============================================================================ Review view
@@ -563,24 +628,160 @@
 
   // ============================================================================ Settings view
 
+  const speedButtons = ['speedFast', 'speedBalanced', 'speedPatient'];
+  const intensityLabels = {1: 'light', 2: 'medium', 3: 'strong'};
+  // The name the engine reports before any camera was chosen.
+  const ENGINE_NO_CAMERA = 'Noch keine Kamera gewählt';
+
+  const percent = (volume) => `${Math.round(volume * 100)}%`;
+
   function renderSettings(shown, startup) {
-    // The settings controls follow the state here once they exist.
+    const locked = busy || !detectionReady;
+    const mode = byId('detectionMode');
+    mode.value = detectionMode;
+    mode.disabled = locked;
+    speedButtons.forEach((id, index) => {
+      const button = byId(id);
+      button.setAttribute('aria-pressed', index === prefs.speed ? 'true' : 'false');
+      button.disabled = locked;
+    });
+    const speedNote = prefs.customDelay ? copy.customDelayActive : copy.speedNotes[prefs.speed];
+    byId('speedNote').textContent = MacFocus.detectionNote(copy, detectionMode, speedNote);
+
+    byId('visualToggle').checked = prefs.visual;
+    byId('visualToggle').disabled = locked;
+    byId('visualControls').disabled = locked || !prefs.visual;
+    byId('hintStyle').value = prefs.style;
+    if (editingRange !== 'hintIntensity') {
+      byId('hintIntensity').value = String(prefs.intensity);
+      byId('intensityValue').textContent = copy[intensityLabels[prefs.intensity]];
+    }
+    byId('silentNote').hidden = prefs.visual || sound.enabled;
+
+    const camera = typeof state.camera === 'string' ? state.camera : '';
+    byId('settingsCamera').textContent =
+        camera === '' || camera === ENGINE_NO_CAMERA ? copy.noCamera : camera;
+    byId('settingsChooseCamera').disabled = locked || state.status === 1 || state.status === 11;
+    const cameraStatus = byId('settingsCameraStatus');
+    cameraStatus.hidden = startup === null;
+    cameraStatus.textContent = startup === null ? '' : copy[shown.text];
+    byId('cameraPreviewPanel').hidden = !byId('cameraPreviewToggle').checked;
+
+    byId('developerToggle').checked = prefs.developer;
+    byId('developerToggle').disabled = locked;
   }
 
   function renderSound() {
-    // The sound controls follow `sound` here once they exist.
+    const locked = busy || !detectionReady;
+    byId('soundToggle').checked = sound.enabled;
+    byId('soundToggle').disabled = locked;
+    byId('soundControls').disabled = locked || !sound.enabled;
+    byId('soundPreset').value = String(sound.preset);
+    if (editingRange !== 'soundVolume') {
+      byId('soundVolume').value = String(sound.volume);
+      byId('soundVolumeValue').textContent = percent(sound.volume);
+    }
+    byId('silentNote').hidden = prefs.visual || sound.enabled;
   }
 
+  // The option lists follow the page language; the next render selects the current values again.
   function labelSettings() {
-    // The style and sound option lists are rebuilt here once they exist.
+    const fill = (select, entries) => {
+      select.replaceChildren(...entries.map(([value, label]) => new Option(label, value)));
+    };
+    fill(byId('hintStyle'), Object.entries(copy.styles));
+    fill(byId('soundPreset'), copy.sounds.map((label, preset) => [String(preset), label]));
   }
 
-  // The tray's cue preview: a cue with the current settings while screen cues are on.
+  // The tray's and the settings' cue preview: a cue with the current settings while screen cues
+  // are on.
   function previewCue() {
     perform(async () => {
       if (prefs.visual) {
         await invoke('show_visual_hint', config());
       }
+    });
+  }
+
+  // The detection area belongs to the engine: it is set there and only read back, never stored.
+  function chooseDetectionMode(mode) {
+    if (mode !== 'mouth' && mode !== 'face') {
+      render();
+      return;
+    }
+    perform(async () => {
+      await invoke('native_detection_mode', {mode});
+      detectionMode = mode;
+      clearPreview();
+    });
+  }
+
+  // The sound settings belong to the engine too; a test plays once and changes nothing.
+  function sendSound(preview) {
+    const chosen = {
+      enabled: byId('soundToggle').checked,
+      preset: Number(byId('soundPreset').value),
+      volume: Number(byId('soundVolume').value),
+    };
+    return perform(async () => {
+      await invoke('native_sound', {...chosen, preview});
+      if (!preview) {
+        sound = chosen;
+      }
+    });
+  }
+
+  // A range shows the value under the pointer while it is dragged and sends once on release.
+  function attachRange(id, show, send) {
+    const range = byId(id);
+    range.addEventListener('input', () => {
+      editingRange = id;
+      show(Number(range.value));
+    });
+    // The range keeps the released value until the answer is in; then it shows what was kept.
+    range.addEventListener('change', async () => {
+      editingRange = id;
+      await send(Number(range.value));
+      editingRange = null;
+      render();
+    });
+  }
+
+  function attachSettingsHandlers() {
+    byId('detectionMode').addEventListener('change', (event) => {
+      chooseDetectionMode(event.target.value);
+    });
+    speedButtons.forEach((id, speed) => {
+      // A speed step also ends an own delay.
+      byId(id).addEventListener('click', () => changePreferences({speed, customDelay: false}));
+    });
+    byId('visualToggle').addEventListener('change', (event) => {
+      changePreferences({visual: event.target.checked});
+    });
+    byId('hintStyle').addEventListener('change', (event) => {
+      changePreferences({style: event.target.value});
+    });
+    byId('preview').addEventListener('click', previewCue);
+    attachRange('hintIntensity',
+                (value) => (byId('intensityValue').textContent = copy[intensityLabels[value]]),
+                (intensity) => changePreferences({intensity}));
+    byId('soundToggle').addEventListener('change', () => sendSound(false));
+    byId('soundPreset').addEventListener('change', () => sendSound(false));
+    attachRange('soundVolume', (value) => (byId('soundVolumeValue').textContent = percent(value)),
+                () => sendSound(false));
+    byId('testSound').addEventListener('click', () => {
+      if (sound.enabled) {
+        sendSound(true);
+      }
+    });
+    byId('settingsChooseCamera').addEventListener('click', startCamera);
+    byId('cameraPreviewToggle').addEventListener('change', () => {
+      clearPreview();
+      render();
+    });
+    byId('showOnboarding').addEventListener('click', showIntroductionAgain);
+    byId('developerToggle').addEventListener('change', (event) => {
+      changePreferences({developer: event.target.checked});
     });
   }
 
@@ -697,6 +898,8 @@
       byId(views[name][1]).addEventListener('click', () => tab(name));
     }
     byId('language').addEventListener('click', switchLanguage);
+    attachFocusHandlers();
+    attachSettingsHandlers();
     document.addEventListener('keydown', onKey);
     document.addEventListener('visibilitychange', onVisibilityOrFocus);
     window.addEventListener('focus', onVisibilityOrFocus);
