@@ -775,6 +775,8 @@
       }
     });
     byId('settingsChooseCamera').addEventListener('click', startCamera);
+    // The preview starts off at every load, also where the web view restores form state.
+    byId('cameraPreviewToggle').checked = false;
     byId('cameraPreviewToggle').addEventListener('change', () => {
       clearPreview();
       render();
