@@ -96,14 +96,191 @@
   }
 
   class MacFocus {
+    // The paused title, with the snooze's end as a clock time in the page language while it lies
+    // ahead of `now` (both Unix ms).
+    static pauseTitle(copy, snoozeUntil, now, locale) {
+      const end = new Date(Number.isFinite(snoozeUntil) ? snoozeUntil : NaN);
+      if (Number.isNaN(end.getTime()) || !(snoozeUntil > now)) {
+        return copy.pausedTitle;
+      }
+      const clock = new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : 'de-DE',
+                                            {hour: '2-digit', minute: '2-digit'});
+      // Newer ICU puts a narrow no-break space before AM and PM; the page's texts use plain ones.
+      const time = clock.format(end).replace(/[\u202f\u00a0]/g, ' ');
+      return copy.pausedUntil.replace('{time}', time);
+    }
+
     // A pause can be chosen only once booted, with no action running, while detection runs.
     static canChoosePause(status, busy, ready) {
       return ready && !busy && [2, 12, 13, 14].includes(status);
+    }
+
+    // The settings view's note on what is detected and how soon a cue follows.
+    static detectionNote(copy, mode, speedNote) {
+      return `${mode === 'face' ? copy.faceAreaLine : copy.mouthAreaLine} ${speedNote}`;
+    }
+  }
+
+  // The page's own settings: what a stored object may hold, how older stores carry over, and
+  // which shell commands a change needs.
+  class MacPreferences {
+    // The sixteen keys in their stored order, with their defaults.
+    static defaults() {
+      return {
+        visual: true,
+        style: 'soft-focus',
+        intensity: 2,
+        speed: 1,
+        developer: false,
+        nativeCue: true,
+        customBlur: false,
+        blur: 4,
+        fadeIn: 800,
+        fadeOut: 800,
+        customDelay: false,
+        delay: 1.2,
+        sensitivity: 'native_medium',
+        detail: false,
+        fallback: true,
+        logging: false,
+      };
+    }
+
+    // The values that the developer view tunes and resets.
+    static developerDefaults() {
+      const {nativeCue, customBlur, blur, fadeIn, fadeOut, customDelay, delay, sensitivity, detail,
+             fallback, logging} = MacPreferences.defaults();
+      return {nativeCue, customBlur, blur, fadeIn, fadeOut, customDelay, delay, sensitivity, detail,
+              fallback, logging};
+    }
+
+    // The strength's own blur in px, used unless the user set one.
+    static blurForIntensity(intensity) {
+      return {1: 1.4, 2: 2.7, 3: 4}[intensity];
+    }
+
+    // The cue style, strength and animation that every cue command carries.
+    static config(value) {
+      return {
+        style: value.style,
+        intensity: value.intensity,
+        animation: {
+          blur: value.customBlur ? value.blur : MacPreferences.blurForIntensity(value.intensity),
+          fadeIn: value.fadeIn,
+          fadeOut: value.fadeOut,
+        },
+      };
+    }
+
+    // The commands for the keys in which `next` differs from `previous` (all seven without one),
+    // in the order the shell expects them: [[command, args], ...].
+    static commands(next, previous) {
+      const table = [
+        [['visual'], () => ['alpha_hint_enabled', {enabled: next.visual}]],
+        [['speed', 'customDelay', 'delay'],
+         () => ['native_reaction_speed',
+                {speed: next.speed, customDelay: next.customDelay ? next.delay : 0}]],
+        [['sensitivity'], () => ['native_control', {action: next.sensitivity}]],
+        [['detail', 'fallback'],
+         () => ['native_quality', {detail: next.detail, fallback: next.fallback}]],
+        [['nativeCue'], () => ['alpha_hint_renderer', {native: next.nativeCue}]],
+        [['style', 'intensity', 'blur', 'customBlur', 'fadeIn', 'fadeOut'],
+         () => ['alpha_hint_style', MacPreferences.config(next)]],
+        [['logging'], () => ['alpha_logging', {enabled: next.logging}]],
+      ];
+      return table
+          .filter(([keys]) => !previous || keys.some((key) => next[key] !== previous[key]))
+          .map(([, command]) => command());
+    }
+
+    // A stored text is an object only when it parses to a JSON object that is not an array.
+    static storedObject(text) {
+      try {
+        const value = JSON.parse(text);
+        return typeof value === 'object' && value !== null && !Array.isArray(value) ? value : null;
+      } catch {
+        return null;
+      }
+    }
+
+    // The preferences at load from the page's storage, `read(key, fallback)`: stored values of
+    // the right type, older stores carried over, everything out of range repaired or clamped.
+    // Returns {prefs, speedMigrationPending}.
+    static load(read) {
+      const styles = ['soft-focus', 'ambient-glow', 'color-wash'];
+      const legacyStyle = read('morvi.alpha.hint-style.v1', '');
+      const defaults = MacPreferences.defaults();
+      if (styles.includes(legacyStyle)) {
+        defaults.style = legacyStyle;
+      }
+      defaults.intensity = Number(read('morvi.alpha.hint-intensity.v1', '2'));
+
+      const current = MacPreferences.storedObject(read('morvi.settings.v3', ''));
+      const previous = MacPreferences.storedObject(read('morvi.settings.v2', ''));
+      const stored = current ?? previous ?? {};
+      const finite = (value) => typeof value === 'number' && Number.isFinite(value);
+      const prefs = {};
+      for (const [key, fallback] of Object.entries(defaults)) {
+        const value = stored[key];
+        const usable = typeof value === typeof fallback &&
+                       (typeof value !== 'number' || Number.isFinite(value));
+        prefs[key] = usable ? value : fallback;
+      }
+      if (!styles.includes(prefs.style)) {
+        prefs.style = 'soft-focus';
+      }
+      if (![1, 2, 3].includes(prefs.intensity)) {
+        prefs.intensity = 2;
+      }
+
+      // Older releases counted speeds in half the time: each old choice keeps its duration.
+      const speedMigrationPending = read('morvi.reaction-speed.migrated.v2', '') !== '1';
+      if (speedMigrationPending) {
+        const has = (object, key) => object !== null && Object.hasOwn(object, key);
+        const speedOwner = has(current, 'speed') ? current
+                           : current === null && has(previous, 'speed') ? previous : null;
+        if (speedOwner !== null) {
+          const old = speedOwner.speed;
+          prefs.speed = old === 2 ? 1 : old === 0 || old === 1 ? 0 : 1;
+        }
+      }
+      if (![0, 1, 2].includes(prefs.speed)) {
+        prefs.speed = 1;
+      }
+      if (!['native_less', 'native_medium', 'native_more'].includes(prefs.sensitivity)) {
+        prefs.sensitivity = 'native_medium';
+      }
+
+      // Until a current object is stored, renderer and timing come from the older stores.
+      if (current === null) {
+        const animation =
+            MacPreferences.storedObject(read('morvi.alpha.blur-animation.v1', '')) ?? {};
+        prefs.nativeCue = true;
+        for (const [key, olderDefault] of [['fadeIn', 650], ['fadeOut', 450]]) {
+          if (!(finite(previous?.[key]) && previous[key] !== olderDefault)) {
+            prefs[key] = finite(animation[key]) ? animation[key] : 800;
+          }
+        }
+        if (previous?.customBlur !== true) {
+          const legacyBlur = finite(animation.blur) ? animation.blur : null;
+          prefs.blur = legacyBlur ?? 4;
+          prefs.customBlur =
+              legacyBlur !== null && legacyBlur !== MacPreferences.blurForIntensity(prefs.intensity);
+        }
+      }
+
+      const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+      prefs.blur = clamp(prefs.blur, 1.1, 10);
+      prefs.fadeIn = clamp(prefs.fadeIn, 150, 3000);
+      prefs.fadeOut = clamp(prefs.fadeOut, 150, 3000);
+      prefs.delay = clamp(prefs.delay, 0.5, 5);
+      return {prefs, speedMigrationPending};
     }
   }
 
   globalThis.MacStatus = MacStatus;
   globalThis.MacFocus = MacFocus;
+  globalThis.MacPreferences = MacPreferences;
   if (typeof document === 'undefined') {
     return;
   }
@@ -153,6 +330,7 @@
   let sound = {enabled: false, preset: 1, volume: 0.35};
   let captureAllowed = false;
   let pauseMenuOpen = false;
+  let editingRange = null;
   const showCloseHint = read(CLOSE_HINT_KEY, '') !== 'seen';
   if (showCloseHint) {
     save(CLOSE_HINT_KEY, 'seen');
@@ -219,78 +397,62 @@
   const SETTINGS_KEY = 'morvi.settings.v3';
   const SPEED_MIGRATED_KEY = 'morvi.reaction-speed.migrated.v2';
 
-  const preferenceDefaults = {
-    visual: true,
-    style: 'soft-focus',
-    intensity: 2,
-    speed: 1,
-    developer: false,
-    nativeCue: true,
-    customBlur: false,
-    blur: 4,
-    fadeIn: 800,
-    fadeOut: 800,
-    customDelay: false,
-    delay: 1.2,
-    sensitivity: 'native_medium',
-    detail: false,
-    fallback: true,
-    logging: false,
-  };
-  const speedMigrationPending = read(SPEED_MIGRATED_KEY, '') !== '1';
+  const loaded = MacPreferences.load(read);
+  let prefs = loaded.prefs;
+  let speedMigrationPending = loaded.speedMigrationPending;
+  const developerDefaults = MacPreferences.developerDefaults();
 
-  function loadPreferences() {
-    return {...preferenceDefaults};
-  }
-
-  let prefs = loadPreferences();
-
+  // Stores the set the shell has just acknowledged; the first time also marks the speeds as
+  // migrated, so that a later choice of patient is kept.
   function savePreferences() {
     save(SETTINGS_KEY, JSON.stringify(prefs));
     if (speedMigrationPending) {
       save(SPEED_MIGRATED_KEY, '1');
+      speedMigrationPending = false;
     }
   }
 
-  const blurForIntensity = {1: 1.4, 2: 2.7, 3: 4};
-
-  // The cue style, strength and animation that every cue command carries.
-  function cueConfig(value = prefs) {
-    return {
-      style: value.style,
-      intensity: value.intensity,
-      animation: {
-        blur: value.customBlur ? value.blur : blurForIntensity[value.intensity],
-        fadeIn: value.fadeIn,
-        fadeOut: value.fadeOut,
-      },
-    };
+  // The cue configuration of a preferences object.
+  function config(value = prefs) {
+    return MacPreferences.config(value);
   }
 
-  // The preference commands in the order the shell expects them, each with the keys it carries.
-  const preferenceCommands = [
-    [['visual'], (p) => ['alpha_hint_enabled', {enabled: p.visual}]],
-    [
-      ['speed', 'customDelay', 'delay'],
-      (p) => ['native_reaction_speed', {speed: p.speed, customDelay: p.customDelay ? p.delay : 0}],
-    ],
-    [['sensitivity'], (p) => ['native_control', {action: p.sensitivity}]],
-    [['detail', 'fallback'], (p) => ['native_quality', {detail: p.detail, fallback: p.fallback}]],
-    [['nativeCue'], (p) => ['alpha_hint_renderer', {native: p.nativeCue}]],
-    [['style', 'intensity', 'blur', 'customBlur', 'fadeIn', 'fadeOut'],
-     (p) => ['alpha_hint_style', cueConfig(p)]],
-    [['logging'], (p) => ['alpha_logging', {enabled: p.logging}]],
-  ];
-
-  // Sends the commands for the keys that differ from `previous` (all of them without one), each
+  // Sends the commands for the keys that differ from `previous` (all seven without one), each
   // awaited; the first failure rejects and stops the rest.
   async function applyPreferences(next, previous) {
-    for (const [keys, command] of preferenceCommands) {
-      if (previous && keys.every((key) => next[key] === previous[key])) {
-        continue;
-      }
-      await invoke(...command(next));
+    for (const [command, args] of MacPreferences.commands(next, previous)) {
+      await invoke(command, args);
     }
+  }
+
+  // The only way the views change preferences: an action that sends what the patch changes and
+  // keeps it only once the shell has taken all of it. On a failure the shell is put back onto the
+  // last acknowledged set; when even that fails, the shell's settings are unknown and the page
+  // locks until it is reloaded.
+  function changePreferences(patch) {
+    return perform(async () => {
+      const next = {...prefs};
+      for (const key of Object.keys(next)) {
+        if (Object.hasOwn(patch, key)) {
+          next[key] = patch[key];
+        }
+      }
+      try {
+        await applyPreferences(next, prefs);
+      } catch (failure) {
+        try {
+          await applyPreferences(prefs);
+        } catch {
+          detectionReady = false;
+        }
+        throw failure;
+      }
+      prefs = next;
+      savePreferences();
+      if (!prefs.developer && activeTab === 'developer') {
+        tab('settings');
+      }
+    });
   }
 
   // ============================================================================ Status and rendering
@@ -371,7 +533,10 @@
     if (!canPause) {
       pauseMenuOpen = false;
     }
-    byId('focusTitle').textContent = copy[shown.title];
+    byId('focusTitle').textContent =
+        shown.title === 'pausedTitle'
+            ? MacFocus.pauseTitle(copy, state.snoozeUntil, Date.now(), locale)
+            : copy[shown.title];
     byId('focusDescription').textContent = copy[shown.text];
     byId('focusLoader').hidden = startup === null;
     byId('breathRing').setAttribute('aria-busy', startup === null ? 'false' : 'true');
@@ -388,14 +553,56 @@
   function closePauseMenu() {
     if (pauseMenuOpen) {
       pauseMenuOpen = false;
+      // Focus left in a hidden menu would be lost; it goes back to the button that opened it.
+      if (byId('pauseChoices').contains(document.activeElement)) {
+        byId('primaryAction').focus();
+      }
       render();
     }
+  }
+
+  // Starts detection with the current cue settings; the shell has the camera chosen if needed.
+  function startCamera() {
+    perform(() => invoke('native_start', config()), true);
+  }
+
+  // While detection runs the button opens the pause menu; when paused it resumes; else it starts.
+  function onPrimaryAction() {
+    if (MacFocus.canChoosePause(state.status, busy, detectionReady)) {
+      pauseMenuOpen = !pauseMenuOpen;
+      render();
+    } else if (state.status === 3) {
+      perform(() => invoke('native_control', {action: 'pause'}), true);
+    } else {
+      startCamera();
+    }
+  }
+
+  function snooze(minutes) {
+    pauseMenuOpen = false;
+    perform(() => invoke('native_control', {action: `snooze_${minutes}`}));
+  }
+
+  function attachFocusHandlers() {
+    byId('primaryAction').addEventListener('click', onPrimaryAction);
+    for (const minutes of [15, 30, 60]) {
+      byId(`pause${minutes}`).addEventListener('click', () => snooze(minutes));
+    }
+    document.addEventListener('click', (event) => {
+      if (pauseMenuOpen && !byId('pauseMenu').contains(event.target)) {
+        closePauseMenu();
+      }
+    });
   }
 
   // ============================================================================ Introduction
 
   function renderIntroduction() {
     // The introduction follows the state here once it has steps.
+  }
+
+  function showIntroductionAgain() {
+    // The introduction starts again from its first step here once it has steps.
   }
 
   // ============================================================================ Review view
@@ -421,24 +628,162 @@
 
   // ============================================================================ Settings view
 
+  const speedButtons = ['speedFast', 'speedBalanced', 'speedPatient'];
+  const intensityLabels = {1: 'light', 2: 'medium', 3: 'strong'};
+  // The name the engine reports before any camera was chosen.
+  const ENGINE_NO_CAMERA = 'Noch keine Kamera gewählt';
+
+  const percent = (volume) => `${Math.round(volume * 100)}%`;
+
   function renderSettings(shown, startup) {
-    // The settings controls follow the state here once they exist.
+    const locked = busy || !detectionReady;
+    const mode = byId('detectionMode');
+    mode.value = detectionMode;
+    mode.disabled = locked;
+    speedButtons.forEach((id, index) => {
+      const button = byId(id);
+      button.setAttribute('aria-pressed', index === prefs.speed ? 'true' : 'false');
+      button.disabled = locked;
+    });
+    const speedNote = prefs.customDelay ? copy.customDelayActive : copy.speedNotes[prefs.speed];
+    byId('speedNote').textContent = MacFocus.detectionNote(copy, detectionMode, speedNote);
+
+    byId('visualToggle').checked = prefs.visual;
+    byId('visualToggle').disabled = locked;
+    byId('visualControls').disabled = locked || !prefs.visual;
+    byId('hintStyle').value = prefs.style;
+    if (editingRange !== 'hintIntensity') {
+      byId('hintIntensity').value = String(prefs.intensity);
+      byId('intensityValue').textContent = copy[intensityLabels[prefs.intensity]];
+    }
+    byId('silentNote').hidden = prefs.visual || sound.enabled;
+
+    const camera = typeof state.camera === 'string' ? state.camera : '';
+    byId('settingsCamera').textContent =
+        camera === '' || camera === ENGINE_NO_CAMERA ? copy.noCamera : camera;
+    byId('settingsChooseCamera').disabled = locked || state.status === 1 || state.status === 11;
+    const cameraStatus = byId('settingsCameraStatus');
+    cameraStatus.hidden = startup === null;
+    cameraStatus.textContent = startup === null ? '' : copy[shown.text];
+    byId('cameraPreviewPanel').hidden = !byId('cameraPreviewToggle').checked;
+
+    byId('developerToggle').checked = prefs.developer;
+    byId('developerToggle').disabled = locked;
   }
 
   function renderSound() {
-    // The sound controls follow `sound` here once they exist.
+    const locked = busy || !detectionReady;
+    byId('soundToggle').checked = sound.enabled;
+    byId('soundToggle').disabled = locked;
+    byId('soundControls').disabled = locked || !sound.enabled;
+    byId('soundPreset').value = String(sound.preset);
+    if (editingRange !== 'soundVolume') {
+      byId('soundVolume').value = String(sound.volume);
+      byId('soundVolumeValue').textContent = percent(sound.volume);
+    }
+    byId('silentNote').hidden = prefs.visual || sound.enabled;
   }
 
+  // The option lists follow the page language; the next render selects the current values again.
   function labelSettings() {
-    // The style and sound option lists are rebuilt here once they exist.
+    const fill = (select, entries) => {
+      select.replaceChildren(...entries.map(([value, label]) => new Option(label, value)));
+    };
+    fill(byId('hintStyle'), Object.entries(copy.styles));
+    fill(byId('soundPreset'), copy.sounds.map((label, preset) => [String(preset), label]));
   }
 
-  // The tray's cue preview: a cue with the current settings while screen cues are on.
+  // The tray's and the settings' cue preview: a cue with the current settings while screen cues
+  // are on.
   function previewCue() {
     perform(async () => {
       if (prefs.visual) {
-        await invoke('show_visual_hint', cueConfig());
+        await invoke('show_visual_hint', config());
       }
+    });
+  }
+
+  // The detection area belongs to the engine: it is set there and only read back, never stored.
+  function chooseDetectionMode(mode) {
+    if (mode !== 'mouth' && mode !== 'face') {
+      render();
+      return;
+    }
+    perform(async () => {
+      await invoke('native_detection_mode', {mode});
+      detectionMode = mode;
+      clearPreview();
+    });
+  }
+
+  // The sound settings belong to the engine too; a test plays once and changes nothing.
+  function sendSound(preview) {
+    const chosen = {
+      enabled: byId('soundToggle').checked,
+      preset: Number(byId('soundPreset').value),
+      volume: Number(byId('soundVolume').value),
+    };
+    return perform(async () => {
+      await invoke('native_sound', {...chosen, preview});
+      if (!preview) {
+        sound = chosen;
+      }
+    });
+  }
+
+  // A range shows the value under the pointer while it is dragged and sends once on release.
+  function attachRange(id, show, send) {
+    const range = byId(id);
+    range.addEventListener('input', () => {
+      editingRange = id;
+      show(Number(range.value));
+    });
+    // The range keeps the released value until the answer is in; then it shows what was kept.
+    range.addEventListener('change', async () => {
+      editingRange = id;
+      await send(Number(range.value));
+      editingRange = null;
+      render();
+    });
+  }
+
+  function attachSettingsHandlers() {
+    byId('detectionMode').addEventListener('change', (event) => {
+      chooseDetectionMode(event.target.value);
+    });
+    speedButtons.forEach((id, speed) => {
+      // A speed step also ends an own delay.
+      byId(id).addEventListener('click', () => changePreferences({speed, customDelay: false}));
+    });
+    byId('visualToggle').addEventListener('change', (event) => {
+      changePreferences({visual: event.target.checked});
+    });
+    byId('hintStyle').addEventListener('change', (event) => {
+      changePreferences({style: event.target.value});
+    });
+    byId('preview').addEventListener('click', previewCue);
+    attachRange('hintIntensity',
+                (value) => (byId('intensityValue').textContent = copy[intensityLabels[value]]),
+                (intensity) => changePreferences({intensity}));
+    byId('soundToggle').addEventListener('change', () => sendSound(false));
+    byId('soundPreset').addEventListener('change', () => sendSound(false));
+    attachRange('soundVolume', (value) => (byId('soundVolumeValue').textContent = percent(value)),
+                () => sendSound(false));
+    byId('testSound').addEventListener('click', () => {
+      if (sound.enabled) {
+        sendSound(true);
+      }
+    });
+    byId('settingsChooseCamera').addEventListener('click', startCamera);
+    // The preview starts off at every load, also where the web view restores form state.
+    byId('cameraPreviewToggle').checked = false;
+    byId('cameraPreviewToggle').addEventListener('change', () => {
+      clearPreview();
+      render();
+    });
+    byId('showOnboarding').addEventListener('click', showIntroductionAgain);
+    byId('developerToggle').addEventListener('change', (event) => {
+      changePreferences({developer: event.target.checked});
     });
   }
 
@@ -555,6 +900,8 @@
       byId(views[name][1]).addEventListener('click', () => tab(name));
     }
     byId('language').addEventListener('click', switchLanguage);
+    attachFocusHandlers();
+    attachSettingsHandlers();
     document.addEventListener('keydown', onKey);
     document.addEventListener('visibilitychange', onVisibilityOrFocus);
     window.addEventListener('focus', onVisibilityOrFocus);
