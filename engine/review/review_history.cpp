@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "review/partial_json.h"
+
 namespace morvi {
 
 namespace {
@@ -49,6 +51,11 @@ ReviewHistory readReviewHistory(const PreferenceValue& stored) {
     const auto document =
         nlohmann::json::parse(text->begin(), text->end(), nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) {
+        // A text cut short or damaged further on still holds the days before the damage.
+        for (const auto& [day, value] : completeMembers(*text)) {
+            if (auto record = decodeReviewDay(value))
+                history.days.emplace(day, *record);
+        }
         history.problem = "it is not JSON";
         return history;
     }

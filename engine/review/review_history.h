@@ -18,7 +18,8 @@ struct ReviewHistory {
 };
 
 // Data is the stored form; text holding the same JSON is read too, but counts as a problem
-// because the next save changes its kind.
+// because the next save changes its kind. From a text that is not valid JSON, the days complete
+// before the damage are read.
 ReviewHistory readReviewHistory(const PreferenceValue& stored);
 
 }  // namespace morvi

@@ -219,8 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
     Values, UnreadableReview,
     ::testing::Values(
         UnreadableCase{"NotJson", bytesOf("not json"), {}, "not JSON"},
-        UnreadableCase{
-            "Truncated", bytesOf("{" + kGoodDay + ",\"2026-01-11\":{\"mom"), {}, "not JSON"},
+        UnreadableCase{"Truncated",
+                       bytesOf("{" + kGoodDay + ",\"2026-01-11\":{\"mom"),
+                       {"2026-01-10"},
+                       "not JSON"},
+        UnreadableCase{"DamagedFurtherOn",
+                       bytesOf("{" + kGoodDay + R"(,"2026-01-11":{"moments":1,"hourly":[1,2]},)" +
+                               R"("2026-01-12":{"calmSeconds":1e400}})"),
+                       {"2026-01-10", "2026-01-11"},
+                       "not JSON"},
         UnreadableCase{"Empty", Bytes{}, {}, "not JSON"},
         UnreadableCase{"Array", bytesOf("[1,2,3]"), {}, "not a JSON object"},
         UnreadableCase{"JsonText", bytesOf("\"2026-01-15\""), {}, "not a JSON object"},
