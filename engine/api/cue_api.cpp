@@ -1,4 +1,4 @@
-#include "core/revision.h"
+#include "api/revision.h"
 #include "cue/native_cue.h"
 #include "morvi_native.h"
 

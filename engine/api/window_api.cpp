@@ -1,10 +1,10 @@
 // Window-level services on the UI thread, and camera permission.
 
-#include "capture/background_notice.h"
-#include "capture/camera_access.h"
-#include "capture/capture_windows.h"
-#include "capture/process_capture.h"
-#include "core/capture_policy.h"
+#include "desktop/background_notice.h"
+#include "desktop/camera_access.h"
+#include "desktop/capture_windows.h"
+#include "desktop/process_capture.h"
+#include "base/capture_policy.h"
 #include "core/process_services.h"
 #include "morvi_native.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/detection_settings.h"
-#include "core/engine_keys.h"
+#include "base/engine_keys.h"
 #include "core/process_services.h"
 
 namespace morvi {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analysis/frame_verdict.h"
-#include "capture/camera_log_messages.h"
+#include "camera/camera_log_messages.h"
 #include "core/native_engine.h"
 
 namespace morvi {

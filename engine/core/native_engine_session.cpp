@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "capture/camera_log_messages.h"
+#include "camera/camera_log_messages.h"
 #include "core/native_engine.h"
 
 namespace morvi {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/engine_keys.h"
+#include "base/engine_keys.h"
 
 namespace morvi {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/engine_codes.h"
+#include "base/engine_codes.h"
 #include "cue/cue_recipe.h"
 #include "cue/cue_scene.h"
 #include "cue/cue_surface.h"

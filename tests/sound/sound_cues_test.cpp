@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine_keys.h"
+#include "base/engine_keys.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
