@@ -1,7 +1,7 @@
-#include "desktop/process_capture.h"
 #include "core/process_services.h"
 #include "cue/gtk_cue_surface.h"
 #include "cue/native_cue.h"
+#include "desktop/process_capture.h"
 
 namespace morvi {
 

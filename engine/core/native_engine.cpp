@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/detection_settings.h"
 #include "base/engine_keys.h"
+#include "core/detection_settings.h"
 #include "core/process_services.h"
 
 namespace morvi {
@@ -48,7 +48,7 @@ NativeEngine::~NativeEngine() {
         watchdog_.reset();
         self_.reset();
         // Stopped on the queue, so that the camera delivers nothing more.
-        session_.reset();
+        lifecycle_.dropSession();
     });
     // Encodes still in flight post their reports to the engine queue: let them finish, then
     // deliver what they posted.
@@ -86,11 +86,11 @@ void NativeEngine::quality(bool detail, bool fallback) {
         fingerFallback_ = fallback;
         services_.preferences.set(kDetailKey, detail);
         services_.preferences.set(kFallbackKey, fallback);
-        if (detail_ != previous && session_) {
+        if (detail_ != previous && lifecycle_.session()) {
             // The camera size follows the detail, so the graph is built anew.
             stopSession();
-            session_.reset();
-            if (wanted_ && !sleeping_ && !snoozeUntil_)
+            lifecycle_.dropSession();
+            if (lifecycle_.admitsFrames())
                 startSession();
         }
         reportPerformance();
@@ -163,6 +163,10 @@ std::string NativeEngine::preview(bool wanted) {
 void NativeEngine::emit(EngineEvent event, double a, double b) {
     if (callback_)
         callback_(static_cast<std::int32_t>(event), a, b);
+}
+
+void NativeEngine::emitState(EngineState state) {
+    emit(EngineEvent::State, static_cast<double>(state));
 }
 
 void NativeEngine::resetDetection() {

@@ -30,7 +30,7 @@ enum class StartupPhase : int { firstFrame = 3, firstAnalysis = 4 };
 void NativeEngine::captureOutput(const BgraFrame& frame, double arrival) {
     emit(EngineEvent::RawFrame);
     // A snooze deadline that has passed still blocks until the watchdog clears it.
-    if (!wanted_ || sleeping_ || snoozeUntil_)
+    if (!lifecycle_.admitsFrames())
         return;
     const double now = arrival;
     lastFrameAt_ = services_.clock.wall_now();
@@ -138,7 +138,7 @@ void NativeEngine::decideAndReport(const FrameMeasurement& measurement, double t
     if (!announcedActive_) {
         announcedActive_ = true;
         startupMark(static_cast<int>(StartupPhase::firstAnalysis));
-        emit(EngineEvent::State, static_cast<double>(EngineState::Active));
+        emitState(EngineState::Active);
     }
 
     const bool started = gate_.update(measurement.nearest, t, handCount > 0);

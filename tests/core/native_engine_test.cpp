@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
 #include "review/review_store.h"
 #include "sound/recording_sound_player.h"
+#include "support/fake_capture.h"
 
 namespace morvi {
 namespace {
