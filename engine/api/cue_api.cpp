@@ -6,7 +6,7 @@
 using morvi::c_barrier;
 
 extern "C" void morvi_native_cue_register(NativeCallback callback) {
-    c_barrier(__func__, [&] { morvi::NativeCue::shared().set_callback(callback); });
+    c_barrier(__func__, [&] { morvi::NativeCue::shared().setCallback(callback); });
 }
 
 extern "C" void morvi_native_cue_show(int32_t style, int32_t intensity, double blur,

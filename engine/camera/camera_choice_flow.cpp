@@ -104,7 +104,7 @@ void CameraChoiceFlow::choose() {
 
     std::vector<CameraDevice> listed = state_->backend.devices();
     std::erase_if(listed, [](const CameraDevice& camera) { return !camera.connected; });
-    std::optional<std::string> remembered = state_->preferences.get_string(kCameraKey);
+    std::optional<std::string> remembered = state_->preferences.getString(kCameraKey);
     state_->uiQueue.async([weak = std::weak_ptr{state_}, listed = std::move(listed),
                            remembered = std::move(remembered), generation] {
         if (const auto state = weak.lock())

@@ -21,7 +21,7 @@ void CameraLog::diagnostic(std::string_view message) {
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (!error && size >= kCameraLogLimit)
         return;
-    const std::string stamp = utcStamp(clock_.wall_now());
+    const std::string stamp = utcStamp(clock_.wallNow());
     if (stamp.empty())
         return;
     std::string line;

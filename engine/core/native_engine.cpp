@@ -33,7 +33,7 @@ NativeEngine::NativeEngine(const EngineServices& services, const StoredSettings&
       audio_(services.uiQueue, services.soundQueue, services.clock, services.soundPlayer),
       sound_(stored.soundPreferences, services.preferences, services.engineQueue, audio_,
              [this](EngineEvent event, double a, double b) { emit(event, a, b); }),
-      lastFrameAt_(services.clock.wall_now()),
+      lastFrameAt_(services.clock.wallNow()),
       preview_(services.clock, services.previewQueue,
                [this](EngineEvent event, double a, double b) {
                    queue_.async([this, event, a, b] { emit(event, a, b); });
@@ -141,7 +141,7 @@ std::string NativeEngine::soundJSON() {
 
 std::string NativeEngine::reviewJSON() {
     std::string text;
-    queue_.sync([this, &text] { text = review_.json(services_.clock.wall_now()); });
+    queue_.sync([this, &text] { text = review_.json(services_.clock.wallNow()); });
     return text;
 }
 
@@ -157,7 +157,7 @@ std::string NativeEngine::cameraName() const {
 }
 
 std::string NativeEngine::preview(bool wanted) {
-    return preview_.read(wanted, services_.clock.monotonic_seconds());
+    return preview_.read(wanted, services_.clock.monotonicSeconds());
 }
 
 void NativeEngine::emit(EngineEvent event, double a, double b) {
@@ -174,7 +174,7 @@ void NativeEngine::resetDetection() {
     previewFaceRegion_.reset();
     previewFacePoints_.clear();
     // Ends the lease, so no frame drawn with the old settings is served.
-    preview_.read(false, services_.clock.monotonic_seconds());
+    preview_.read(false, services_.clock.monotonicSeconds());
     soundCue_ = {};
     audio_.cancel();
     emit(EngineEvent::HintActive, 0, 0);

@@ -33,7 +33,7 @@ void NativeEngine::captureOutput(const BgraFrame& frame, double arrival) {
     if (!lifecycle_.admitsFrames())
         return;
     const double now = arrival;
-    lastFrameAt_ = services_.clock.wall_now();
+    lastFrameAt_ = services_.clock.wallNow();
     if (frame.empty()) {
         emit(EngineEvent::Stage, static_cast<double>(Stage::noImage));
         emit(EngineEvent::FrameError);
@@ -65,13 +65,13 @@ void NativeEngine::captureOutputDropped() {
 
 void NativeEngine::startupMark(int phase) {
     const double elapsed =
-        std::max((services_.clock.monotonic_seconds() - startupBegan_) * 1000, 0.0);
+        std::max((services_.clock.monotonicSeconds() - startupBegan_) * 1000, 0.0);
     emit(EngineEvent::StartupStage, phase, elapsed);
     cameraLog_.diagnostic(startupPhaseMessage(phase, elapsed));
 }
 
 void NativeEngine::sendMilliseconds(EngineEvent event, double since) {
-    emit(event, (services_.clock.monotonic_seconds() - since) * 1000, 0);
+    emit(event, (services_.clock.monotonicSeconds() - since) * 1000, 0);
 }
 
 void NativeEngine::analyse(const BgraFrame& frame, double t) {
@@ -80,7 +80,7 @@ void NativeEngine::analyse(const BgraFrame& frame, double t) {
         analysisFailed(t);
         return;
     }
-    const double u0 = services_.clock.monotonic_seconds();
+    const double u0 = services_.clock.monotonicSeconds();
     emit(EngineEvent::Prepare, (u0 - t) * 1000, 0);
     emit(EngineEvent::AnalysisSize, image->width, image->height);
 
@@ -97,7 +97,7 @@ void NativeEngine::analyse(const BgraFrame& frame, double t) {
         analysisFailed(t);
         return;
     }
-    const double u1 = services_.clock.monotonic_seconds();
+    const double u1 = services_.clock.monotonicSeconds();
     emit(EngineEvent::FaceFinished);
     emit(EngineEvent::Stage, static_cast<double>(Stage::faceDone));
 
@@ -105,7 +105,7 @@ void NativeEngine::analyse(const BgraFrame& frame, double t) {
         analysisFailed(t);
         return;
     }
-    const double u2 = services_.clock.monotonic_seconds();
+    const double u2 = services_.clock.monotonicSeconds();
     emit(EngineEvent::RequestTimes, (u1 - u0) * 1000, (u2 - u1) * 1000);
     emit(EngineEvent::HandsFinished);
     emit(EngineEvent::Stage, static_cast<double>(Stage::handsDone));
@@ -146,7 +146,7 @@ void NativeEngine::decideAndReport(const FrameMeasurement& measurement, double t
         emit(EngineEvent::Approach);
 
     const FrameVerdict verdict = judgeFrame(measurement, handCount, gate_);
-    review_.sample(t, services_.clock.wall_now(), verdict.reviewValid, verdict.reviewQuiet,
+    review_.sample(t, services_.clock.wallNow(), verdict.reviewValid, verdict.reviewQuiet,
                    started);
     emit(EngineEvent::HintActive, gate_.active ? 1 : 0);
 

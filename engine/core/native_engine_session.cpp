@@ -140,7 +140,7 @@ void NativeEngine::startSession() {
         reportCaptureState();
         return;
     }
-    startupBegan_ = services_.clock.monotonic_seconds();
+    startupBegan_ = services_.clock.monotonicSeconds();
     startupFrameSeen_ = false;
     emit(EngineEvent::StartupStage, static_cast<double>(StartupPhase::begun), 0);
     emitState(EngineState::Starting);
@@ -149,7 +149,7 @@ void NativeEngine::startSession() {
 
     gate_.reset();
     lastProcessed_ = -std::numeric_limits<double>::infinity();
-    lastFrameAt_ = services_.clock.wall_now();
+    lastFrameAt_ = services_.clock.wallNow();
     announcedActive_ = false;
     emit(EngineEvent::Stage, kStageSessionStart);
 
@@ -209,7 +209,7 @@ bool NativeEngine::configureSession(CameraFlags flags) {
 void NativeEngine::stopSession() {
     audio_.cancel();
     soundCue_ = {};
-    preview_.read(false, services_.clock.monotonic_seconds());
+    preview_.read(false, services_.clock.monotonicSeconds());
     // Once this returns on the engine queue, the session delivers nothing more.
     if (CaptureSession* session = lifecycle_.session())
         session->stopRunning();
@@ -240,7 +240,7 @@ void NativeEngine::pauseWith(EngineState closing) {
 
 void NativeEngine::snooze(double seconds) {
     queue_.async([this, seconds] {
-        if (!lifecycle_.snooze(services_.clock.wall_now(), seconds))
+        if (!lifecycle_.snooze(services_.clock.wallNow(), seconds))
             return;
         stopSession();
         emitState(EngineState::Paused);
@@ -269,10 +269,10 @@ void NativeEngine::watchdogTick() {
     emit(EngineEvent::QueueTick);
     reportPerformance();
 
-    const Clock::WallTime now = services_.clock.wall_now();
+    const Clock::WallTime now = services_.clock.wallNow();
     if (now - lastFrameAt_ > kStaleAfter) {
         // Repeats every tick while no frame arrives, also while detection is off.
-        const double uptime = services_.clock.monotonic_seconds();
+        const double uptime = services_.clock.monotonicSeconds();
         gate_.update(std::nullopt, uptime, std::nullopt);
         emit(EngineEvent::HintActive, 0, 0);
         emit(EngineEvent::Tracking, 1, 3);
@@ -296,7 +296,7 @@ void NativeEngine::watchdogTick() {
 }
 
 void NativeEngine::reportPerformance() {
-    const double t = services_.clock.monotonic_seconds();
+    const double t = services_.clock.monotonicSeconds();
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) == 0) {
         const double cpu =

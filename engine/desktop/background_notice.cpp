@@ -3,7 +3,7 @@
 namespace morvi {
 
 void showBackgroundNotice(Preferences& preferences, Alerts& alerts) {
-    if (preferences.get_bool(kBackgroundExplainedKey).value_or(false))
+    if (preferences.getBool(kBackgroundExplainedKey).value_or(false))
         return;
     preferences.set(kBackgroundExplainedKey, true);
     alerts.notice({"Morvi bleibt geöffnet.",

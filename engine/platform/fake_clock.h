@@ -13,11 +13,11 @@ public:
                        WallTime wall = WallTime{std::chrono::seconds{1'700'000'000}})
         : monotonic_{monotonic}, wall_{wall.time_since_epoch().count()} {}
 
-    double monotonic_seconds() const override { return monotonic_.load(); }
-    WallTime wall_now() const override { return WallTime{WallTime::duration{wall_.load()}}; }
+    double monotonicSeconds() const override { return monotonic_.load(); }
+    WallTime wallNow() const override { return WallTime{WallTime::duration{wall_.load()}}; }
 
     void advance(double seconds);
-    void set_wall(WallTime wall) { wall_.store(wall.time_since_epoch().count()); }
+    void setWall(WallTime wall) { wall_.store(wall.time_since_epoch().count()); }
 
 private:
     std::atomic<double> monotonic_;

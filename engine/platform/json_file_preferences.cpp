@@ -40,7 +40,7 @@ void warn(const std::filesystem::path& file, std::string_view what) {
 
 }  // namespace
 
-std::filesystem::path JsonFilePreferences::default_file() {
+std::filesystem::path JsonFilePreferences::defaultFile() {
     return morvi_support_folder() / "preferences.json";
 }
 
@@ -57,13 +57,13 @@ void JsonFilePreferences::load() {
     ErrorPtr error(raw_error);
     if (!read) {
         if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-            set_aside(std::string("cannot be read: ") + error->message);
+            setAside(std::string("cannot be read: ") + error->message);
         }
         return;
     }
     const auto document = nlohmann::json::parse(raw, raw + length, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
-        set_aside("is not a JSON object");
+        setAside("is not a JSON object");
         return;
     }
     for (const auto& [key, json] : document.items()) {
@@ -75,7 +75,7 @@ void JsonFilePreferences::load() {
     }
 }
 
-void JsonFilePreferences::set_aside(std::string_view reason) {
+void JsonFilePreferences::setAside(std::string_view reason) {
     const std::string base = file_.string() + ".corrupt-" + utc_stamp();
     std::filesystem::path aside = base;
     std::error_code error;

@@ -15,9 +15,9 @@ namespace morvi {
 class JsonFilePreferences final : public MemoryPreferences {
   public:
     // `<application support>/Morvi/preferences.json`
-    static std::filesystem::path default_file();
+    static std::filesystem::path defaultFile();
 
-    explicit JsonFilePreferences(std::filesystem::path file = default_file());
+    explicit JsonFilePreferences(std::filesystem::path file = defaultFile());
 
     // Refuses, changing nothing, what the file could not hold: a non-finite double, or text or a
     // key that is not UTF-8.
@@ -28,7 +28,7 @@ class JsonFilePreferences final : public MemoryPreferences {
 
   private:
     void load();
-    void set_aside(std::string_view reason);
+    void setAside(std::string_view reason);
 
     std::filesystem::path file_;
 };

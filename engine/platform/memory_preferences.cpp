@@ -25,7 +25,7 @@ bool MemoryPreferences::remove(std::string_view key) {
     return persist(values_);
 }
 
-int MemoryPreferences::write_count() const {
+int MemoryPreferences::writeCount() const {
     std::lock_guard lock(mutex_);
     return writes_;
 }

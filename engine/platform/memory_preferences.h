@@ -16,7 +16,7 @@ public:
     bool remove(std::string_view key) override;
 
     // How many writes (set or remove) reached the store; lets tests see that nothing was written.
-    int write_count() const;
+    int writeCount() const;
 
 protected:
     using Values = std::map<std::string, PreferenceValue, std::less<>>;

@@ -26,13 +26,13 @@ public:
     virtual bool remove(std::string_view key) = 0;
 
     bool contains(std::string_view key) const { return get(key).has_value(); }
-    std::optional<bool> get_bool(std::string_view key) const;
-    std::optional<std::int64_t> get_integer(std::string_view key) const;
-    std::optional<double> get_double(std::string_view key) const;
-    std::optional<std::string> get_string(std::string_view key) const;
-    std::optional<Bytes> get_data(std::string_view key) const;
+    std::optional<bool> getBool(std::string_view key) const;
+    std::optional<std::int64_t> getInteger(std::string_view key) const;
+    std::optional<double> getDouble(std::string_view key) const;
+    std::optional<std::string> getString(std::string_view key) const;
+    std::optional<Bytes> getData(std::string_view key) const;
     // A whole number: an integer, or a finite double without a fractional part that fits.
-    std::optional<std::int64_t> get_whole_number(std::string_view key) const;
+    std::optional<std::int64_t> getWholeNumber(std::string_view key) const;
 };
 
 }  // namespace morvi

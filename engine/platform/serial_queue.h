@@ -22,7 +22,7 @@ public:
     virtual ~SerialQueue() = default;
     virtual void async(Work work) = 0;
     virtual void sync(const Work& work) = 0;
-    virtual bool is_current() const = 0;
+    virtual bool isCurrent() const = 0;
     // First fires `interval_seconds` after the call, then every interval; no leeway: a tick
     // that is late does not move the ones after it.
     virtual std::unique_ptr<QueueTimer> repeating(double interval_seconds, Work tick) = 0;

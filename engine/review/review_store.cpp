@@ -17,7 +17,7 @@ constexpr double kSaveIntervalSeconds = 5.0;
 
 std::map<std::string, ReviewDay> loadDays(const Preferences& defaults) {
     std::map<std::string, ReviewDay> days;
-    const auto data = defaults.get_data(ReviewStore::key);
+    const auto data = defaults.getData(ReviewStore::key);
     if (!data)
         return days;
     const auto stored = nlohmann::json::parse(data->begin(), data->end(), nullptr,
@@ -93,7 +93,7 @@ void ReviewStore::save() {
     Bytes bytes(text.begin(), text.end());
     // The watchdog interrupts every second while frames are stale; an idle app must not rewrite
     // its preferences that often.
-    if (defaults_.get_data(key) == bytes)
+    if (defaults_.getData(key) == bytes)
         return;
     defaults_.set(key, std::move(bytes));
 }

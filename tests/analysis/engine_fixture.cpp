@@ -71,18 +71,18 @@ void EngineFixture::start(double began) {
 }
 
 std::vector<Event> EngineFixture::deliver(const BgraFrame& frame) {
-    engineQueue.sync([&] { engine->captureOutput(frame, clock.monotonic_seconds()); });
+    engineQueue.sync([&] { engine->captureOutput(frame, clock.monotonicSeconds()); });
     return drain();
 }
 
 std::vector<Event> EngineFixture::drain() {
     for (int round = 0; round < 4; ++round) {
-        engineQueue.run_pending();
-        soundQueue.run_pending();
-        uiQueue.run_pending();
-        previewQueue.run_pending();
+        engineQueue.runPending();
+        soundQueue.runPending();
+        uiQueue.runPending();
+        previewQueue.runPending();
     }
-    engineQueue.run_pending();
+    engineQueue.runPending();
     return std::exchange(gEvents, {});
 }
 

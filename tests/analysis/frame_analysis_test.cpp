@@ -22,7 +22,7 @@ using FrameAnalysis = EngineFixture;
 
 TEST_F(FrameAnalysis, FirstAnalysedFrameInMouthModeSendsTheFixedOrder) {
     steps.push_back({std::vector{face()}, std::vector{indexAtMouth()}});
-    start(clock.monotonic_seconds() - 0.5);
+    start(clock.monotonicSeconds() - 0.5);
 
     const auto events = deliver();
 
@@ -58,7 +58,7 @@ TEST_F(FrameAnalysis, FirstAnalysedFrameInMouthModeSendsTheFixedOrder) {
 }
 
 TEST_F(FrameAnalysis, AnalysesAtMostFifteenFramesASecond) {
-    start(clock.monotonic_seconds());
+    start(clock.monotonicSeconds());
     ASSERT_FALSE(only(deliver(), 31).empty());
 
     clock.advance(0.06);
@@ -72,11 +72,11 @@ TEST_F(FrameAnalysis, AnalysesAtMostFifteenFramesASecond) {
 }
 
 TEST_F(FrameAnalysis, FramesOutsideDetectionOnlyCount) {
-    start(clock.monotonic_seconds());
+    start(clock.monotonicSeconds());
     const auto before = NativeEngineTestAccess::lastFrameAt(*engine);
     // A deadline already in the past still blocks until the watchdog clears it.
     engineQueue.sync([&] {
-        NativeEngineTestAccess::snoozeUntil(*engine, clock.wall_now() - std::chrono::seconds(1));
+        NativeEngineTestAccess::snoozeUntil(*engine, clock.wallNow() - std::chrono::seconds(1));
     });
     clock.advance(0.5);
     EXPECT_EQ(deliver(), (std::vector<Event>{{5, 0, 0}}));
@@ -84,12 +84,12 @@ TEST_F(FrameAnalysis, FramesOutsideDetectionOnlyCount) {
 }
 
 TEST_F(FrameAnalysis, SampleWithoutImageIsAFrameError) {
-    start(clock.monotonic_seconds());
+    start(clock.monotonicSeconds());
     EXPECT_EQ(deliver(BgraFrame{}), (std::vector<Event>{{5, 0, 0}, {12, 6, 0}, {4, 0, 0}}));
 }
 
 TEST_F(FrameAnalysis, DroppedFrameSendsOnlyItsEvent) {
-    start(clock.monotonic_seconds());
+    start(clock.monotonicSeconds());
     engineQueue.sync([&] { engine->captureOutputDropped(); });
     EXPECT_EQ(drain(), (std::vector<Event>{{18, 0, 0}}));
 }
@@ -110,7 +110,7 @@ class FailedAnalysis : public EngineFixture, public ::testing::WithParamInterfac
 TEST_P(FailedAnalysis, TakesTheFailurePath) {
     steps.push_back({std::vector{face()}, std::vector{indexAtMouth()}});
     steps.push_back(GetParam().step);
-    start(clock.monotonic_seconds());
+    start(clock.monotonicSeconds());
     deliver();
     clock.advance(kFrameInterval * 2);
 
@@ -139,7 +139,7 @@ TEST_F(FrameAnalysis, FaceModeFiresAfterTheHoldWithAHandInsideTheFace) {
     // A fingertip on the lips, well inside the face polygon.
     steps.push_back(
         {std::vector{face()}, std::vector{hand({{HandJoint::MiddleTip, {0.5, 0.42}}})}});
-    start(clock.monotonic_seconds());
+    start(clock.monotonicSeconds());
 
     std::vector<double> reasons;
     std::vector<Event> all;
@@ -197,7 +197,7 @@ TEST_F(FrameAnalysis, ReasonAndTrackingFollowWhatWasSeen) {
     };
     for (const Case& c : cases) {
         steps.assign({c.step});
-        start(clock.monotonic_seconds());
+        start(clock.monotonicSeconds());
         const auto events = deliver();
         EXPECT_EQ(only(events, 21).at(0), c.tracking) << c.name;
         EXPECT_EQ(only(events, 33).at(0).a, c.reason) << c.name;
@@ -211,7 +211,7 @@ TEST_F(FrameAnalysis, ReasonAndTrackingFollowWhatWasSeen) {
 }
 
 TEST_F(FrameAnalysis, LargeFramesAreAnalysedDownscaled) {
-    start(clock.monotonic_seconds());
+    start(clock.monotonicSeconds());
     const auto events = deliver(greyFrame(1920, 1080));
     EXPECT_EQ(only(events, 31).at(0), (Event{31, 1920, 1080}));
     EXPECT_EQ(only(events, 26).at(0), (Event{26, 640, 360}));

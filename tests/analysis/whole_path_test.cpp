@@ -24,7 +24,7 @@ class WholePath : public EngineFixture {
         const auto picture = make_composite(kind);
         if (!picture)
             return {};
-        start(clock.monotonic_seconds());
+        start(clock.monotonicSeconds());
         std::vector<Event> all;
         for (int frame = 0; frame < 60; ++frame) {
             const auto events = deliver(picture->frame());

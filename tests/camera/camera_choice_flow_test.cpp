@@ -38,11 +38,11 @@ class CameraChoiceFlowTest : public ::testing::Test {
 
     // The UI thread shows the alert (or decides alone); the engine queue takes the answer.
     void pump() {
-        ui.run_pending();
-        engine.run_pending();
+        ui.runPending();
+        engine.runPending();
     }
 
-    std::optional<std::string> remembered() const { return preferences.get_string(kCameraKey); }
+    std::optional<std::string> remembered() const { return preferences.getString(kCameraKey); }
 
     FakeClock clock;
     PumpedQueue ui{clock};
@@ -119,7 +119,7 @@ TEST_F(CameraChoiceFlowTest, ACameraThatVanishesOrSleepsBeforeTheAnswerIsHandled
             backend.removeDevice("b");
         else
             backend.setSuspended("b", true);
-        engine.run_pending();
+        engine.runPending();
         EXPECT_EQ(outputs, (std::vector<std::string>{"opened", "cancelled"})) << vanish;
         EXPECT_FALSE(remembered()) << vanish;
         backend.removeDevice("a");

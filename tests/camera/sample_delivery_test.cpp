@@ -41,13 +41,13 @@ TEST_F(SampleDeliveryTest, OnlyTheNewestSampleReachesTheQueueAndTheOthersCountAs
     mailbox->drop();
     mailbox->put({frame(3), 3});
     EXPECT_TRUE(seen.empty());
-    queue.run_pending();
+    queue.runPending();
     EXPECT_EQ(seen, (std::vector<std::string>{"dropped", "dropped", "dropped", "sample 3 at 3"}));
 
     seen.clear();
     mailbox->put({frame(4), 4});
     mailbox->fail(std::nullopt);
-    queue.run_pending();
+    queue.runPending();
     EXPECT_EQ(seen, (std::vector<std::string>{"sample 4 at 4", "error none"}));
 }
 
@@ -57,7 +57,7 @@ TEST_F(SampleDeliveryTest, NothingArrivesAfterCloseNotEvenWhatWasAlreadyPosted) 
     mailbox->close();
     mailbox->put({frame(2), 2});
     mailbox->fail(CameraError{5, "posix"});
-    queue.run_pending();
+    queue.runPending();
     EXPECT_TRUE(seen.empty());
 }
 
@@ -77,12 +77,12 @@ TEST_F(SampleDeliveryTest, ScriptedCameraRunsFailsAndStopsLikeARealOne) {
     EXPECT_TRUE(session.connection().active);
     backend.deliver(frame(1), 10);
     backend.deliver(frame(2), 11);
-    queue.run_pending();
+    queue.runPending();
     EXPECT_EQ(seen, (std::vector<std::string>{"dropped", "sample 2 at 11"}));
 
     seen.clear();
     backend.runtimeError(CameraError{5, "posix"});
-    queue.run_pending();
+    queue.runPending();
     EXPECT_EQ(seen, (std::vector<std::string>{"error posix"}));
     EXPECT_FALSE(session.running());
 
@@ -91,7 +91,7 @@ TEST_F(SampleDeliveryTest, ScriptedCameraRunsFailsAndStopsLikeARealOne) {
     EXPECT_TRUE(session.running());
     backend.deliver(frame(3), 12);
     session.stopRunning();
-    queue.run_pending();
+    queue.runPending();
     EXPECT_EQ(seen, (std::vector<std::string>{"error posix"}));
     configuration.session.reset();
     EXPECT_EQ(backend.journal(), (std::vector<std::string>{"configure a 640x480", "start", "start",

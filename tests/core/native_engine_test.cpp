@@ -61,7 +61,7 @@ class NativeEngineTest : public ::testing::Test {
     }
 
     std::vector<Event> delivered() {
-        engineQueue.run_pending();
+        engineQueue.runPending();
         return std::exchange(gEvents, {});
     }
 
@@ -123,14 +123,14 @@ TEST_F(NativeEngineTest, NonFiniteSensitivityChangesNothing) {
 
 TEST_F(NativeEngineTest, ModeChangeIsStoredAndDeliveredBeforeTheCallReturns) {
     auto engine = make();
-    const int writes = preferences.write_count();
+    const int writes = preferences.writeCount();
     engine->setDetectionMode(DetectionMode::mouth);
     EXPECT_TRUE(gEvents.empty());
-    EXPECT_EQ(preferences.write_count(), writes);
+    EXPECT_EQ(preferences.writeCount(), writes);
 
     engine->setDetectionMode(DetectionMode::face);
     EXPECT_EQ(std::exchange(gEvents, {}), reset(1, 0.3 / 7.5));
-    EXPECT_EQ(preferences.get_integer("morvi.native.detection-mode.v1"), 1);
+    EXPECT_EQ(preferences.getInteger("morvi.native.detection-mode.v1"), 1);
     EXPECT_EQ(engine->detectionSettingsJSON(), R"({"mode":"face","speed":1})");
 
     // A second engine on the same preferences starts in face mode.
@@ -140,33 +140,33 @@ TEST_F(NativeEngineTest, ModeChangeIsStoredAndDeliveredBeforeTheCallReturns) {
 
 TEST_F(NativeEngineTest, ReactionSpeedStoresTheSpeedButNeverTheDelay) {
     auto engine = make();
-    const int writes = preferences.write_count();
+    const int writes = preferences.writeCount();
     engine->setReactionSpeed(ReactionSpeed::balanced, 0);
     EXPECT_TRUE(gEvents.empty());
-    EXPECT_EQ(preferences.write_count(), writes);
+    EXPECT_EQ(preferences.writeCount(), writes);
 
     // Only the delay differs: detection resets and the unchanged speed is written again.
     engine->setReactionSpeed(ReactionSpeed::balanced, 2.5);
     EXPECT_EQ(std::exchange(gEvents, {}), reset(0, 0.3));
-    EXPECT_EQ(preferences.write_count(), writes + 1);
-    EXPECT_EQ(preferences.get_integer("morvi.native.reaction-speed.v1"), 1);
+    EXPECT_EQ(preferences.writeCount(), writes + 1);
+    EXPECT_EQ(preferences.getInteger("morvi.native.reaction-speed.v1"), 1);
 
     engine->setReactionSpeed(ReactionSpeed::patient, 2.5);
     EXPECT_EQ(std::exchange(gEvents, {}), reset(0, 0.3));
-    EXPECT_EQ(preferences.write_count(), writes + 2);
-    EXPECT_EQ(preferences.get_integer("morvi.native.reaction-speed.v1"), 2);
+    EXPECT_EQ(preferences.writeCount(), writes + 2);
+    EXPECT_EQ(preferences.getInteger("morvi.native.reaction-speed.v1"), 2);
     EXPECT_EQ(engine->detectionSettingsJSON(), R"({"mode":"mouth","speed":2})");
 }
 
 TEST_F(NativeEngineTest, QualityWritesBothKeysEvenWhenUnchanged) {
     auto engine = make();
-    const int writes = preferences.write_count();
+    const int writes = preferences.writeCount();
     for (int call = 1; call <= 2; ++call) {
         engine->quality(true, false);
-        engineQueue.run_pending();
-        EXPECT_EQ(preferences.write_count(), writes + 2 * call);
-        EXPECT_EQ(preferences.get_bool("morvi.native.detail.v1"), true);
-        EXPECT_EQ(preferences.get_bool("morvi.native.fallback.v1"), false);
+        engineQueue.runPending();
+        EXPECT_EQ(preferences.writeCount(), writes + 2 * call);
+        EXPECT_EQ(preferences.getBool("morvi.native.detail.v1"), true);
+        EXPECT_EQ(preferences.getBool("morvi.native.fallback.v1"), false);
     }
 }
 
@@ -216,9 +216,9 @@ TEST_F(NativeEngineTest, FlushSavesTheReviewStatistics) {
     NativeEngine engine(services);
     EXPECT_FALSE(preferences.contains(ReviewStore::key));
     engine.flush();
-    EXPECT_TRUE(preferences.get_data(ReviewStore::key));
+    EXPECT_TRUE(preferences.getData(ReviewStore::key));
     const auto payload = nlohmann::json::parse(engine.reviewJSON());
-    EXPECT_EQ(payload.at("today"), ReviewStore::dayKey(clock.wall_now()));
+    EXPECT_EQ(payload.at("today"), ReviewStore::dayKey(clock.wallNow()));
     EXPECT_EQ(payload.at("days"), nlohmann::json::object());
 }
 

@@ -82,8 +82,8 @@ TEST(StoredSettings, RestoresTheReactionSpeedOnceAndWritesItBack) {
     MemoryPreferences preferences;
     preferences.set("morvi.native.detection-mode.v1", std::int64_t{1});
     EXPECT_EQ(load_stored_settings(preferences).reactionSpeed, ReactionSpeed::fast);
-    EXPECT_EQ(preferences.get_integer("morvi.native.reaction-speed.v1"), 0);
-    EXPECT_EQ(preferences.get_bool("morvi.native.reaction-speed.migrated.v2"), true);
+    EXPECT_EQ(preferences.getInteger("morvi.native.reaction-speed.v1"), 0);
+    EXPECT_EQ(preferences.getBool("morvi.native.reaction-speed.migrated.v2"), true);
 }
 
 }  // namespace

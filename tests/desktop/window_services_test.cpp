@@ -23,7 +23,7 @@ TEST(BackgroundNotice, ShownOnceAndStoredBeforeItIsShown) {
     ScriptedAlerts alerts;
     std::optional<bool> storedWhileShown;
     alerts.setOnNotice([&](const NoticeAlert&) {
-        storedWhileShown = preferences.get_bool(kBackgroundExplainedKey);
+        storedWhileShown = preferences.getBool(kBackgroundExplainedKey);
     });
 
     showBackgroundNotice(preferences, alerts);
@@ -86,7 +86,7 @@ TEST(CameraAccess, OpeningTheSettingsIsPostedToTheUiQueue) {
     FakeWorkspace workspace;
     CameraAccess::openSettings(workspace, ui);
     EXPECT_EQ(workspace.privacySettingsOpened(), 0);
-    ui.run_pending();
+    ui.runPending();
     EXPECT_EQ(workspace.privacySettingsOpened(), 1);
 }
 

@@ -50,7 +50,7 @@ TEST_P(AppSupportTest, FoldersFollowHome) {
     const std::filesystem::path expected = GetParam().support_folder;
     EXPECT_EQ(application_support_folder(), expected);
     EXPECT_EQ(morvi_support_folder(), expected / "Morvi");
-    EXPECT_EQ(JsonFilePreferences::default_file(), expected / "Morvi" / "preferences.json");
+    EXPECT_EQ(JsonFilePreferences::defaultFile(), expected / "Morvi" / "preferences.json");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -86,11 +86,11 @@ TEST_F(GlibMainQueueTest, RunsWorkInOrderOnTheLoopThread) {
 }
 
 TEST_F(GlibMainQueueTest, SyncOnTheLoopThreadRunsInline) {
-    EXPECT_FALSE(queue->is_current());
+    EXPECT_FALSE(queue->isCurrent());
     bool inner = false;
     bool current = false;
     queue->sync([&] {
-        current = queue->is_current();
+        current = queue->isCurrent();
         queue->sync([&] { inner = true; });
     });
     EXPECT_TRUE(current);
@@ -174,10 +174,10 @@ TEST_F(GlibMainQueueTest, ACancelledTimerNeverFires) {
 
 TEST(GlibMainQueueDefault, TheDefaultContextIsNotOwnedByAThreadThatDoesNotIterateIt) {
     GlibMainQueue queue;
-    EXPECT_FALSE(queue.is_current());
+    EXPECT_FALSE(queue.isCurrent());
     // Iterating the default context makes this thread the queue's own while work runs.
     bool current = false;
-    queue.async([&] { current = queue.is_current(); });
+    queue.async([&] { current = queue.isCurrent(); });
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     EXPECT_TRUE(current);

@@ -33,17 +33,17 @@ class SoundCuesTest : public ::testing::Test {
     SoundCues makeCues(SoundPreferences stored = {}) {
         return SoundCues(stored, preferences, engine, audio,
                          [this](EngineEvent event, double a, double b) {
-                             ASSERT_TRUE(engine.is_current());
+                             ASSERT_TRUE(engine.isCurrent());
                              events.push_back({event, a, b});
                          });
     }
     void runQueues() {
-        sound.run_pending();
-        ui.run_pending();
-        engine.run_pending();
+        sound.runPending();
+        ui.runPending();
+        engine.runPending();
     }
     std::optional<SoundPreferences> stored() const {
-        const auto data = preferences.get_data(kSoundKey);
+        const auto data = preferences.getData(kSoundKey);
         if (!data)
             return std::nullopt;
         return SoundPreferences::decode(std::string(data->begin(), data->end()));
@@ -76,7 +76,7 @@ TEST_F(SoundCuesTest, PreviewPlaysWhileSoundsAreOffAndChangesNothing) {
     EXPECT_EQ(player.calls.back().volume, 0.8);
 
     EXPECT_EQ(fields(cues.soundPreferences()), fields(SoundPreferences{}));
-    EXPECT_EQ(preferences.write_count(), 0);
+    EXPECT_EQ(preferences.writeCount(), 0);
 }
 
 TEST_F(SoundCuesTest, StoredSettingsAreLimited) {
@@ -137,11 +137,11 @@ TEST_F(SoundCuesTest, APlaybackThatFailsIsReportedOnTheEngineQueue) {
     player.starts = false;
     SoundCues cues = makeCues({true, 0, 0.5});
     engine.sync([&] { cues.playCue(0, 0.5); });
-    sound.run_pending();
-    ui.run_pending();
+    sound.runPending();
+    ui.runPending();
     ASSERT_EQ(events.size(), 1u);
 
-    engine.run_pending();
+    engine.runPending();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].event, EngineEvent::SoundStart);
     EXPECT_EQ(events[1].b, 0);

@@ -66,10 +66,10 @@ void SessionFixture::makeRunning() {
 
 std::vector<Event> SessionFixture::drain() {
     for (int round = 0; round < 4; ++round) {
-        engineQueue.run_pending();
-        uiQueue.run_pending();
+        engineQueue.runPending();
+        uiQueue.runPending();
     }
-    engineQueue.run_pending();
+    engineQueue.runPending();
     return std::exchange(gEvents, {});
 }
 

@@ -51,7 +51,7 @@ TEST_F(SessionLifecycle, FirstStartTakesTheOnlyCameraConfiguresAndRunsIt) {
                                {MORVI_EVENT_DEVICE_FLAGS, 1, 0},
                                {MORVI_EVENT_INTERRUPTED, -1, 0}}}));
     EXPECT_EQ(engine->cameraName(), "Camera a");
-    EXPECT_EQ(preferences.get_string(kCameraKey), "a");
+    EXPECT_EQ(preferences.getString(kCameraKey), "a");
     EXPECT_EQ(backend.journal(), (std::vector<std::string>{"configure a 640x480", "start"}));
     EXPECT_TRUE(alerts.choices().empty());
 
@@ -114,7 +114,7 @@ TEST_F(SessionLifecycle, AnAnswerAfterStopIsIgnored) {
     alerts.answer({true, 1});
     EXPECT_TRUE(drain().empty());
     EXPECT_FALSE(backend.running());
-    EXPECT_FALSE(preferences.get_string(kCameraKey));
+    EXPECT_FALSE(preferences.getString(kCameraKey));
 }
 
 struct ConfigurationFailure {
