@@ -146,8 +146,7 @@ void NativeEngine::decideAndReport(const FrameMeasurement& measurement, double t
         emit(EngineEvent::Approach);
 
     const FrameVerdict verdict = judgeFrame(measurement, handCount, gate_);
-    review_.sample(t, services_.clock.wallNow(), verdict.reviewValid, verdict.reviewQuiet,
-                   started);
+    review_.sample(t, services_.clock.wallNow(), verdict.reviewValid, verdict.reviewQuiet, started);
     emit(EngineEvent::HintActive, gate_.active ? 1 : 0);
 
     const SoundPreferences& sound = sound_.soundPreferences();

@@ -1,8 +1,8 @@
 #include "desktop/process_capture.h"
 
 #include "camera/gtk_alerts.h"
-#include "desktop/linux_workspace.h"
 #include "camera/v4l2_camera_backend.h"
+#include "desktop/linux_workspace.h"
 
 namespace morvi {
 

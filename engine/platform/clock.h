@@ -7,7 +7,7 @@ namespace morvi {
 // Time source for everything whose behaviour depends on time. Monotonic seconds measure
 // frame rates, holds and latencies; wall time stamps snooze deadlines and day keys.
 class Clock {
-public:
+  public:
     using WallTime = std::chrono::system_clock::time_point;
 
     virtual ~Clock() = default;
@@ -16,7 +16,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     double monotonicSeconds() const override;
     WallTime wallNow() const override;
 };

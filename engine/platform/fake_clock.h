@@ -8,7 +8,7 @@ namespace morvi {
 
 // A clock that only moves when told to; both readings advance together.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(double monotonic = 1000.0,
                        WallTime wall = WallTime{std::chrono::seconds{1'700'000'000}})
         : monotonic_{monotonic}, wall_{wall.time_since_epoch().count()} {}
@@ -19,7 +19,7 @@ public:
     void advance(double seconds);
     void setWall(WallTime wall) { wall_.store(wall.time_since_epoch().count()); }
 
-private:
+  private:
     std::atomic<double> monotonic_;
     std::atomic<WallTime::rep> wall_;
 };

@@ -9,8 +9,10 @@ namespace {
 template <typename T>
 std::optional<T> get_as(const Preferences& prefs, std::string_view key) {
     auto value = prefs.get(key);
-    if (!value) return std::nullopt;
-    if (auto* typed = std::get_if<T>(&*value)) return std::move(*typed);
+    if (!value)
+        return std::nullopt;
+    if (auto* typed = std::get_if<T>(&*value))
+        return std::move(*typed);
     return std::nullopt;
 }
 
@@ -38,8 +40,10 @@ std::optional<Bytes> Preferences::getData(std::string_view key) const {
 
 std::optional<std::int64_t> Preferences::getWholeNumber(std::string_view key) const {
     auto value = get(key);
-    if (!value) return std::nullopt;
-    if (auto* integer = std::get_if<std::int64_t>(&*value)) return *integer;
+    if (!value)
+        return std::nullopt;
+    if (auto* integer = std::get_if<std::int64_t>(&*value))
+        return *integer;
     if (auto* real = std::get_if<double>(&*value)) {
         // Bounds are exact powers of two, so the range check itself cannot round.
         if (std::isfinite(*real) && std::trunc(*real) == *real && *real >= -0x1p63 &&

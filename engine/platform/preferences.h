@@ -19,7 +19,7 @@ using PreferenceValue = std::variant<bool, std::int64_t, double, std::string, By
 // a write that cannot be persisted is logged and reported as false (the value is still kept in
 // memory for this run).
 class Preferences {
-public:
+  public:
     virtual ~Preferences() = default;
     virtual std::optional<PreferenceValue> get(std::string_view key) const = 0;
     virtual bool set(std::string_view key, PreferenceValue value) = 0;

@@ -8,7 +8,7 @@ namespace morvi {
 // A repeating timer; it stops firing once this handle is destroyed or cancelled. Cancelling
 // from inside its own callback is allowed.
 class QueueTimer {
-public:
+  public:
     virtual ~QueueTimer() = default;
     virtual void cancel() = 0;
 };
@@ -16,7 +16,7 @@ public:
 // FIFO work on one logical thread. `sync` waits for the work to run; called from the queue's
 // own thread it runs the work inline, so a nested sync can never deadlock.
 class SerialQueue {
-public:
+  public:
     using Work = std::function<void()>;
 
     virtual ~SerialQueue() = default;

@@ -84,7 +84,7 @@ std::unique_ptr<QueueTimer> ThreadQueue::repeating(double interval_seconds, Work
     {
         std::lock_guard lock(state_->mutex);
         timer = state_->addRepeating(state_->clock.monotonicSeconds(), interval_seconds,
-                                      std::move(tick));
+                                     std::move(tick));
     }
     state_->wake.notify_one();
     return timer;

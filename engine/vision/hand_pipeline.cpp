@@ -87,7 +87,7 @@ bool HandPipeline::searchNeeded(const BgraFrame& frame) {
 }
 
 bool HandPipeline::findPalms(const BgraFrame& frame, std::vector<RotatedRect>& crops,
-                              std::string& error) {
+                             std::string& error) {
     const Letterbox box = fill_letterboxed(frame, kPalmSize, 0.0f, 1.0f, tensor_, scratch_);
     if (!palm_->run(tensor_, outputs_, error)) {
         return false;

@@ -12,13 +12,13 @@
 #include "analysis/bgra_frame.h"
 #include "core/native_engine.h"
 #include "engine_test_access.h"
-#include "support/fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
 #include "scripted_detector.h"
 #include "sound/recording_sound_player.h"
 #include "support/engine_events.h"
+#include "support/fake_capture.h"
 
 namespace morvi {
 

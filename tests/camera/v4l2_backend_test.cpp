@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desktop/camera_access.h"
 #include "camera/v4l2_discovery.h"
+#include "desktop/camera_access.h"
 #include "platform/fake_clock.h"
 #include "platform/pumped_queue.h"
 #include "support/temp_folder.h"

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "base/capture_policy.h"
+#include "camera/gtk_alerts.h"
+#include "camera/scripted_alerts.h"
+#include "camera/scripted_camera_backend.h"
 #include "desktop/background_notice.h"
 #include "desktop/camera_access.h"
 #include "desktop/capture_windows.h"
 #include "desktop/fake_workspace.h"
-#include "camera/gtk_alerts.h"
-#include "camera/scripted_alerts.h"
-#include "camera/scripted_camera_backend.h"
-#include "base/capture_policy.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"

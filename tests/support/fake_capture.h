@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "desktop/fake_workspace.h"
-#include "desktop/process_capture.h"
 #include "camera/scripted_alerts.h"
 #include "camera/scripted_camera_backend.h"
+#include "desktop/fake_workspace.h"
+#include "desktop/process_capture.h"
 
 namespace morvi::test {
 

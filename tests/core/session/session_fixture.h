@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/native_engine.h"
-#include "support/fake_capture.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
 #include "sound/recording_sound_player.h"
 #include "support/engine_events.h"
+#include "support/fake_capture.h"
 
 namespace morvi::test {
 
