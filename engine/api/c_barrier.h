@@ -11,7 +11,8 @@ namespace morvi {
 
 // Writes one line naming the function and, for a standard exception, its message. Never
 // throws: the trace is dropped when writing it fails.
-inline void trace_escaped_exception(const char* function, std::exception_ptr exception) noexcept {
+inline void trace_escaped_exception(const char* function,
+                                    const std::exception_ptr& exception) noexcept {
     try {
         std::string message = std::string(function) + ": stopped by an exception";
         try {

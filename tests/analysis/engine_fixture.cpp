@@ -9,13 +9,6 @@ namespace morvi::test {
 
 namespace {
 
-// The callback has no user data; tests run one at a time, so one list serves.
-std::vector<Event> gEvents;
-
-void record(int32_t code, double a, double b) {
-    gEvents.push_back({code, a, b});
-}
-
 std::vector<Point> ring(Point centre, double rx, double ry, int count) {
     std::vector<Point> points;
     for (int i = 0; i < count; ++i) {
@@ -56,7 +49,7 @@ FaceObservation face() {
 }
 
 void EngineFixture::SetUp() {
-    gEvents.clear();
+    recordedEvents().clear();
 }
 
 void EngineFixture::TearDown() {
@@ -65,7 +58,7 @@ void EngineFixture::TearDown() {
 
 void EngineFixture::start(double began) {
     engine = std::make_unique<NativeEngine>(services);
-    engine->setCallback(record);
+    engine->setCallback(recordEvent);
     engineQueue.sync([&] { NativeEngineTestAccess::startDetection(*engine, began); });
     drain();
 }
@@ -83,7 +76,7 @@ std::vector<Event> EngineFixture::drain() {
         previewQueue.runPending();
     }
     engineQueue.runPending();
-    return std::exchange(gEvents, {});
+    return std::exchange(recordedEvents(), {});
 }
 
 }  // namespace morvi::test

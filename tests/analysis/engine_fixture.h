@@ -12,13 +12,9 @@
 #include "analysis/bgra_frame.h"
 #include "core/native_engine.h"
 #include "engine_test_access.h"
-#include "platform/fake_clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/pumped_queue.h"
 #include "scripted_detector.h"
-#include "sound/recording_sound_player.h"
 #include "support/engine_events.h"
-#include "support/fake_capture.h"
+#include "support/pumped_engine_services.h"
 
 namespace morvi {
 
@@ -41,7 +37,7 @@ FaceObservation face();
 
 // Drives a NativeEngine on pumped queues, a fake clock, a scripted detector and fake capture
 // services; records every engine event.
-class EngineFixture : public ::testing::Test {
+class EngineFixture : public ::testing::Test, protected PumpedEngineServices {
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -54,24 +50,9 @@ class EngineFixture : public ::testing::Test {
     // Runs every queue until nothing is left, and returns the events sent meanwhile.
     std::vector<Event> drain();
 
-    FakeClock clock;
-    PumpedQueue engineQueue{clock};
-    PumpedQueue uiQueue{clock};
-    PumpedQueue previewQueue{clock};
-    PumpedQueue soundQueue{clock};
-    MemoryPreferences preferences;
-    RecordingSoundPlayer soundPlayer;
     std::deque<test::DetectorStep> steps;
-    FakeCapture capture;
-    EngineServices services{clock,
-                            engineQueue,
-                            uiQueue,
-                            previewQueue,
-                            preferences,
-                            soundQueue,
-                            soundPlayer,
-                            [this] { return std::make_unique<ScriptedDetector>(steps); },
-                            capture.provider()};
+    EngineServices services =
+        engineServices([this] { return std::make_unique<ScriptedDetector>(steps); });
     std::unique_ptr<NativeEngine> engine;
 };
 

@@ -11,34 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/fake_clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/pumped_queue.h"
 #include "review/review_store.h"
-#include "sound/recording_sound_player.h"
-#include "support/fake_capture.h"
+#include "support/engine_events.h"
+#include "support/pumped_engine_services.h"
 
 namespace morvi {
 namespace {
 
-struct Event {
-    int code;
-    double a;
-    double b;
+using test::Event;
 
-    bool operator==(const Event&) const = default;
-};
-
-void PrintTo(const Event& event, std::ostream* out) {
-    *out << "{" << event.code << ", " << event.a << ", " << event.b << "}";
-}
-
-// The callback has no user data; every test pumps on its own thread, so one list serves.
-std::vector<Event> gEvents;
-
-void record(int32_t code, double a, double b) {
-    gEvents.push_back({code, a, b});
-}
+std::vector<Event>& gEvents = test::recordedEvents();
+constexpr auto record = test::recordEvent;
 
 // What a detection reset sends: cue condition off, tracking fine, the new configuration.
 std::vector<Event> reset(double mode, double radius) {
@@ -47,7 +30,7 @@ std::vector<Event> reset(double mode, double radius) {
             {MORVI_EVENT_DETECTION_CONFIG, mode, radius}};
 }
 
-class NativeEngineTest : public ::testing::Test {
+class NativeEngineTest : public ::testing::Test, protected test::PumpedEngineServices {
   protected:
     void SetUp() override { gEvents.clear(); }
 
@@ -65,16 +48,7 @@ class NativeEngineTest : public ::testing::Test {
         return std::exchange(gEvents, {});
     }
 
-    FakeClock clock;
-    PumpedQueue engineQueue{clock};
-    PumpedQueue uiQueue{clock};
-    PumpedQueue previewQueue{clock};
-    MemoryPreferences preferences;
-    PumpedQueue soundQueue{clock};
-    RecordingSoundPlayer soundPlayer;
-    test::FakeCapture capture;
-    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
-                            soundQueue, soundPlayer, {},      capture.provider()};
+    EngineServices services = engineServices();
 };
 
 TEST_F(NativeEngineTest, StartsWithTheDefaultsOnEmptyPreferences) {

@@ -10,28 +10,17 @@
 #include "platform/fake_clock.h"
 #include "platform/pumped_queue.h"
 #include "recording_cue_surface.h"
+#include "support/engine_events.h"
 
 namespace morvi {
 namespace {
 
 using ::testing::ElementsAre;
 
-struct Event {
-    int code;
-    double a;
-    double b;
+using test::Event;
 
-    friend void PrintTo(const Event& e, std::ostream* os) {
-        *os << "{" << e.code << ", " << e.a << ", " << e.b << "}";
-    }
-};
-
-// The cue callback carries no user data, so events land in one place.
-std::vector<Event> gEvents;
-
-void record(std::int32_t code, double a, double b) {
-    gEvents.push_back({code, a, b});
-}
+std::vector<Event>& gEvents = test::recordedEvents();
+constexpr auto record = test::recordEvent;
 
 constexpr int kColorWash = 5;
 constexpr double kNoBlur = std::numeric_limits<double>::quiet_NaN();

@@ -14,6 +14,7 @@
 #include "platform/pumped_queue.h"
 #include "sound/recording_sound_player.h"
 #include "sound/wave_synthesis.h"
+#include "support/engine_events.h"
 
 namespace morvi {
 namespace {
@@ -22,11 +23,7 @@ auto fields(const SoundPreferences& p) {
     return std::make_tuple(p.enabled, p.preset, p.volume);
 }
 
-struct Event {
-    EngineEvent event;
-    double a;
-    double b;
-};
+using test::Event;
 
 class SoundCuesTest : public ::testing::Test {
   protected:
@@ -34,7 +31,7 @@ class SoundCuesTest : public ::testing::Test {
         return SoundCues(stored, preferences, engine, audio,
                          [this](EngineEvent event, double a, double b) {
                              ASSERT_TRUE(engine.isCurrent());
-                             events.push_back({event, a, b});
+                             events.push_back({static_cast<int>(event), a, b});
                          });
     }
     void runQueues() {
@@ -63,12 +60,12 @@ TEST_F(SoundCuesTest, PreviewPlaysWhileSoundsAreOffAndChangesNothing) {
     SoundCues cues = makeCues();
     engine.sync([&] { cues.configureSound(true, 2, 0.8, true); });
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].event, EngineEvent::SoundRequest);
+    EXPECT_EQ(events[0].code, static_cast<int>(EngineEvent::SoundRequest));
 
     clock.advance(0.04);
     runQueues();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].event, EngineEvent::SoundStart);
+    EXPECT_EQ(events[1].code, static_cast<int>(EngineEvent::SoundStart));
     EXPECT_NEAR(events[1].a, 40, 1e-6);
     EXPECT_EQ(events[1].b, 1);
     ASSERT_FALSE(player.calls.empty());
@@ -120,7 +117,7 @@ TEST_F(SoundCuesTest, SwitchingSoundsOffSilencesAWaitingCue) {
     for (const auto& call : player.calls)
         EXPECT_FALSE(call.play);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].event, EngineEvent::SoundStart);
+    EXPECT_EQ(events[1].code, static_cast<int>(EngineEvent::SoundStart));
     EXPECT_EQ(events[1].b, 0);
 }
 
@@ -143,7 +140,7 @@ TEST_F(SoundCuesTest, APlaybackThatFailsIsReportedOnTheEngineQueue) {
 
     engine.runPending();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].event, EngineEvent::SoundStart);
+    EXPECT_EQ(events[1].code, static_cast<int>(EngineEvent::SoundStart));
     EXPECT_EQ(events[1].b, 0);
 }
 

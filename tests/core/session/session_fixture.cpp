@@ -8,16 +8,7 @@
 
 namespace morvi::test {
 
-namespace {
-
-// The callback has no user data; tests run one at a time, so one list serves.
-std::vector<Event> gEvents;
-
-void record(int32_t code, double a, double b) {
-    gEvents.push_back({code, a, b});
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CameraDevice camera(const std::string& id) {
     CameraDevice device;
@@ -42,7 +33,7 @@ std::vector<Event> sessionStop() {
 }
 
 void SessionFixture::SetUp() {
-    gEvents.clear();
+    recordedEvents().clear();
 }
 
 void SessionFixture::TearDown() {
@@ -51,9 +42,9 @@ void SessionFixture::TearDown() {
 
 void SessionFixture::make() {
     engine = std::make_unique<NativeEngine>(services);
-    engine->setCallback(record);
+    engine->setCallback(recordEvent);
     engine->flush();
-    gEvents.clear();
+    recordedEvents().clear();
 }
 
 void SessionFixture::makeRunning() {
@@ -70,7 +61,7 @@ std::vector<Event> SessionFixture::drain() {
         uiQueue.runPending();
     }
     engineQueue.runPending();
-    return std::exchange(gEvents, {});
+    return std::exchange(recordedEvents(), {});
 }
 
 std::vector<Event> SessionFixture::tick() {

@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "core/native_engine.h"
-#include "platform/fake_clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/pumped_queue.h"
-#include "sound/recording_sound_player.h"
 #include "support/engine_events.h"
-#include "support/fake_capture.h"
+#include "support/pumped_engine_services.h"
 
 namespace morvi::test {
 
@@ -27,7 +23,7 @@ std::vector<Event> sessionStop();
 
 // A NativeEngine on pumped queues, a fake clock, a scripted camera, scripted alerts and a fake
 // desktop; every engine event is recorded.
-class SessionFixture : public ::testing::Test {
+class SessionFixture : public ::testing::Test, protected PumpedEngineServices {
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -41,19 +37,10 @@ class SessionFixture : public ::testing::Test {
     // Moves the clock one second, so that exactly one watchdog tick runs; its events.
     std::vector<Event> tick();
 
-    FakeClock clock;
-    PumpedQueue engineQueue{clock};
-    PumpedQueue uiQueue{clock};
-    PumpedQueue previewQueue{clock};
-    PumpedQueue soundQueue{clock};
-    MemoryPreferences preferences;
-    RecordingSoundPlayer soundPlayer;
-    FakeCapture capture;
     ScriptedCameraBackend& backend = capture.backend;
     ScriptedAlerts& alerts = capture.alerts;
     FakeWorkspace& workspace = capture.workspace;
-    EngineServices services{clock,      engineQueue, uiQueue, previewQueue,      preferences,
-                            soundQueue, soundPlayer, {},      capture.provider()};
+    EngineServices services = engineServices();
     std::unique_ptr<NativeEngine> engine;
 };
 
