@@ -83,18 +83,27 @@ static int same_event(Event event, int32_t code, double a, double b) {
     return event.code == code && event.a == a && event.b == b;
 }
 
-/* A detection reset: cue condition off, tracking fine, then mode and gate radius. */
-static void expect_reset(const char* what, int mode, double radius) {
+/* Cue condition off and tracking fine, then one more event, which is returned in `last`;
+ * false when the events were not these three. */
+static int expect_cue_off_then(const char* what, Event* last) {
     Event seen[kCapacity];
     const int count = take_events(seen);
     CHECK(count == 3, "%s: %d events instead of 3", what, count);
     if (count != 3)
-        return;
+        return 0;
     CHECK(same_event(seen[0], MORVI_EVENT_HINT_ACTIVE, 0, 0), "%s: first event", what);
     CHECK(same_event(seen[1], MORVI_EVENT_TRACKING, 0, 0), "%s: second event", what);
-    CHECK(same_event(seen[2], MORVI_EVENT_DETECTION_CONFIG, mode, radius),
-          "%s: detection config (%g, %g) instead of (%d, %g)", what, seen[2].a, seen[2].b, mode,
-          radius);
+    *last = seen[2];
+    return 1;
+}
+
+/* A detection reset: cue condition off, tracking fine, then mode and gate radius. */
+static void expect_reset(const char* what, int mode, double radius) {
+    Event last;
+    if (!expect_cue_off_then(what, &last))
+        return;
+    CHECK(same_event(last, MORVI_EVENT_DETECTION_CONFIG, mode, radius),
+          "%s: detection config (%g, %g) instead of (%d, %g)", what, last.a, last.b, mode, radius);
 }
 
 static void expect_no_events(const char* what) {
@@ -106,15 +115,11 @@ static void expect_no_events(const char* what) {
 
 /* The closing events of a stop or pause with no capture session. */
 static void expect_closing(const char* what, int state) {
-    Event seen[kCapacity];
-    const int count = take_events(seen);
-    CHECK(count == 3, "%s: %d events instead of 3", what, count);
-    if (count != 3)
+    Event last;
+    if (!expect_cue_off_then(what, &last))
         return;
-    CHECK(same_event(seen[0], MORVI_EVENT_HINT_ACTIVE, 0, 0), "%s: first event", what);
-    CHECK(same_event(seen[1], MORVI_EVENT_TRACKING, 0, 0), "%s: second event", what);
-    CHECK(same_event(seen[2], MORVI_EVENT_STATE, state, 0), "%s: state %g instead of %d", what,
-          seen[2].a, state);
+    CHECK(same_event(last, MORVI_EVENT_STATE, state, 0), "%s: state %g instead of %d", what, last.a,
+          state);
 }
 
 /* Compares a returned string with the expected text, then releases it. */

@@ -12,6 +12,7 @@
 
 #include "camera/camera_log_messages.h"
 #include "platform/fake_clock.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 
 namespace morvi {
@@ -24,18 +25,6 @@ using std::chrono::seconds;
 // Each test gets a temporary HOME, so the log lands where the application puts it.
 class CameraLogTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        if (const char* home = std::getenv("HOME"))
-            savedHome_ = home;
-        setenv("HOME", home_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (savedHome_)
-            setenv("HOME", savedHome_->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-
     fs::path library() const { return home_.path() / "Library"; }
     fs::path file() const {
         return library() / "Application Support" / "Morvi" / "Diagnostics" /
@@ -57,7 +46,7 @@ class CameraLogTest : public ::testing::Test {
 
   private:
     TempFolder home_;
-    std::optional<std::string> savedHome_;
+    test::ScopedEnvironment homeVariable_{"HOME", home_.path().string()};
 };
 
 TEST_F(CameraLogTest, WhileOffNothingIsCreatedNotEvenTheFolder) {

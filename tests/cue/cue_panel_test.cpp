@@ -218,9 +218,3 @@ TEST_F(CuePanelWithoutCompositor, RefusesTheCueAndMapsNothing) {
 
 }  // namespace
 }  // namespace morvi
-
-int main(int argc, char** argv) {
-    gtk_init(&argc, &argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json_file_preferences.h"
+#include "support/scoped_environment.h"
 
 namespace morvi {
 namespace {
@@ -24,29 +25,11 @@ void PrintTo(const HomeCase& c, std::ostream* out) {
 
 class AppSupportTest : public ::testing::TestWithParam<HomeCase> {
   protected:
-    void SetUp() override {
-        if (const char* home = std::getenv("HOME"))
-            saved_ = home;
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("HOME", saved_->c_str(), 1);
-        } else {
-            unsetenv("HOME");
-        }
-    }
-
-  private:
-    std::optional<std::string> saved_;
+    test::ScopedEnvironment home_{"HOME"};
 };
 
 TEST_P(AppSupportTest, FoldersFollowHome) {
-    const auto& home = GetParam().home;
-    if (home) {
-        setenv("HOME", home->c_str(), 1);
-    } else {
-        unsetenv("HOME");
-    }
+    home_.set(GetParam().home);
     const std::filesystem::path expected = GetParam().support_folder;
     EXPECT_EQ(application_support_folder(), expected);
     EXPECT_EQ(morvi_support_folder(), expected / "Morvi");

@@ -172,9 +172,3 @@ TEST(GtkAlerts, TheNoticeShowsItsTextsAndOneButton) {
 
 }  // namespace
 }  // namespace morvi
-
-int main(int argc, char** argv) {
-    gtk_init(&argc, &argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
