@@ -9,31 +9,16 @@
 #include <ostream>
 #include <vector>
 
-#include "analysis/bgra_frame.h"
 #include "core/native_engine.h"
 #include "engine_test_access.h"
 #include "scripted_detector.h"
 #include "support/engine_events.h"
+#include "support/observations.h"
 #include "support/pumped_engine_services.h"
 
 namespace morvi {
 
 namespace test {
-
-// A frame of uniform grey; the scripted detector does not look at the pixels.
-BgraFrame greyFrame(int width, int height);
-
-// A hand with the given joints, every other joint missing.
-struct JointAt {
-    HandJoint joint;
-    Point location;
-    float confidence = 0.9f;
-};
-HandObservation hand(const std::vector<JointAt>& joints);
-
-// An upright, confident face with box (0.3, 0.3, 0.4, 0.4): outer lips centred at (0.5, 0.42)
-// in the image, and a contour and brows that make a face region.
-FaceObservation face();
 
 // Drives a NativeEngine on pumped queues, a fake clock, a scripted detector and fake capture
 // services; records every engine event.
