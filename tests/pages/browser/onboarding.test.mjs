@@ -15,8 +15,14 @@ const snapshot = (status, extra = {}) => ({
   value: {enabled: true, status, camera: 'Integrated Camera', hintActive: false, snoozeUntil: null,
           ...extra},
 });
-const STOPPED = {value: {enabled: false, status: 0, camera: '', hintActive: false, snoozeUntil: null}};
-const CONFIG = {style: 'soft-focus', intensity: 2, animation: {blur: 2.7, fadeIn: 800, fadeOut: 800}};
+const STOPPED = {
+  value: {enabled: false, status: 0, camera: '', hintActive: false, snoozeUntil: null},
+};
+const CONFIG = {
+  style: 'soft-focus',
+  intensity: 2,
+  animation: {blur: 2.7, fadeIn: 800, fadeOut: 800},
+};
 const DONE_KEY = 'morvi.onboarding.v1';
 
 async function screenshot(page, name) {
@@ -106,7 +112,8 @@ describe('welcome', () => {
   test('after a failed boot tells so, with no primary button', async () => {
     const page = await firstLaunch({answers: {native_quality: {error: 'kaputt'}}});
     assert.deepEqual(await screen(page),
-                     {title: 'Morvi konnte nicht starten.', primary: null, signal: 'Kamera prüfen'});
+                     {title: 'Morvi konnte nicht starten.', primary: null,
+                      signal: 'Kamera prüfen'});
     assert.equal(await page.text('#onboardingText'),
                  'Die Verbindung zu Morvi ist unterbrochen. Bitte öffne die App erneut.');
     await page.close();
@@ -149,7 +156,8 @@ describe('permission', () => {
 
   test('a failed authorization query asks; a denied camera status overrules an allowed answer',
        async () => {
-         const failed = await firstLaunch({answers: {native_camera_authorization: {error: 'nein'}}});
+         const failed =
+             await firstLaunch({answers: {native_camera_authorization: {error: 'nein'}}});
          await click(failed, '#onboardingPrimary');
          assert.equal(await element(failed, '#onboarding').getAttribute('data-kind'), 'ask');
          await failed.close();
@@ -187,12 +195,14 @@ describe('"Kamera erlauben"', () => {
      '2 / 3'],
     [STOPPED, {title: 'Morvi braucht deine Kamera.', primary: 'Kamera erlauben', signal: null},
      '2 / 3'],
-    [snapshot(12), {title: 'Schau kurz in die Kamera', primary: null,
-                    signal: 'Etwas mehr Licht hilft. Ein Fenster oder eine Lampe reicht.'}, '3 / 3'],
+    [snapshot(12),
+     {title: 'Schau kurz in die Kamera', primary: null,
+      signal: 'Etwas mehr Licht hilft. Ein Fenster oder eine Lampe reicht.'},
+     '3 / 3'],
     [snapshot(14), {title: 'Schau kurz in die Kamera', primary: null,
                     signal: 'Die Kamera sucht dich noch …'}, '3 / 3'],
-    [snapshot(2), {title: 'Alles klar. Morvi ist aufmerksam.', primary: 'Los geht’s', signal: null},
-     '3 / 3'],
+    [snapshot(2),
+     {title: 'Alles klar. Morvi ist aufmerksam.', primary: 'Los geht’s', signal: null}, '3 / 3'],
   ];
   for (const [next, expected, step] of cases) {
     test(`starts the camera; status ${next.value.status} with enabled ${next.value.enabled}`,
@@ -246,7 +256,8 @@ describe('"Kamera erlauben"', () => {
     await click(page, '#onboardingPrimary');
     await click(page, '#onboardingPrimary');
     assert.deepEqual(await screen(page),
-                     {title: 'Morvi braucht deine Kamera.', primary: 'Kamera erlauben', signal: null});
+                     {title: 'Morvi braucht deine Kamera.', primary: 'Kamera erlauben',
+                      signal: null});
     assert.equal(await shown(page, '#error'), false);
     await page.close();
   });

@@ -8,7 +8,7 @@ const {MacOnboarding} = loadPageScripts('mac.js');
 const statuses = Array.from({length: 16}, (_, status) => status);
 const choice = (button) => (button === null ? null : `${button.label}/${button.action}`);
 
-test('permissionMode: a denied status or authorization first, then an allowed authorization', () => {
+test('permissionMode: denied by status or authorization first, then allowed', () => {
   const cases = [
     // [authorization, status, mode]
     [null, 0, 'ask'],

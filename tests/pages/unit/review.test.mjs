@@ -54,8 +54,10 @@ test('summary: the lead once anything was observed or detected, else no review',
      '1 h 1 min verlässliche Erkennung. 4 erkannte Momente.'],
     [en, {moments: 0, observedSeconds: 30}, '0 min',
      '0 min of reliable detection. 0 detected moments.'],
-    [de, {moments: 2, observedSeconds: 0}, '0 min', '0 min verlässliche Erkennung. 2 erkannte Momente.'],
-    [de, {moments: 0, observedSeconds: 0}, '0 min', 'Für diesen Tag gibt es noch keine Erkennungszeit.'],
+    [de, {moments: 2, observedSeconds: 0}, '0 min',
+     '0 min verlässliche Erkennung. 2 erkannte Momente.'],
+    [de, {moments: 0, observedSeconds: 0}, '0 min',
+     'Für diesen Tag gibt es noch keine Erkennungszeit.'],
     [en, {}, '0 min', 'No detection time for this day yet.'],
   ];
   for (const [copy, day, text, summary] of cases) {
