@@ -1,9 +1,11 @@
 // Milliseconds per analysed 640 × 480 frame on one thread, with the models the build converted.
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "vision/composites.h"
+#include "vision/model_input.h"
 #include "vision/onnx_detector.h"
 #include "vision/test_images.h"
 
@@ -19,7 +21,8 @@ BgraFrame composite_frame(benchmark::State& state, test::Composite kind) {
     return picture->frame();
 }
 
-// The face detector and the face mesh.
+// The face mesh on a face followed from frame to frame; the face detector runs only on the
+// periodic look for a closer face.
 void BM_FaceOnly(benchmark::State& state) {
     const BgraFrame frame = composite_frame(state, test::Composite::HandAtMouth);
     OnnxDetector detector;
@@ -65,6 +68,21 @@ void BM_FaceAndTwoHandsWithPalmDetection(benchmark::State& state) {
     state.counters["hands"] = static_cast<double>(detector.handResults().size());
 }
 
+// A turned crop of the frame made into a model input: the face mesh's (192) and the hand
+// landmarks' (224).
+void BM_CropAndNormalise(benchmark::State& state) {
+    const BgraFrame frame = composite_frame(state, test::Composite::HandAtMouth);
+    const int size = static_cast<int>(state.range(0));
+    std::vector<float> tensor(3 * static_cast<std::size_t>(size) * size);
+    vision::InputScratch scratch;
+    const vision::RotatedRect crop{{300, 200}, 260, 260, 0.4};
+    for (auto _ : state) {
+        vision::fill_crop(frame, crop, size, tensor, scratch);
+        benchmark::DoNotOptimize(tensor.data());
+    }
+}
+
+BENCHMARK(BM_CropAndNormalise)->Arg(192)->Arg(224)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaceOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceAndOneTrackedHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceAndTwoHandsWithPalmDetection)->Unit(benchmark::kMillisecond);
