@@ -83,6 +83,8 @@ void fill_crop(const BgraFrame& frame, const RotatedRect& rect, int size, std::s
                          const_cast<std::uint8_t*>(frame.row(0)),
                          static_cast<std::size_t>(frame.stride));
     scratch.pixels.resize(static_cast<std::size_t>(size) * size * 4);
+    // OpenCV hands a warp to its worker threads only from 2^16 output pixels on; the model
+    // inputs (at most 224 × 224) are warped on the calling thread, as the detector promises.
     cv::Mat crop(size, size, CV_8UC4, scratch.pixels.data());
     cv::warpAffine(source, crop, inputToFrame, crop.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                    cv::BORDER_REPLICATE);
