@@ -22,7 +22,11 @@ void to_planes(const std::uint8_t* bgra, int stride, int width, int height, int 
                int top, float low, float high, std::span<float> tensor,
                std::vector<std::uint8_t>& planes) {
     const std::size_t plane = static_cast<std::size_t>(size) * size;
-    planes.assign(3 * plane, 0);
+    if (width == size && height == size) {
+        planes.resize(3 * plane);  // every byte is written below
+    } else {
+        planes.assign(3 * plane, 0);
+    }
     const std::size_t offset = static_cast<std::size_t>(top) * size + left;
     libyuv::SplitARGBPlane(bgra, stride, planes.data() + offset, size,
                            planes.data() + plane + offset, size, planes.data() + 2 * plane + offset,
