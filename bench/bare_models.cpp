@@ -56,5 +56,25 @@ void BM_Bare_Model(benchmark::State& state) {
 }
 BENCHMARK(BM_Bare_Model)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The schedules on their own, beside the detector benchmarks of the same names.
+template <void (*Run)(BareModels&, int)>
+void BM_Bare(benchmark::State& state) {
+    BareModels& m = bare_models();
+    int frame = 0;
+    for (auto _ : state) {
+        Run(m, frame++);
+    }
+}
+BENCHMARK(BM_Bare<run_bare_face_only>)->Name("BM_Bare_FaceOnly")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare<run_bare_face_and_one_tracked_hand>)
+    ->Name("BM_Bare_FaceAndOneTrackedHand")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare<run_bare_face_and_two_hands_with_palm_detection>)
+    ->Name("BM_Bare_FaceAndTwoHandsWithPalmDetection")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare<run_mesh_hand_and_a_fifth_of_palm>)
+    ->Name("BM_Bare_MeshHandAndAFifthOfPalm")
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace morvi::bench
