@@ -386,7 +386,8 @@
       if (elapsed < 2000) {
         return {sample, rate};
       }
-      return {sample: {at: now, frames}, rate: Math.max(0, frames - sample.frames) / (elapsed / 1000)};
+      const growth = Math.max(0, frames - sample.frames);
+      return {sample: {at: now, frames}, rate: growth / (elapsed / 1000)};
     }
 
     // The six read-outs for `performance` (possibly absent) in detection status `status`; "—"
@@ -1082,12 +1083,14 @@
     customBlurToggle: 'customBlur',
     loggingToggle: 'logging',
   };
-  const seconds = (ms) => `${MacDeveloper.number(ms / 1000, locale, 2)} s`;
+  // A range's value in `unit` after division by `scale`, with at most two decimals.
+  const amount = (unit, scale = 1) => (value) =>
+      `${MacDeveloper.number(value / scale, locale, 2)} ${unit}`;
   const developerRanges = {
-    customDelay: ['customDelayValue', (value) => `${MacDeveloper.number(value, locale, 2)} s`],
-    blur: ['blurValue', (value) => `${MacDeveloper.number(value, locale, 2)} px`],
-    fadeIn: ['fadeInValue', seconds],
-    fadeOut: ['fadeOutValue', seconds],
+    customDelay: ['customDelayValue', amount('s')],
+    blur: ['blurValue', amount('px')],
+    fadeIn: ['fadeInValue', amount('s', 1000)],
+    fadeOut: ['fadeOutValue', amount('s', 1000)],
   };
 
   function showRange(id, value) {
@@ -1162,10 +1165,14 @@
   }
 
   function attachDeveloperHandlers() {
-    byId('captureToggle').addEventListener('change', (event) => changeCapture(event.target.checked));
+    byId('captureToggle').addEventListener('change', (event) => {
+      changeCapture(event.target.checked);
+    });
     byId('captureStop').addEventListener('click', () => changeCapture(false));
     for (const [id, key] of Object.entries(developerSwitches)) {
-      byId(id).addEventListener('change', (event) => changePreferences({[key]: event.target.checked}));
+      byId(id).addEventListener('change', (event) => {
+        changePreferences({[key]: event.target.checked});
+      });
     }
     byId('sensitivity').addEventListener('change', (event) => {
       changePreferences({sensitivity: event.target.value});
@@ -1175,7 +1182,8 @@
     });
     const rangeKeys = {customDelay: 'delay', blur: 'blur', fadeIn: 'fadeIn', fadeOut: 'fadeOut'};
     for (const [id, key] of Object.entries(rangeKeys)) {
-      attachRange(id, (value) => showRange(id, value), (value) => changePreferences({[key]: value}));
+      attachRange(id, (value) => showRange(id, value),
+                  (value) => changePreferences({[key]: value}));
     }
     byId('animationPreview').addEventListener('click', previewCue);
     byId('openDiagnostics').addEventListener('click', () => {

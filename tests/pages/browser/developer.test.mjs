@@ -260,7 +260,8 @@ describe('disabling', () => {
       ['own delay and blur on', {customDelay: true, customBlur: true}, 2, 'mouth', []],
     ];
     for (const status of [1, 8, 9, 11]) {
-      cases.push([`status ${status}`, {}, status, 'mouth', ['customDelay', 'blur', 'cameraQuality']]);
+      cases.push([`status ${status}`, {}, status, 'mouth',
+                  ['customDelay', 'blur', 'cameraQuality']]);
     }
     for (const [name, settings, status, mode, expected] of cases) {
       const page = await openDeveloper({

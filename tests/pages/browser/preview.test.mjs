@@ -66,7 +66,8 @@ const answerFrame = (page, frame) => page.answer('native_preview', {value: JSON.
 const overlay = (page) => element(page, '#cameraLandmarks').evaluate((svg) => [...svg.children].map(
     (child) => [child.tagName, ...[...child.attributes].map((a) => `${a.name}=${a.value}`)]));
 
-const frameShown = (page) => page.page.evaluate(() => !document.getElementById('cameraFrame').hidden);
+const frameShown = (page) =>
+    page.page.evaluate(() => !document.getElementById('cameraFrame').hidden);
 
 // Decoding runs in real time, outside the page's stopped clock: waits until `predicate` holds.
 async function until(page, predicate) {

@@ -9,8 +9,8 @@ const {de, en} = MORVI_MAC_COPY;
 test('readouts: the performance record in the page language, "—" where nothing applies', () => {
   const measured = {inferenceMs: 23, cpuPercent: 12.34, thermal: 1, firstAnalysisMs: 1500,
                     width: 640, height: 480};
-  const none = {actualResolution: '—', analysisRate: '—', analysisTime: '—', cameraStartTime: '—',
-                cpuLoad: '—', thermal: '—'};
+  const none = {actualResolution: '—', analysisRate: '—', analysisTime: '—',
+                cameraStartTime: '—', cpuLoad: '—', thermal: '—'};
   const cases = [
     // [name, performance, status, rate, copy, locale, expected]
     ['German, running', measured, 2, 25, de, 'de', {
