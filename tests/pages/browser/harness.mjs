@@ -85,11 +85,15 @@ export async function startBrowser() {
 //   timezoneId  "Europe/Berlin" by default
 //   time        the clock's start, a Date or ms; the page's timers run only when the test
 //               advances the clock (`tick`)
+//   viewport    the window's inner size, {width: 680, height: 800} by default (the configured
+//               window)
+//   reducedMotion  "reduce": the system asks for reduced motion
 export async function openPage(session, options = {}) {
   const context = await session.browser.newContext({
     locale: options.language ?? 'de-DE',
     timezoneId: options.timezoneId ?? 'Europe/Berlin',
-    viewport: {width: 680, height: 800},
+    viewport: options.viewport ?? {width: 680, height: 800},
+    reducedMotion: options.reducedMotion ?? 'no-preference',
   });
   const page = await context.newPage();
   const errors = [];
