@@ -156,8 +156,9 @@ describe('breathing ring', () => {
     await page.answer('native_snapshot', snapshot(2));
     await page.tick(600);
     assert.equal(await ring(page).duration, '4.6s');
-    // Mid-drift the colour lies between the two.
-    assert.notEqual(await ring(page).colour, 'rgb(168, 199, 180)');
+    // The colour drifts back (the body's transition), rather than jumping.
+    assert.equal(await style(page, 'body', 'transition-property'), '--ring-color');
+    assert.equal(await style(page, 'body', 'transition-duration'), '1.2s');
     await afterDrift();
     assert.equal(await ring(page).colour, 'rgb(168, 199, 180)');
     await page.close();
