@@ -26,8 +26,14 @@ export const fontFiles = [
     to: 'spike-dist/fonts/spline-sans-mono-300-500-latin.woff2',
   },
   {from: '@fontsource-variable/fraunces/LICENSE', to: 'spike-dist/fonts/FRAUNCES-LICENSE.txt'},
-  {from: '@fontsource-variable/instrument-sans/LICENSE', to: 'licenses/INSTRUMENT-SANS-LICENSE.txt'},
-  {from: '@fontsource-variable/spline-sans-mono/LICENSE', to: 'licenses/SPLINE-SANS-MONO-LICENSE.txt'},
+  {
+    from: '@fontsource-variable/instrument-sans/LICENSE',
+    to: 'licenses/INSTRUMENT-SANS-LICENSE.txt',
+  },
+  {
+    from: '@fontsource-variable/spline-sans-mono/LICENSE',
+    to: 'licenses/SPLINE-SANS-MONO-LICENSE.txt',
+  },
 ].map(({from, to}) => ({from: join(packages, from), to: join(root, to)}));
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

@@ -22,7 +22,8 @@ const REVIEW = {
     '2026-03-01': {moments: 3, observedSeconds: 5400, calmSeconds: 5000, longestQuietSeconds: 2400,
                    hourly: hours({10: 2, 16: 1})},
     '2026-03-02': {moments: 19, observedSeconds: 15780, calmSeconds: 13500,
-                   longestQuietSeconds: 3960, hourly: hours({0: 1, 8: 2, 9: 4, 11: 9, 14: 3, 23: 1})},
+                   longestQuietSeconds: 3960,
+                   hourly: hours({0: 1, 8: 2, 9: 4, 11: 9, 14: 3, 23: 1})},
   },
 };
 const snapshot = (status, extra = {}) => ({
@@ -37,9 +38,12 @@ const snapshot = (status, extra = {}) => ({
 const views = {
   'introduction': {introduction: true},
   'focus-active': {answers: {native_snapshot: snapshot(2)}},
-  'focus-paused': {answers: {native_snapshot: snapshot(3, {snoozeUntil: Date.parse('2026-03-02T08:30:00Z')})}},
+  'focus-paused': {answers: {
+    native_snapshot: snapshot(3, {snoozeUntil: Date.parse('2026-03-02T08:30:00Z')}),
+  }},
   'focus-starting': {answers: {native_snapshot: snapshot(9, {performance: {startupStage: 1}})}},
-  'review': {answers: {native_snapshot: snapshot(2), native_review: {value: JSON.stringify(REVIEW)}},
+  'review': {answers: {native_snapshot: snapshot(2),
+                       native_review: {value: JSON.stringify(REVIEW)}},
              tab: '#reviewTab'},
   'settings': {answers: {native_snapshot: snapshot(2)}, tab: '#settingsTab',
                then: '#cameraPreviewToggle'},

@@ -22,7 +22,8 @@ const style = (page, selector, property, pseudo = null) =>
       (element, [name, part]) => getComputedStyle(element, part).getPropertyValue(name),
       [property, pseudo]);
 
-// A computed colour as [r, g, b] in 0–255, from "rgb(…)" or "color(srgb …)" (color-mix's form).
+// A computed colour as [r, g, b] in 0–255, from "rgb(…)" or "color(srgb …)" (the form that
+// color-mix computes to).
 function channels(text) {
   const rgb = /^rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)/.exec(text);
   if (rgb) {
@@ -115,7 +116,8 @@ describe('fonts', () => {
     await page.settle();
     assert.ok((await loadedFaces(page)).includes('Spline Sans Mono normal 300 500 loaded'));
     assert.equal(fetched(from)['/fonts/spline-sans-mono-300-500-latin.woff2'], 200);
-    for (const selector of ['#intensityValue', '#soundVolumeValue', '#observedTime', '.hour-labels']) {
+    const numbers = ['#intensityValue', '#soundVolumeValue', '#observedTime', '.hour-labels'];
+    for (const selector of numbers) {
       assert.match(await style(page, selector, 'font-family'), /^"Spline Sans Mono"/, selector);
       assert.equal(await style(page, selector, 'font-variant-numeric'), 'tabular-nums', selector);
     }
@@ -198,7 +200,7 @@ describe('breathing ring', () => {
     await page.close();
   });
 
-  test('reduced motion: nothing animates or transitions, colour changes are immediate', async () => {
+  test('reduced motion: nothing animates or transitions; colour changes at once', async () => {
     const page = await openPage(session, {reducedMotion: 'reduce',
                                           answers: {native_snapshot: snapshot(2)}});
     await page.tick(600);
@@ -276,7 +278,7 @@ test('controls: disabled buttons and groups, switches, hidden beats display', as
 });
 
 describe('introduction', () => {
-  test('fills the window in its own palette; its ring breathes whatever the detection state', async () => {
+  test('fills the window in its palette; its ring breathes whatever the state', async () => {
     const page = await openPage(session, {introduction: true});
     await page.tick(600);
     assert.equal(await page.page.getAttribute('body', 'data-ring'), 'idle');
@@ -285,14 +287,15 @@ describe('introduction', () => {
     }
     assert.equal(await style(page, 'body', 'background-color'), 'rgb(243, 240, 232)');
     assert.equal(await style(page, '.page', 'padding-left'), '0px');
-    assert.equal(await style(page, '#onboardingRing .ring-outer', 'animation-play-state'), 'running');
+    assert.equal(await style(page, '#onboardingRing .ring-outer', 'animation-play-state'),
+                 'running');
     assert.equal(await style(page, '#onboardingRing .ring-outer', 'border-top-color'),
                  'rgb(183, 174, 200)');
     assert.equal(await style(page, '#onboardingRing', 'width'), '220px');
     await page.close();
   });
 
-  test('a face seen darkens the ring; denied access makes the settings link the main button', async () => {
+  test('a face seen darkens the ring; when denied, the settings link leads', async () => {
     const cases = [
       // [snapshot status, authorization, clicks, kind]
       [2, 1, ['#onboardingPrimary', '#onboardingPrimary'], 'check'],
@@ -316,9 +319,11 @@ describe('introduction', () => {
         assert.equal(await style(page, '#onboardingRing .ring-outer', 'border-top-color'),
                      'rgb(37, 58, 52)');
       } else {
-        assert.equal(await style(page, '#onboardingSettings', 'background-color'), 'rgb(37, 58, 52)');
+        assert.equal(await style(page, '#onboardingSettings', 'background-color'),
+                     'rgb(37, 58, 52)');
         assert.equal(await style(page, '#onboardingSettings', 'border-radius'), '14px');
-        assert.equal(await style(page, '#onboardingPrimary', 'background-color'), 'rgba(0, 0, 0, 0)');
+        assert.equal(await style(page, '#onboardingPrimary', 'background-color'),
+                     'rgba(0, 0, 0, 0)');
         assert.equal(await style(page, '#onboardingPrimary', 'font-weight'), '500');
       }
       await page.close();

@@ -28,7 +28,8 @@ test('every committed font and licence equals its npm package\'s file', () => {
 });
 
 test('each font package is licensed under the SIL Open Font License 1.1', () => {
-  const packages = new Set(fontFiles.map(({from}) => from.replace(/\/(files\/[^/]+|LICENSE)$/, '')));
+  const packages =
+      new Set(fontFiles.map(({from}) => from.replace(/\/(files\/[^/]+|LICENSE)$/, '')));
   assert.equal(packages.size, 3);
   for (const folder of packages) {
     const manifest = JSON.parse(readFileSync(join(folder, 'package.json'), 'utf8'));
