@@ -177,6 +177,14 @@ Status FakeHost::do_focus(const std::string& label) {
     return Status::success();
 }
 
+bool FakeHost::is_visible(const std::string& label) {
+    return windows_.at(label).visible;
+}
+
+bool FakeHost::is_minimized(const std::string& label) {
+    return windows_.at(label).minimized;
+}
+
 Status FakeHost::do_set_ignore_cursor_events(const std::string& label, bool ignore) {
     windows_.at(label).ignores_cursor = ignore;
     return Status::success();

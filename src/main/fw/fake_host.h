@@ -73,6 +73,8 @@ class FakeHost final : public Host {
     Status do_hide(const std::string& label) override;
     Status do_unminimize(const std::string& label) override;
     Status do_focus(const std::string& label) override;
+    bool is_visible(const std::string& label) override;
+    bool is_minimized(const std::string& label) override;
     Status do_set_ignore_cursor_events(const std::string& label, bool ignore) override;
     std::optional<Rect> do_current_monitor(const std::string& label) override;
     Status do_set_position(const std::string& label, Point physical) override;

@@ -165,6 +165,24 @@ Status Host::focus_window(const std::string& label) {
     return on_window(label, [&] { return do_focus(label); });
 }
 
+template <class F>
+std::optional<bool> Host::ask_window(const std::string& label, F&& question) {
+    return on_ui(std::optional<bool>{}, [&]() -> std::optional<bool> {
+        if (stopping_ || !window_exists(label)) {
+            return std::nullopt;
+        }
+        return question();
+    });
+}
+
+std::optional<bool> Host::window_visible(const std::string& label) {
+    return ask_window(label, [&] { return is_visible(label); });
+}
+
+std::optional<bool> Host::window_minimized(const std::string& label) {
+    return ask_window(label, [&] { return is_minimized(label); });
+}
+
 Status Host::set_ignore_cursor_events(const std::string& label, bool ignore) {
     return on_window(label, [&] { return do_set_ignore_cursor_events(label, ignore); });
 }

@@ -81,6 +81,9 @@ class Host {
     Status hide_window(const std::string& label);
     Status unminimize_window(const std::string& label);
     Status focus_window(const std::string& label);
+    // Whether the window is shown, and whether it is minimised; none when it does not exist.
+    std::optional<bool> window_visible(const std::string& label);
+    std::optional<bool> window_minimized(const std::string& label);
     // Clicks and scrolling pass through the window to whatever lies below.
     Status set_ignore_cursor_events(const std::string& label, bool ignore);
     // Position and size of the monitor the window is on, in physical pixels.
@@ -123,6 +126,8 @@ class Host {
     virtual Status do_hide(const std::string& label) = 0;
     virtual Status do_unminimize(const std::string& label) = 0;
     virtual Status do_focus(const std::string& label) = 0;
+    virtual bool is_visible(const std::string& label) = 0;
+    virtual bool is_minimized(const std::string& label) = 0;
     virtual Status do_set_ignore_cursor_events(const std::string& label, bool ignore) = 0;
     virtual std::optional<Rect> do_current_monitor(const std::string& label) = 0;
     virtual Status do_set_position(const std::string& label, Point physical) = 0;
@@ -166,6 +171,8 @@ class Host {
     R on_ui(R stopped, F&& work);
     template <class F>
     Status on_window(const std::string& label, F&& work);
+    template <class F>
+    std::optional<bool> ask_window(const std::string& label, F&& question);
     bool add_command(std::string name, CommandHandler handler, bool async);
     void fire(RunEvent& event);
 
