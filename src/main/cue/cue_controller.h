@@ -26,7 +26,6 @@ class CueController {
   public:
     CueController(fw::Host& host, HintWindowState& state, std::unique_ptr<NativeCuePanel> panel,
                   std::unique_ptr<HintLog> log, std::unique_ptr<CueTime> time);
-    ~CueController();
     CueController(const CueController&) = delete;
     CueController& operator=(const CueController&) = delete;
 
@@ -77,8 +76,10 @@ class CueController {
     std::unique_ptr<NativeCuePanel> panel_;
     std::unique_ptr<HintLog> log_;
     OverlayChannel overlay_;
-    // Last: its threads use everything above, so they are stopped first.
-    std::unique_ptr<CueTime> time_;
+    CueTime& time_;
+    // Last: its threads use everything above, so its destruction, which stops and joins them,
+    // comes first.
+    std::unique_ptr<CueTime> owned_time_;
 };
 
 }  // namespace morvi::cue

@@ -256,16 +256,6 @@ Status GtkHost::do_focus(const std::string& label) {
     return Status::success();
 }
 
-bool GtkHost::is_visible(const std::string& label) {
-    return gtk_widget_get_visible(GTK_WIDGET(window(label).window)) != FALSE;
-}
-
-bool GtkHost::is_minimized(const std::string& label) {
-    // A window that was never mapped has no GDK window yet, and is not minimised.
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window(label).window));
-    return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
-}
-
 Status GtkHost::do_set_ignore_cursor_events(const std::string& label, bool ignore) {
     GtkWidget* widget = GTK_WIDGET(window(label).window);
     if (ignore) {
@@ -276,6 +266,21 @@ Status GtkHost::do_set_ignore_cursor_events(const std::string& label, bool ignor
     } else {
         gtk_widget_input_shape_combine_region(widget, nullptr);
     }
+    return Status::success();
+}
+
+bool GtkHost::is_visible(const std::string& label) const {
+    return gtk_widget_get_visible(GTK_WIDGET(windows_.at(label)->window)) != FALSE;
+}
+
+bool GtkHost::is_minimized(const std::string& label) const {
+    // A window that was never mapped has no GDK window yet, and is not minimised.
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(windows_.at(label)->window));
+    return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+Status GtkHost::do_set_alpha(const std::string& label, double alpha) {
+    gtk_widget_set_opacity(GTK_WIDGET(window(label).window), alpha);
     return Status::success();
 }
 
