@@ -4,6 +4,9 @@
 #include <iostream>
 
 #include "app_config.h"
+#include "commands/application_commands.h"
+#include "commands/command_table.h"
+#include "commands/native_engine_calls.h"
 #include "embedded_config.h"
 #include "engine_link.h"
 #include "environment.h"
@@ -36,8 +39,13 @@ int main() {
         return 1;
     }
     const EngineLink engine = native_engine_link();
-    register_shell(*host, language, files, std::chrono::steady_clock::now(),
-                   ShellPlatform{engine, gtk_theme_is_dark, {}, {}});
+    static commands::NativeEngineCalls engine_calls;
+    const commands::CommandBodies command_bodies = commands::application_command_bodies(
+        *host, engine_calls, environment, log_dir(environment));
+    register_shell(
+        *host, language, files, std::chrono::steady_clock::now(),
+        ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies), {}});
+    commands::install_commands(*host, command_bodies);
     return host->run(
         [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
 }

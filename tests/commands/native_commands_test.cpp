@@ -124,8 +124,8 @@ TEST_F(NativeCommandsTest, StartBeginsWithACameraChoice) {
 
 TEST(SetHint, StoresAnyStyleAndAnIntensityFromOneToThree) {
     NativeState native;
-    const std::pair<std::uint8_t, std::uint8_t> intensities[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3},
-                                                                 {4, 3}, {200, 3}};
+    const std::pair<std::uint8_t, std::uint8_t> intensities[] = {{0, 1}, {1, 1}, {2, 2},
+                                                                 {3, 3}, {4, 3}, {200, 3}};
     for (const auto& [given, stored] : intensities) {
         commands::set_hint(native, "Sparkle", given);
         EXPECT_EQ(native.hint_style.get().style, "Sparkle");
@@ -141,9 +141,9 @@ TEST_F(NativeCommandsTest, SoundSettingsAreCheckedBeforeTheEngineHearsOfThem) {
         double volume;
         bool accepted;
     };
-    const Case cases[] = {{5, 0.5, false},     {-1, 0.5, false},     {0, 1.0001, false},
-                          {0, nan, false},     {0, infinity, false}, {0, -0.0001, false},
-                          {0, 0, true},        {4, 1, true},         {2, 0.35, true}};
+    const Case cases[] = {{5, 0.5, false}, {-1, 0.5, false},     {0, 1.0001, false},
+                          {0, nan, false}, {0, infinity, false}, {0, -0.0001, false},
+                          {0, 0, true},    {4, 1, true},         {2, 0.35, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.preset << " " << c.volume);
         engine.forget_calls();
@@ -168,9 +168,9 @@ TEST_F(NativeCommandsTest, ReactionTimingIsCheckedBeforeTheEngineHearsOfIt) {
         double delay;
         bool accepted;
     };
-    const Case cases[] = {{1, 0.49, false}, {1, 5.01, false}, {1, nan, false}, {1, -1, false},
-                          {3, 0, false},    {-1, 0, false},   {0, 0, true},    {1, 0.5, true},
-                          {2, 5, true}};
+    const Case cases[] = {{1, 0.49, false}, {1, 5.01, false}, {1, nan, false},
+                          {1, -1, false},   {3, 0, false},    {-1, 0, false},
+                          {0, 0, true},     {1, 0.5, true},   {2, 5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.speed << " " << c.delay);
         engine.forget_calls();
