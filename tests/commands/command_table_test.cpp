@@ -179,6 +179,14 @@ TEST_F(CommandTableTest, LogPathNamesThisRunsFileWhileDiagnosticsAreOff) {
     EXPECT_FALSE(std::filesystem::exists(kCsvPath));
 }
 
+TEST(ShellCommands, ALogPathThatIsNotUtf8IsAnsweredWithReplacements) {
+    fw::FakeHost host;
+    host.manage<SpikeState>("/home/u/Diagnose-\xff/morvi-alpha-log-1.csv", MonotonicInstant{});
+    RecordingEngine engine;
+    commands::ShellCommands shell(host, engine, {}, "/home/u");
+    EXPECT_EQ(shell.spike_log_path().text(), "\"/home/u/Diagnose-\uFFFD/morvi-alpha-log-1.csv\"");
+}
+
 TEST_F(CommandTableTest, PageHeartbeatAndVisibilityReachTheSpikeState) {
     invoke("spike_tick", "{}");
     invoke("spike_tick", "{}");
