@@ -1,4 +1,4 @@
-#include "engine_values.h"
+#include "native/engine_values.h"
 
 #include <cmath>
 #include <limits>

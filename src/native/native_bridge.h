@@ -5,9 +5,12 @@
 #include <functional>
 #include <string>
 
-#include "engine_link.h"
 #include "fw/host.h"
-#include "shell_state.h"
+#include "menus/tray.h"
+#include "native/engine_link.h"
+#include "state/hint_window_state.h"
+#include "state/monotonic_instant.h"
+#include "state/native_state.h"
 
 namespace morvi::native_bridge {
 
@@ -33,7 +36,10 @@ struct BridgeHooks {
 // by install; the context-free callbacks below reach it through a process-wide cell.
 class NativeBridge {
   public:
-    NativeBridge(fw::Host& host, NativeState& state, EngineLink engine, BridgeHooks hooks);
+    NativeBridge(fw::Host& host, NativeState& state, Tray tray, const HintWindowState& hints,
+                 EngineLink engine, BridgeHooks hooks);
+    // Stops being the callbacks' target. The application's bridge lives until the process ends;
+    // only a test's goes earlier.
     ~NativeBridge();
     NativeBridge(const NativeBridge&) = delete;
     NativeBridge& operator=(const NativeBridge&) = delete;
@@ -46,7 +52,9 @@ class NativeBridge {
     void receive_cue(std::int32_t code, double a, double b);
     // Records the engine's approach flag; its rising edge requests one cue on the UI thread.
     void update_hint(bool active);
-    // Ends detection and waits for the engine to stop its session. On the UI thread.
+    // Ends detection and waits for the engine to stop its session; once it returns, no cue is
+    // requested until detection starts again, also for an approach the engine reported meanwhile.
+    // On the UI thread.
     void stop();
 
   private:
@@ -56,14 +64,18 @@ class NativeBridge {
 
     fw::Host& host_;
     NativeState& state_;
+    Tray tray_;
+    const HintWindowState& hints_;
     const EngineLink engine_;
     const BridgeHooks hooks_;
 };
 
 // Registers NativeState and the bridge, makes the bridge the callbacks' target unless one is
 // already set, then registers both callbacks, which creates the engine with its queues and timers.
-// On the UI thread, once.
-void install(fw::Host& host, const EngineLink& engine, BridgeHooks hooks);
+// The bridge shows engine states on the tray and asks for cues while the cue controller has them
+// switched on. On the UI thread, once.
+void install(fw::Host& host, Tray tray, const HintWindowState& hints, const EngineLink& engine,
+             BridgeHooks hooks);
 
 // The engine callback, on the engine queue, and the cue callback, on the UI thread. Both do
 // nothing until install has set their target.

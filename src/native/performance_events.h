@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "performance.h"
+#include "state/performance.h"
 
 namespace morvi::native_bridge {
 

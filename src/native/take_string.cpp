@@ -1,4 +1,4 @@
-#include "take_string.h"
+#include "native/take_string.h"
 
 #include <glib.h>
 

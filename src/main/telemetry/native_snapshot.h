@@ -6,8 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "performance.h"
-#include "shell_state.h"
+#include "state/monotonic_instant.h"
+#include "state/native_state.h"
+#include "state/performance.h"
 
 namespace morvi::telemetry {
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell_state.h"
+#include "state/monotonic_instant.h"
+#include "state/native_state.h"
 
 namespace morvi::telemetry {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "performance.h"
+#include "state/performance.h"
 
 // The record's diagnostics columns. Written with to_chars so that no process locale turns a
 // decimal point into a comma.

@@ -1,0 +1,187 @@
+// The application as shipped, under Xvfb with its own session bus, a temporary HOME and no camera:
+// its tray menu read and clicked over D-Bus, and its exit. Usage:
+//   morvi_shell_integration <morvi> <flush counter library>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "app_process.h"
+#include "notifier_watcher.h"
+#include "tray_menu.h"
+
+namespace morvi::test {
+namespace {
+
+std::string app_program;
+std::string flush_counter;
+NotifierWatcher* watcher = nullptr;
+
+struct Expected {
+    std::string label;  // empty: a separator
+    bool enabled;
+};
+
+const std::vector<Expected> kGermanMenu{
+    {"Status: bereit", false},
+    {"", true},
+    {"Morvi öffnen", true},
+    {"Pausieren", false},
+    {"", true},
+    {"Snooze · 15 Minuten", false},
+    {"Snooze · 30 Minuten", false},
+    {"Snooze · 60 Minuten", false},
+    {"", true},
+    {"Probe-Hinweis anzeigen", true},
+    {"", true},
+    {"Einstellungen öffnen", true},
+    {"", true},
+    {"Morvi beenden", true},
+};
+
+const std::vector<Expected> kEnglishMenu{
+    {"Status: ready", false},
+    {"", true},
+    {"Open Morvi", true},
+    {"Pause", false},
+    {"", true},
+    {"Snooze · 15 minutes", false},
+    {"Snooze · 30 minutes", false},
+    {"Snooze · 60 minutes", false},
+    {"", true},
+    {"Show a sample cue", true},
+    {"", true},
+    {"Open Settings", true},
+    {"", true},
+    {"Quit Morvi", true},
+};
+
+class ShellApp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "morvi-shell-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        home_ = root_ / "home";
+        std::filesystem::create_directories(home_);
+    }
+
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    // The system prefers German; there is no camera to find.
+    std::unique_ptr<AppProcess> launch() {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        // The counter is preloaded ahead of the sanitizer's runtime, which it would refuse.
+        const std::string asan_options =
+            std::string(asan == nullptr ? "" : asan) + ":verify_asan_link_order=0";
+        return std::make_unique<AppProcess>(app_program,
+                                            std::map<std::string, std::optional<std::string>>{
+                                                {"HOME", home_.string()},
+                                                {"LANGUAGE", "de"},
+                                                {"LC_ALL", std::nullopt},
+                                                {"LC_MESSAGES", std::nullopt},
+                                                {"LANG", std::nullopt},
+                                                {"LD_PRELOAD", flush_counter},
+                                                {"MORVI_TEST_FLUSH_LOG", flushes_file().string()},
+                                                {"ASAN_OPTIONS", asan_options},
+                                            });
+    }
+
+    std::filesystem::path flushes_file() const { return root_ / "flushes"; }
+
+    int flushes() const {
+        std::ifstream file(flushes_file());
+        int count = 0;
+        for (std::string line; std::getline(file, line);) {
+            count += line == "flush" ? 1 : 0;
+        }
+        return count;
+    }
+
+    void choose_english() {
+        const std::filesystem::path folder = home_ / "Library/Application Support/Morvi";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "locale") << "en\n";
+    }
+
+    // Reads the tray menu and compares it entry by entry; the id of the last entry, the quit
+    // entry.
+    static std::optional<std::int32_t> expect_menu(const std::vector<Expected>& expected,
+                                                   std::unique_ptr<TrayMenu>& menu) {
+        const std::optional<NotifierItem> item = watcher->await_item();
+        if (!item) {
+            ADD_FAILURE() << "the application registered no tray item";
+            return std::nullopt;
+        }
+        menu = std::make_unique<TrayMenu>(*item);
+        const std::vector<Entry> entries = menu->entries(expected.size());
+        EXPECT_EQ(entries.size(), expected.size());
+        if (entries.size() != expected.size()) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].separator, expected[i].label.empty()) << i;
+            if (!expected[i].label.empty()) {
+                EXPECT_EQ(entries[i].label, expected[i].label) << i;
+                EXPECT_EQ(entries[i].enabled, expected[i].enabled) << expected[i].label;
+            }
+        }
+        return entries.back().id;
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path home_;
+};
+
+TEST_F(ShellApp, TheTrayMenuReadsInGermanAndItsQuitEntryEndsTheAppAfterOneSave) {
+    std::unique_ptr<AppProcess> app = launch();
+    std::unique_ptr<TrayMenu> menu;
+    const std::optional<std::int32_t> quit = expect_menu(kGermanMenu, menu);
+    ASSERT_TRUE(quit.has_value());
+    EXPECT_EQ(flushes(), 0);
+
+    menu->click(*quit);
+    EXPECT_EQ(app->wait(), 0);
+    EXPECT_EQ(flushes(), 1);
+}
+
+TEST_F(ShellApp, TheLocaleFileGivesAnEnglishMenuAndSigtermEndsTheAppAfterOneSave) {
+    choose_english();
+    std::unique_ptr<AppProcess> app = launch();
+    std::unique_ptr<TrayMenu> menu;
+    ASSERT_TRUE(expect_menu(kEnglishMenu, menu).has_value());
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0);
+    EXPECT_EQ(flushes(), 1);
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <morvi> <flush counter library>\n", argv[0]);
+        return 2;
+    }
+    morvi::test::app_program = argv[1];
+    morvi::test::flush_counter = argv[2];
+    morvi::test::NotifierWatcher watcher;
+    morvi::test::watcher = &watcher;
+    return RUN_ALL_TESTS();
+}
