@@ -1,5 +1,6 @@
 #include "app_setup.h"
 
+#include "cue/cue_setup.h"
 #include "hint_overlay.h"
 #include "main_window.h"
 #include "native_bridge.h"
@@ -18,6 +19,8 @@ fw::Status app_setup(fw::Host& host, const ShellPlatform& platform) {
     if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {
         return overlay;
     }
+    // The diagnostics files are not kept yet, so the cue controller keeps no cue log.
+    cue::install_cue_controller(host, platform.cue_panel(), nullptr);
     setup_main_window(host, host.state<SpikeState>().has_focus, platform.engine.background_notice);
     return fw::Status::success();
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app_config.h"
+#include "cue/engine_cue_panel.h"
 #include "embedded_config.h"
 #include "engine_link.h"
 #include "environment.h"
@@ -37,7 +38,9 @@ int main() {
     }
     const EngineLink engine = native_engine_link();
     register_shell(*host, language, files, std::chrono::steady_clock::now(),
-                   ShellPlatform{engine, gtk_theme_is_dark, {}});
+                   ShellPlatform{engine, gtk_theme_is_dark, {}, [] {
+                                     return std::make_unique<cue::EngineCuePanel>();
+                                 }});
     return host->run(
         [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app_config.h"
 #include "app_setup.h"
+#include "cue/fake/recording_cue_panel.h"
 #include "environment.h"
 #include "fw/fake_host.h"
 #include "run_events.h"
@@ -80,7 +82,8 @@ class Shell : public ::testing::Test {
     }
 
     ShellPlatform platform() {
-        return {engine.link(), [this] { return dark_theme; }, handle_menu};
+        return {engine.link(), [this] { return dark_theme; }, handle_menu,
+                [] { return std::make_unique<cue::RecordingCuePanel>(); }};
     }
 
     const fw::FakeHost::Window& main() { return *host.window("main"); }
