@@ -1,6 +1,6 @@
-#include "native_bridge.h"
+#include "native/native_bridge.h"
 
-#include "shell_state.h"
+#include "state/native_state.h"
 
 namespace morvi::native_bridge {
 

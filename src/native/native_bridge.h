@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine_link.h"
 #include "fw/host.h"
+#include "native/engine_link.h"
 
 namespace morvi::native_bridge {
 

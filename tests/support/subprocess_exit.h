@@ -3,10 +3,27 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include <gio/gio.h>
 
 namespace morvi::test {
+
+// Starts the program through the launcher, which it releases; when the program cannot start,
+// throws naming `what` and the reason.
+inline GSubprocess* spawn(GSubprocessLauncher* launcher, const std::string& program,
+                          const std::string& what) {
+    GError* error = nullptr;
+    GSubprocess* process = g_subprocess_launcher_spawn(launcher, &error, program.c_str(), nullptr);
+    g_object_unref(launcher);
+    if (process == nullptr) {
+        const std::string reason = error->message;
+        g_error_free(error);
+        throw std::runtime_error("could not start " + what + ": " + reason);
+    }
+    return process;
+}
 
 // The child's exit code once it ends; nothing when it does not end within `patience` (it is
 // then killed) or ends by a signal.

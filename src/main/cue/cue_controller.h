@@ -5,14 +5,14 @@
 #include <optional>
 #include <string_view>
 
-#include "blur_animation.h"
 #include "cue/cue_time.h"
 #include "cue/hint_log.h"
 #include "cue/native_cue_panel.h"
 #include "cue/overlay_channel.h"
 #include "fw/host.h"
 #include "fw/status.h"
-#include "shell_state.h"
+#include "state/blur_animation.h"
+#include "state/hint_window_state.h"
 
 namespace morvi::cue {
 

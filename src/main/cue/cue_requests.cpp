@@ -114,9 +114,9 @@ void CueController::cancel_visual_hint() {
     state_.level_milli = 0;
     panel_->cancel();
     if (overlay_.exists()) {
-        overlay_.hide();
+        fw::ignore_failure(overlay_.hide());
     }
-    overlay_.send_event("morvi:hint-cancel", std::to_string(revision));
+    fw::ignore_failure(overlay_.send_event("morvi:hint-cancel", std::to_string(revision)));
 }
 
 fw::Status CueController::store_blur_animation(const std::optional<BlurAnimation>& animation) {

@@ -190,11 +190,11 @@ void CueController::decide_hide(std::uint64_t revision, std::uint64_t delay_ms,
 void CueController::hide_hint_overlay(std::uint64_t revision, std::string_view reason,
                                       std::uint64_t after_ms) {
     if (overlay_.exists()) {
-        overlay_.hide();
+        fw::ignore_failure(overlay_.hide());
     }
     hint_log(revision,
              "hide reason=" + std::string(reason) + " after_ms=" + std::to_string(after_ms));
-    overlay_.send_event("morvi:hint-reset", std::to_string(revision));
+    fw::ignore_failure(overlay_.send_event("morvi:hint-reset", std::to_string(revision)));
 }
 
 }  // namespace morvi::cue

@@ -11,7 +11,7 @@ struct CommandCall {
 };
 
 // A command's answer: the JSON text of its value, or an error text the page's call rejects with.
-class CommandResult {
+class [[nodiscard]] CommandResult {
   public:
     static CommandResult value(std::string json) { return CommandResult{true, std::move(json)}; }
     static CommandResult null() { return value("null"); }

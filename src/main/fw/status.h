@@ -6,7 +6,7 @@
 namespace morvi::fw {
 
 // Outcome of a framework call: success, or the framework's own error text.
-class Status {
+class [[nodiscard]] Status {
   public:
     static Status success() { return Status{false, {}}; }
     static Status failure(std::string message) { return Status{true, std::move(message)}; }
@@ -20,5 +20,9 @@ class Status {
     bool failed_;
     std::string error_;
 };
+
+// Marks a window, menu or event call whose failure the caller deliberately lets pass: the step is
+// skipped and the rest goes on, as a desktop app does when, say, a window is already gone.
+inline void ignore_failure(const Status&) {}
 
 }  // namespace morvi::fw

@@ -1,0 +1,46 @@
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <iostream>
+
+#include "app/app_config.h"
+#include "app/embedded_config.h"
+#include "app/gtk_theme.h"
+#include "app/run_events.h"
+#include "app/run_files.h"
+#include "app/shell_startup.h"
+#include "cue/engine_cue_panel.h"
+#include "fw/gtk/gtk_host.h"
+#include "moment/environment.h"
+#include "moment/locale_file.h"
+#include "native/engine_link.h"
+
+int main() {
+    using namespace morvi;
+    const Environment environment = process_environment();
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local_now{};
+    localtime_r(&now, &local_now);
+    const RunFiles files = run_files(log_dir(environment), run_stamp(local_now));
+    const std::string language = start_language(environment);
+
+    // Never destroyed: engine callbacks and the shell's own threads may still reach the shared
+    // records while the process exits.
+    static fw::GtkHost* host = nullptr;
+    try {
+        host = new fw::GtkHost(host_config(embedded_app_config(), embedded_asset_root(),
+                                           embedded_default_icon(),
+                                           web_data_dir(home_folder(environment).string())));
+    } catch (const std::exception& failure) {
+        std::cerr << "Morvi konnte nicht gestartet werden: " << failure.what() << '\n';
+        return 1;
+    }
+    const EngineLink engine = native_engine_link();
+    register_shell(*host, language, files, std::chrono::steady_clock::now(),
+                   ShellPlatform{engine, gtk_theme_is_dark, {}, [] {
+                                     return std::make_unique<cue::EngineCuePanel>();
+                                 }});
+    return host->run(
+        [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
+}

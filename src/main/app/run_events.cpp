@@ -1,0 +1,25 @@
+#include "app/run_events.h"
+
+#include "windows/main_window.h"
+
+namespace morvi {
+
+void handle_run_event(fw::Host& host, fw::RunEvent& event, const std::function<void()>& flush) {
+    switch (event.kind) {
+        case fw::RunEvent::Kind::exit:
+            flush();
+            break;
+        case fw::RunEvent::Kind::exit_requested:
+            if (!event.exit_code) {
+                event.prevent_exit = true;
+            }
+            break;
+        case fw::RunEvent::Kind::reopen:
+            show_main_window(host);
+            break;
+        case fw::RunEvent::Kind::ready:
+            break;
+    }
+}
+
+}  // namespace morvi

@@ -1,0 +1,305 @@
+#include "fw/gtk/gtk_host.h"
+
+#include <csignal>
+#include <utility>
+#include <vector>
+
+#include <glib-unix.h>
+
+#include "fw/bridge_script.h"
+#include "fw/gtk/gtk_web_view.h"
+
+namespace morvi::fw {
+namespace {
+
+std::string property_text(JSCValue* message, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(message, name);
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        char* raw = jsc_value_to_string(value);
+        text = raw;
+        g_free(raw);
+    }
+    g_object_unref(value);
+    return text;
+}
+
+// Holds a page's pending reply until the answer is ready; released on the UI thread.
+class PageReply {
+  public:
+    PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PageReply() {
+        webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
+    }
+    PageReply(const PageReply&) = delete;
+    PageReply& operator=(const PageReply&) = delete;
+
+    void answer(const std::string& envelope) {
+        JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+    }
+
+  private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+};
+
+const std::string& null_envelope() {
+    static const std::string envelope = reply_envelope(CommandResult::null());
+    return envelope;
+}
+
+std::string error_envelope(const std::string& message) {
+    return reply_envelope(CommandResult::error(message));
+}
+
+}  // namespace
+
+GtkHost::GtkHost(HostConfig config) : Host(std::move(config)) {}
+
+GtkHost::~GtkHost() {
+    // An idle drain may still be queued on the main context; it must not reach a dead host.
+    while (g_source_remove_by_user_data(this)) {
+    }
+}
+
+int GtkHost::run_loop() {
+    if (!g_application_id_is_valid(config().identifier.c_str())) {
+        fatal("\"" + config().identifier + "\" is not a valid application id");
+        return 1;
+    }
+    app_ = gtk_application_new(config().identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
+    g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
+    return g_application_run(G_APPLICATION(app_), 0, nullptr);
+}
+
+void GtkHost::stop_loop() {
+    if (app_ != nullptr) {
+        g_application_quit(G_APPLICATION(app_));
+    }
+}
+
+void GtkHost::started() {
+    // The application lives on in the tray while no window is shown.
+    g_application_hold(G_APPLICATION(app_));
+    g_set_application_name(config().name.c_str());
+    if (!config().default_icon.empty()) {
+        if (GdkPixbuf* icon =
+                gdk_pixbuf_new_from_resource(config().default_icon.c_str(), nullptr)) {
+            gtk_window_set_default_icon(icon);
+            g_object_unref(icon);
+        }
+    }
+    web_context_ = create_web_context(config().asset_root, config().data_dir);
+    menus_ = std::make_unique<GtkMenus>([this](const std::string& id) { menu_clicked(id); });
+    terminate_source_ = g_unix_signal_add(SIGTERM, on_terminate, this);
+    interrupt_source_ = g_unix_signal_add(SIGINT, on_terminate, this);
+    if (const Status menu = menus_->install_app_menu(app_, app_menu()); !menu.ok()) {
+        fatal("could not build the application menu: " + menu.error());
+    }
+}
+
+void GtkHost::activated() {
+    if (stopping()) {
+        return;
+    }
+    if (activated_) {
+        reopen();
+        return;
+    }
+    activated_ = true;
+    start_application();
+}
+
+void GtkHost::teardown() {
+    for (guint* source : {&terminate_source_, &interrupt_source_}) {
+        if (*source != 0) {
+            g_source_remove(*source);
+            *source = 0;
+        }
+    }
+    if (workers_ != nullptr) {
+        g_thread_pool_free(workers_, FALSE, TRUE);
+        workers_ = nullptr;
+    }
+    std::vector<GtkWindow*> open;
+    for (const auto& [label, window] : windows_) {
+        open.push_back(window->window);
+    }
+    for (GtkWindow* window : open) {
+        gtk_widget_destroy(GTK_WIDGET(window));
+    }
+    menus_.reset();
+    if (web_context_ != nullptr) {
+        g_object_unref(web_context_);
+        web_context_ = nullptr;
+    }
+    if (app_ != nullptr) {
+        g_object_unref(app_);
+        app_ = nullptr;
+    }
+}
+
+void GtkHost::schedule_drain() {
+    g_idle_add(on_drain, this);
+}
+
+void GtkHost::run_on_worker(std::function<void()> work) {
+    if (workers_ == nullptr) {
+        workers_ = g_thread_pool_new(on_worker, this, 4, FALSE, nullptr);
+    }
+    g_thread_pool_push(workers_, new std::function<void()>(std::move(work)), nullptr);
+}
+
+Status GtkHost::deliver_event(const std::string& label, const std::string& event,
+                              const std::string& payload_json) {
+    Window& target = window(label);
+    std::string script = event_script(event, payload_json);
+    if (target.page_ready) {
+        evaluate(target, script);
+    } else {
+        target.pending_events.push_back(std::move(script));
+    }
+    return Status::success();
+}
+
+void GtkHost::evaluate(Window& target, const std::string& script) {
+    webkit_web_view_evaluate_javascript(target.view, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+Status GtkHost::do_create_tray(const TrayOptions& options) {
+    if (!menus_) {
+        return Status::failure("the tray can be built only once the application has started");
+    }
+    return menus_->create_tray(options, config().data_dir + "/tray");
+}
+
+Status GtkHost::do_set_menu_item_text(const std::string& id, const std::string& text) {
+    if (!menus_) {
+        return Status::failure("no menu item with the id \"" + id + "\"");
+    }
+    return menus_->set_text(id, text);
+}
+
+Status GtkHost::do_set_menu_item_enabled(const std::string& id, bool enabled) {
+    if (!menus_) {
+        return Status::failure("no menu item with the id \"" + id + "\"");
+    }
+    return menus_->set_enabled(id, enabled);
+}
+
+void GtkHost::page_message(Window& source, JSCValue* message, WebKitScriptMessageReply* reply) {
+    auto pending = std::make_shared<PageReply>(reply, jsc_value_get_context(message));
+    // Only the application's own pages may talk to the application.
+    if (!is_asset_uri(webkit_web_view_get_uri(source.view)) || !jsc_value_is_object(message)) {
+        pending->answer(error_envelope("not an application page"));
+        return;
+    }
+    const std::string kind = property_text(message, "kind");
+    if (kind == "invoke") {
+        invoke_command(source.label, property_text(message, "name"), property_text(message, "args"),
+                       [pending](const std::string& envelope) { pending->answer(envelope); });
+        return;
+    }
+    if (kind == "drag" && config().access.allows(source.label, Permission::start_dragging)) {
+        if (source.press_button != 0) {
+            gtk_window_begin_move_drag(source.window, static_cast<gint>(source.press_button),
+                                       static_cast<gint>(source.press_x),
+                                       static_cast<gint>(source.press_y), source.press_time);
+        }
+        pending->answer(null_envelope());
+        return;
+    }
+    pending->answer(error_envelope("not permitted: " + kind));
+}
+
+void GtkHost::page_loaded(Window& target) {
+    target.page_ready = true;
+    while (!target.pending_events.empty()) {
+        evaluate(target, target.pending_events.front());
+        target.pending_events.pop_front();
+    }
+}
+
+void GtkHost::destroyed(Window& gone) {
+    const std::string label = gone.label;
+    g_signal_handlers_disconnect_by_data(gone.window, &gone);
+    g_signal_handlers_disconnect_by_data(gone.view, &gone);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(gone.view),
+                                         &gone);
+    windows_.erase(label);
+    window_destroyed(label);
+}
+
+void GtkHost::on_startup(GApplication*, gpointer self) {
+    static_cast<GtkHost*>(self)->started();
+}
+
+void GtkHost::on_activate(GApplication*, gpointer self) {
+    static_cast<GtkHost*>(self)->activated();
+}
+
+gboolean GtkHost::on_terminate(gpointer self) {
+    static_cast<GtkHost*>(self)->exit(0);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean GtkHost::on_drain(gpointer self) {
+    static_cast<GtkHost*>(self)->drain_ui_queue();
+    return G_SOURCE_REMOVE;
+}
+
+void GtkHost::on_worker(gpointer work, gpointer) {
+    auto* task = static_cast<std::function<void()>*>(work);
+    (*task)();
+    delete task;
+}
+
+gboolean GtkHost::on_delete(GtkWidget*, GdkEvent*, gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    return target->host->close_requested(target->label) ? FALSE : TRUE;
+}
+
+void GtkHost::on_active_changed(GObject* object, GParamSpec*, gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    target->host->focus_changed(target->label, gtk_window_is_active(GTK_WINDOW(object)) != FALSE);
+}
+
+void GtkHost::on_destroy(GtkWidget*, gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    target->host->destroyed(*target);
+}
+
+gboolean GtkHost::on_button_press(GtkWidget*, GdkEventButton* event, gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    target->press_button = event->button;
+    target->press_x = event->x_root;
+    target->press_y = event->y_root;
+    target->press_time = event->time;
+    return FALSE;
+}
+
+void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    if (event == WEBKIT_LOAD_STARTED) {
+        target->page_ready = false;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        target->host->page_loaded(*target);
+    }
+}
+
+gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer window) {
+    auto* source = static_cast<Window*>(window);
+    source->host->page_message(*source, message, reply);
+    return TRUE;
+}
+
+}  // namespace morvi::fw

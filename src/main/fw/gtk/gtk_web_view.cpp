@@ -1,0 +1,110 @@
+#include "fw/gtk/gtk_web_view.h"
+
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "fw/asset_path.h"
+#include "fw/bridge_script.h"
+
+namespace morvi::fw {
+namespace {
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+    const std::string& root = *static_cast<const std::string*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const std::optional<std::string> key =
+        resolve_asset(path == nullptr ? "" : path, [&root](const std::string& candidate) {
+            return g_resources_get_info((root + candidate).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
+                                        nullptr, nullptr, nullptr) != FALSE;
+        });
+    GBytes* bytes =
+        key ? g_resources_lookup_data((root + *key).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
+            : nullptr;
+    if (bytes == nullptr) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no asset for %s", path);
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
+                                     std::string(media_type(*key)).c_str());
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+void free_root(gpointer data) {
+    delete static_cast<std::string*>(data);
+}
+
+// Without this WebKit slows a hidden page's timers to about one a second and suspends its CSS
+// animations; the pages poll and animate while their windows are hidden.
+void keep_hidden_page_running(WebKitSettings* settings) {
+    constexpr std::string_view kThrottles[] = {"HiddenPageDOMTimerThrottling",
+                                               "HiddenPageCSSAnimationSuspension"};
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const std::string_view id = webkit_feature_get_identifier(feature);
+        for (const std::string_view throttle : kThrottles) {
+            if (id == throttle) {
+                webkit_settings_set_feature_enabled(settings, feature, FALSE);
+            }
+        }
+    }
+    webkit_feature_list_unref(features);
+}
+
+}  // namespace
+
+std::string page_uri(const std::string& page) {
+    return std::string(kAssetScheme) + "://localhost/" + page;
+}
+
+bool is_asset_uri(const char* uri) {
+    const std::string prefix = std::string(kAssetScheme) + "://";
+    return uri != nullptr && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir) {
+    const std::string caches = data_dir + "/Caches";
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", caches.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_asset,
+                                           new std::string(asset_root), free_root);
+    // A secure origin keeps local storage and the other secure-context features available.
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(context), kAssetScheme);
+    return context;
+}
+
+WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& options,
+                               bool may_listen, bool may_drag) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* bridge = webkit_user_script_new(
+        bridge_script(may_listen, may_drag).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, bridge);
+    webkit_user_script_unref(bridge);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                           nullptr);
+    WebKitSettings* settings = webkit_settings_new();
+    if (!options.background_throttling) {
+        keep_hidden_page_running(settings);
+    }
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", content, "settings", settings,
+                                              nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    if (options.transparent) {
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    return view;
+}
+
+}  // namespace morvi::fw

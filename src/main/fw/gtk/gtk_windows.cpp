@@ -1,0 +1,167 @@
+#include "fw/gtk/gtk_host.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "fw/bridge_script.h"
+#include "fw/gtk/gtk_web_view.h"
+
+// The GTK host's windows: building them from their options and the window calls on them.
+namespace morvi::fw {
+
+Status GtkHost::do_create_window(const WindowOptions& options) {
+    if (web_context_ == nullptr) {
+        return Status::failure("windows can be built only once the application has started");
+    }
+    const AccessList& access = config().access;
+    auto record = std::make_unique<Window>();
+    Window& window = *record;
+    window.host = this;
+    window.label = options.label;
+    window.window = GTK_WINDOW(gtk_application_window_new(app_));
+    window.resizable = options.resizable;
+    window.focusable = options.focusable;
+    window.view = create_web_view(web_context_, options,
+                                  access.allows(options.label, Permission::listen_events),
+                                  access.allows(options.label, Permission::start_dragging));
+    GtkWindow* gtk_window = window.window;
+    // The page is laid out for the whole inner size; the menu model reaches desktops that show
+    // application menus themselves, and its accelerators work in every window.
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(gtk_window), FALSE);
+    gtk_window_set_title(gtk_window, options.title.c_str());
+    gtk_window_set_default_size(gtk_window, options.inner_size.width, options.inner_size.height);
+    gtk_window_set_resizable(gtk_window, options.resizable);
+    if (!options.resizable) {
+        gtk_widget_set_size_request(GTK_WIDGET(window.view), options.inner_size.width,
+                                    options.inner_size.height);
+    } else if (options.min_inner_size) {
+        gtk_widget_set_size_request(GTK_WIDGET(window.view), options.min_inner_size->width,
+                                    options.min_inner_size->height);
+    }
+    gtk_window_set_decorated(gtk_window, options.decorations);
+    gtk_window_set_keep_above(gtk_window, options.always_on_top);
+    gtk_window_set_accept_focus(gtk_window, options.focusable);
+    gtk_window_set_focus_on_map(gtk_window, options.focusable && options.focused);
+    if (!options.focusable) {
+        // A window that never takes the focus is no place to switch to.
+        gtk_window_set_skip_taskbar_hint(gtk_window, TRUE);
+        gtk_window_set_skip_pager_hint(gtk_window, TRUE);
+    }
+    if (options.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_window_get_screen(gtk_window))) {
+            gtk_widget_set_visual(GTK_WIDGET(gtk_window), visual);
+        }
+        gtk_widget_set_app_paintable(GTK_WIDGET(gtk_window), TRUE);
+    }
+    gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(window.view));
+    gtk_widget_show(GTK_WIDGET(window.view));
+
+    g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), &window);
+    g_signal_connect(gtk_window, "notify::is-active", G_CALLBACK(on_active_changed), &window);
+    g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), &window);
+    g_signal_connect(window.view, "button-press-event", G_CALLBACK(on_button_press), &window);
+    g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
+    const std::string message_signal =
+        std::string("script-message-with-reply-received::") + kBridgeHandler;
+    g_signal_connect(webkit_web_view_get_user_content_manager(window.view), message_signal.c_str(),
+                     G_CALLBACK(on_script_message), &window);
+    windows_.emplace(options.label, std::move(record));
+
+    // Realized while still hidden, so monitor queries and input shapes work before it is shown.
+    gtk_widget_realize(GTK_WIDGET(gtk_window));
+    webkit_web_view_load_uri(window.view, page_uri(options.page).c_str());
+    if (options.visible) {
+        if (options.focused && options.focusable) {
+            gtk_window_present(gtk_window);
+        } else {
+            gtk_widget_show(GTK_WIDGET(gtk_window));
+        }
+    }
+    return Status::success();
+}
+
+bool GtkHost::window_exists(const std::string& label) const {
+    return windows_.contains(label);
+}
+
+Status GtkHost::do_show(const std::string& label) {
+    gtk_widget_show(GTK_WIDGET(window(label).window));
+    return Status::success();
+}
+
+Status GtkHost::do_hide(const std::string& label) {
+    gtk_widget_hide(GTK_WIDGET(window(label).window));
+    return Status::success();
+}
+
+Status GtkHost::do_unminimize(const std::string& label) {
+    gtk_window_deiconify(window(label).window);
+    return Status::success();
+}
+
+Status GtkHost::do_focus(const std::string& label) {
+    Window& target = window(label);
+    if (!target.focusable) {
+        return Status::failure("the window \"" + label + "\" cannot take the focus");
+    }
+    gtk_window_present(target.window);
+    return Status::success();
+}
+
+Status GtkHost::do_set_ignore_cursor_events(const std::string& label, bool ignore) {
+    GtkWidget* widget = GTK_WIDGET(window(label).window);
+    if (ignore) {
+        // An empty input shape: every click and scroll goes to the window below.
+        cairo_region_t* nothing = cairo_region_create();
+        gtk_widget_input_shape_combine_region(widget, nothing);
+        cairo_region_destroy(nothing);
+    } else {
+        gtk_widget_input_shape_combine_region(widget, nullptr);
+    }
+    return Status::success();
+}
+
+bool GtkHost::is_visible(const std::string& label) const {
+    return gtk_widget_get_visible(GTK_WIDGET(windows_.at(label)->window)) != FALSE;
+}
+
+Status GtkHost::do_set_alpha(const std::string& label, double alpha) {
+    gtk_widget_set_opacity(GTK_WIDGET(window(label).window), alpha);
+    return Status::success();
+}
+
+std::optional<Rect> GtkHost::do_current_monitor(const std::string& label) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window(label).window));
+    GdkMonitor* monitor = surface == nullptr ? nullptr
+                                             : gdk_display_get_monitor_at_window(
+                                                   gdk_window_get_display(surface), surface);
+    if (monitor == nullptr) {
+        return std::nullopt;
+    }
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    return Rect{area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+}
+
+Status GtkHost::do_set_position(const std::string& label, Point physical) {
+    Window& target = window(label);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(target.window));
+    gtk_window_move(target.window, physical.x / scale, physical.y / scale);
+    return Status::success();
+}
+
+Status GtkHost::do_set_size(const std::string& label, Size physical) {
+    Window& target = window(label);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(target.window));
+    const int width = std::max(1, physical.width / scale);
+    const int height = std::max(1, physical.height / scale);
+    if (!target.resizable) {
+        // GTK sizes a window the user cannot resize from its content's request.
+        gtk_widget_set_size_request(GTK_WIDGET(target.view), width, height);
+    }
+    gtk_window_resize(target.window, width, height);
+    return Status::success();
+}
+
+}  // namespace morvi::fw

@@ -1,0 +1,33 @@
+#include "menus/interface_language.h"
+
+#include "menus/app_menu.h"
+#include "moment/locale_file.h"
+#include "moment/system_language.h"
+
+namespace morvi {
+
+std::string menu_lang(const AppLocale& locale) {
+    return locale.code.get();
+}
+
+fw::CommandResult set_app_locale(fw::Host& host, AppLocale& app_locale, Tray& tray,
+                                 const Environment& environment, const std::string& locale,
+                                 bool is_explicit) {
+    std::string language;
+    if (is_explicit) {
+        if (locale != "de" && locale != "en") {
+            return fw::CommandResult::error("Unbekannte Sprache");
+        }
+        store_locale_file(locale_file(environment), locale);
+        language = locale;
+    } else {
+        remove_locale_file(locale_file(environment));
+        language = system_language_code(environment);
+    }
+    app_locale.code.set(language);
+    tray.relabel();
+    relabel_app_menu(host, language);
+    return fw::CommandResult::null();
+}
+
+}  // namespace morvi

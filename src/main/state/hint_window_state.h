@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+
+#include "state/blur_animation.h"
+#include "state/guarded.h"
+
+namespace morvi {
+
+// The cue overlay controller's state.
+struct HintWindowState {
+    explicit HintWindowState(std::filesystem::path log_path) : hint_log_path(std::move(log_path)) {}
+    const std::filesystem::path hint_log_path;
+    std::atomic<std::uint64_t> revision{0};
+    std::atomic<std::uint64_t> completed_revision{0};
+    std::atomic<std::uint64_t> fade_generation{0};
+    std::atomic<std::int64_t> level_milli{0};
+    Guarded<BlurAnimation> blur_animation;
+    std::atomic<bool> native_renderer{true};
+    std::atomic<bool> cues_enabled{false};
+};
+
+}  // namespace morvi

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <chrono>
+
+namespace morvi {
+
+using MonotonicInstant = std::chrono::steady_clock::time_point;
+
+}  // namespace morvi

@@ -1,0 +1,146 @@
+// The framework on GTK with the real configuration and windows, serving the fixture pages. It
+// tells the test driver what happens, one line at a time on stdout, and takes orders on stdin:
+//   emit <label> <event> <payload JSON>
+//   show <label>, hide <label>
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <gio/gio.h>
+
+#include "app/app_config.h"
+#include "app/embedded_config.h"
+#include "fw/gtk/gtk_host.h"
+#include "windows/hint_overlay.h"
+#include "windows/main_window.h"
+
+namespace {
+
+using namespace morvi;
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+void register_commands(fw::Host& host) {
+    host.register_command("probe_ordered", [](const fw::CommandCall&) {
+        return fw::CommandResult::value(
+            R"({"zeta":1,"alpha":{"y":true,"b":[3,2,1]},"mid":"Grüße"})");
+    });
+    host.register_command("probe_refuse", [](const fw::CommandCall&) {
+        return fw::CommandResult::error("Ungültige Klangeinstellung: \"exakt\" so");
+    });
+    host.register_async_command("probe_worker", [&host](const fw::CommandCall& call) {
+        return fw::CommandResult::value(std::string(R"({"onWorker":)") +
+                                        (host.is_ui_thread() ? "false" : "true") + R"(,"args":)" +
+                                        call.args + "}");
+    });
+    host.register_command("probe_report", [](const fw::CommandCall& call) {
+        say("report " + call.window + " " + call.args);
+        return fw::CommandResult::null();
+    });
+}
+
+fw::Status setup(fw::Host& host, std::atomic<bool>& has_focus) {
+    fw::TrayOptions tray{"morvi-tray", "Morvi", {}, {}};
+    tray.icon = {2, 1, {0, 0, 0, 255, 0, 0, 0, 0}};
+    tray.menu = {fw::MenuItem{"status", "Status: bereit", false}, fw::MenuItem::separator(),
+                 fw::MenuItem{"open", "Morvi öffnen"}};
+    if (const fw::Status built = host.create_tray(tray); !built.ok()) {
+        return built;
+    }
+    if (const fw::Status built = build_hint_overlay(host); !built.ok()) {
+        return built;
+    }
+    setup_main_window(host, has_focus, [] { say("background-notice"); });
+    return fw::Status::success();
+}
+
+void handle_run_event(fw::Host& host, fw::RunEvent& event) {
+    switch (event.kind) {
+        case fw::RunEvent::Kind::ready:
+            say("ready");
+            break;
+        case fw::RunEvent::Kind::reopen:
+            say("reopen");
+            show_main_window(host);
+            break;
+        case fw::RunEvent::Kind::exit_requested:
+            say(event.exit_code ? "exit-requested " + std::to_string(*event.exit_code)
+                                : "exit-requested");
+            event.prevent_exit = !event.exit_code;
+            break;
+        case fw::RunEvent::Kind::exit:
+            say("exit");
+            break;
+    }
+}
+
+struct Orders {
+    fw::Host* host;
+    guint watch;
+};
+
+gboolean on_order(GIOChannel* channel, GIOCondition, gpointer data) {
+    auto* orders = static_cast<Orders*>(data);
+    gchar* line = nullptr;
+    gsize length = 0;
+    const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+    if (status != G_IO_STATUS_NORMAL) {
+        g_free(line);
+        if (status == G_IO_STATUS_AGAIN) {
+            return G_SOURCE_CONTINUE;
+        }
+        orders->watch = 0;
+        return G_SOURCE_REMOVE;
+    }
+    std::istringstream words(std::string(line, length));
+    g_free(line);
+    std::string order;
+    std::string label;
+    std::string event;
+    words >> order >> label >> event;
+    std::string payload;
+    std::getline(words >> std::ws, payload);
+    fw::Status done = fw::Status::failure("unknown order");
+    if (order == "emit") {
+        done = orders->host->emit_to(label, event, payload);
+    } else if (order == "show") {
+        done = orders->host->show_window(label);
+    } else if (order == "hide") {
+        done = orders->host->hide_window(label);
+    }
+    say(done.ok() ? "done " + order : "failed " + order + ": " + done.error());
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main() {
+    const char* home = std::getenv("HOME");
+    fw::HostConfig config =
+        host_config(embedded_app_config(), MORVI_FIXTURE_ROOT, embedded_default_icon(),
+                    web_data_dir(home == nullptr ? "." : home));
+    fw::GtkHost host(std::move(config));
+    std::atomic<bool> has_focus{true};
+
+    register_commands(host);
+    host.set_app_menu(fw::Menu{
+        "Morvi",
+        {fw::MenuItem{"app_settings", "Einstellungen …", true, "Ctrl+,"}, fw::MenuItem::separator(),
+         fw::MenuItem{"app_quit", "Morvi beenden", true, "Ctrl+Q"}}});
+    host.add_menu_handler([](const std::string& id) { say("menu " + id); });
+    host.set_setup([&host, &has_focus] { return setup(host, has_focus); });
+
+    Orders orders{&host, 0};
+    GIOChannel* input = g_io_channel_unix_new(0);
+    orders.watch = g_io_add_watch(input, G_IO_IN, on_order, &orders);
+    const int code = host.run([&host](fw::RunEvent& event) { handle_run_event(host, event); });
+    if (orders.watch != 0) {
+        g_source_remove(orders.watch);
+    }
+    g_io_channel_unref(input);
+    return code;
+}

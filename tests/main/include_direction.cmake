@@ -1,0 +1,41 @@
+# Fails when a file of the shell includes a folder its own folder may not use, so that the
+# libraries' one-way order holds for headers too (a header-only include would otherwise link).
+#   cmake -DSOURCE_DIR=<src> -P include_direction.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+# What each folder may include besides itself; "morvi_native.h" is the engine's C interface.
+set(allowed_fw "")
+set(allowed_state fw)
+set(allowed_moment fw)
+set(allowed_windows fw)
+set(allowed_menus fw state moment windows morvi_native.h)
+set(allowed_native fw state morvi_native.h)
+set(allowed_cue fw state windows morvi_native.h)
+set(allowed_app fw state moment windows menus native cue)
+
+set(faults "")
+foreach(folder fw state moment windows menus native cue app)
+  if(folder STREQUAL "native")
+    set(root ${SOURCE_DIR}/native)
+  else()
+    set(root ${SOURCE_DIR}/main/${folder})
+  endif()
+  file(GLOB_RECURSE files ${root}/*.h ${root}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^#include \"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+      string(REGEX REPLACE "/.*" "" target "${header}")
+      if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${folder})
+        file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+        list(APPEND faults "${shown} includes \"${header}\"")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "includes against the folders' order:\n  ${text}")
+endif()
