@@ -1,5 +1,6 @@
 #include "app/app_setup.h"
 
+#include "cue/cue_setup.h"
 #include "menus/tray_icon.h"
 #include "native/native_bridge.h"
 #include "windows/hint_overlay.h"
@@ -20,6 +21,8 @@ fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPla
     if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {
         return overlay;
     }
+    // The diagnostics files are not kept yet, so the cue controller keeps no cue log.
+    cue::install_cue_controller(host, records.hints, platform.cue_panel(), nullptr);
     setup_main_window(host, records.spike.has_focus, platform.engine.background_notice);
     return fw::Status::success();
 }

@@ -12,6 +12,7 @@
 #include "commands/application_commands.h"
 #include "commands/command_table.h"
 #include "commands/native_engine_calls.h"
+#include "cue/engine_cue_panel.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "moment/locale_file.h"
@@ -44,7 +45,9 @@ int main() {
         *host, engine_calls, environment, log_dir(environment));
     register_shell(
         *host, language, files, std::chrono::steady_clock::now(),
-        ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies), {}});
+        ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies), {}, [] {
+                          return std::make_unique<cue::EngineCuePanel>();
+                      }});
     commands::install_commands(*host, command_bodies);
     return host->run(
         [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "commands/folder_opener.h"
-#include "native_bridge.h"
+#include "native/native_bridge.h"
 
 namespace morvi::commands {
 

@@ -4,9 +4,9 @@
 
 #include "commands/command_table.h"
 #include "commands/engine_calls.h"
-#include "environment.h"
 #include "fw/host.h"
-#include "tray.h"
+#include "menus/tray.h"
+#include "moment/environment.h"
 
 namespace morvi::commands {
 

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "blur_animation.h"
-#include "diagnostic_sample.h"
+#include "state/blur_animation.h"
+#include "state/diagnostic_sample.h"
 
 namespace morvi::commands {
 

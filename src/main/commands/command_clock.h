@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell_state.h"
+#include "state/monotonic_instant.h"
 
 namespace morvi::commands {
 

@@ -12,8 +12,13 @@
 #include "commands/command_arguments.h"
 #include "cue/cue_commands.h"
 #include "cue/cue_controller.h"
-#include "interface_language.h"
-#include "tray.h"
+#include "menus/interface_language.h"
+#include "menus/tray.h"
+#include "moment/system_language.h"
+#include "state/alpha_ui_state.h"
+#include "state/app_locale.h"
+#include "state/menu_memory.h"
+#include "state/native_state.h"
 
 namespace morvi::commands {
 namespace {
@@ -58,6 +63,12 @@ void add(fw::Host& host, Runs runs, const char* name, Keys<T...> keys, Body body
 template <class... T, class Body>
 void add(fw::Host& host, const char* name, Keys<T...> keys, Body body) {
     add<T...>(host, Runs::on_ui_thread, name, keys, std::move(body));
+}
+
+// The installed tray, for the commands that change it.
+Tray tray(fw::Host& host) {
+    return Tray(host, host.state<AppLocale>(), host.state<MenuMemory>(),
+                host.state<AlphaUiState>());
 }
 
 cue::CueController& cues(fw::Host& host) {
@@ -175,7 +186,8 @@ void add_page_state_commands(fw::Host& host, const CommandBodies& bodies) {
         host, "alpha_status", {"running", "paused", "snoozeUntil"},
         [&host, unix_ms = bodies.clock.unix_ms](const Call&, bool running, bool paused,
                                                 std::optional<std::int64_t> snooze_until) {
-            return alpha_status(host, running, paused, snooze_until, unix_ms());
+            return tray(host).alpha_status(host.state<NativeState>(), running, paused, snooze_until,
+                                           unix_ms());
         });
     add<bool>(host, "alpha_logging", {"enabled"}, [diagnostics](const Call&, bool enabled) {
         return diagnostics->alpha_logging(enabled);
@@ -191,7 +203,9 @@ void add_language_and_window_commands(fw::Host& host, const CommandBodies& bodie
     add<std::string, bool>(host, "set_app_locale", {"locale", "explicit"},
                            [&host, environment = bodies.environment](
                                const Call&, const std::string& locale, bool is_explicit) {
-                               return set_app_locale(host, environment, locale, is_explicit);
+                               Tray menus = tray(host);
+                               return set_app_locale(host, host.state<AppLocale>(), menus,
+                                                     environment, locale, is_explicit);
                            });
     add(host, "system_language", Keys<>{},
         [environment = bodies.environment](const Call&) { return system_language(environment); });

@@ -6,8 +6,8 @@
 #include "commands/diagnostics_commands.h"
 #include "commands/native_commands.h"
 #include "commands/shell_commands.h"
-#include "environment.h"
 #include "fw/host.h"
+#include "moment/environment.h"
 
 namespace morvi::commands {
 

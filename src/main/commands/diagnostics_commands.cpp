@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "shell_state.h"
+#include "state/diagnostic_state.h"
+#include "state/spike_state.h"
 
 namespace morvi::commands {
 

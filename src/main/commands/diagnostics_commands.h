@@ -2,9 +2,9 @@
 
 #include "commands/command_clock.h"
 #include "commands/engine_calls.h"
-#include "diagnostic_sample.h"
 #include "fw/command.h"
 #include "fw/host.h"
+#include "state/diagnostic_sample.h"
 
 namespace morvi::commands {
 

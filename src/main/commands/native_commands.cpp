@@ -8,9 +8,9 @@
 
 #include "commands/answers.h"
 #include "cue/cue_style.h"
-#include "main_window.h"
 #include "telemetry/native_snapshot.h"
 #include "telemetry/native_status.h"
+#include "windows/main_window.h"
 
 namespace morvi::commands {
 namespace {

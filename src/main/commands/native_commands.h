@@ -8,7 +8,7 @@
 #include "commands/engine_calls.h"
 #include "fw/command.h"
 #include "fw/host.h"
-#include "shell_state.h"
+#include "state/native_state.h"
 
 namespace morvi::commands {
 

@@ -1,7 +1,7 @@
 #include "commands/native_engine_calls.h"
 
 #include "morvi_native.h"
-#include "take_string.h"
+#include "native/take_string.h"
 
 namespace morvi::commands {
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "commands/answers.h"
-#include "main_window.h"
-#include "shell_state.h"
+#include "state/spike_state.h"
+#include "windows/main_window.h"
 
 namespace morvi::commands {
 namespace {
@@ -98,8 +98,8 @@ fw::CommandResult ShellCommands::open_diagnostics() {
 
 fw::CommandResult ShellCommands::reveal_main() {
     if (host_.has_window(kMainWindow)) {
-        host_.show_window(kMainWindow);
-        host_.unminimize_window(kMainWindow);
+        fw::ignore_failure(host_.show_window(kMainWindow));
+        fw::ignore_failure(host_.unminimize_window(kMainWindow));
     }
     return fw::CommandResult::null();
 }

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "blur_animation.h"
+#include "state/blur_animation.h"
 
 namespace morvi::cue {
 

@@ -31,7 +31,7 @@ fw::CommandResult alpha_hint_renderer(CueController& cues, bool native) {
     if (state.native_renderer.exchange(native) == native) {
         return fw::CommandResult::null();
     }
-    cues.log().append(state.revision, native ? "renderer=native" : "renderer=web");
+    cues.hint_log(state.revision, native ? "renderer=native" : "renderer=web");
     cues.cancel_visual_hint();
     return fw::CommandResult::null();
 }
@@ -64,7 +64,7 @@ fw::CommandResult trace_visual_hint(CueController& cues, std::uint64_t revision,
         }
     }
     if (!kept.empty()) {
-        cues.log().append(revision, "renderer " + kept);
+        cues.hint_log(revision, "renderer " + kept);
     }
     return fw::CommandResult::null();
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "blur_animation.h"
 #include "cue/cue_controller.h"
 #include "fw/command.h"
+#include "state/blur_animation.h"
 
 namespace morvi::cue {
 

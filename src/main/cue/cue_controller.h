@@ -5,14 +5,14 @@
 #include <optional>
 #include <string_view>
 
-#include "blur_animation.h"
 #include "cue/cue_time.h"
 #include "cue/hint_log.h"
 #include "cue/native_cue_panel.h"
 #include "cue/overlay_channel.h"
 #include "fw/host.h"
 #include "fw/status.h"
-#include "shell_state.h"
+#include "state/blur_animation.h"
+#include "state/hint_window_state.h"
 
 namespace morvi::cue {
 
@@ -21,7 +21,8 @@ namespace morvi::cue {
 // the one place that stops a running cue. One instance for the process, kept as managed state.
 //
 // Requests, commands and hide decisions run on the UI thread; level fades and hide timers run on
-// short-lived threads of `time`, which the controller's destruction stops and joins.
+// short-lived threads of `time`, which the controller's destruction stops and joins. Without a
+// `log` no cue log is kept.
 class CueController {
   public:
     CueController(fw::Host& host, HintWindowState& state, std::unique_ptr<NativeCuePanel> panel,
@@ -30,7 +31,8 @@ class CueController {
     CueController& operator=(const CueController&) = delete;
 
     HintWindowState& state() { return state_; }
-    HintLog& log() { return *log_; }
+    // Appends one line to the cue log; nothing when no cue log is kept.
+    void hint_log(std::uint64_t revision, std::string_view message);
 
     // Starts one cue with the chosen renderer; success also when cues are off (nothing happens).
     // Errors: "Unbekannte Hinweisvariante", "Hinweisfenster nicht verfügbar", or the framework's

@@ -53,6 +53,12 @@ CueController::CueController(fw::Host& host, HintWindowState& state,
       time_(*time),
       owned_time_(std::move(time)) {}
 
+void CueController::hint_log(std::uint64_t revision, std::string_view message) {
+    if (log_) {
+        log_->append(revision, message);
+    }
+}
+
 BlurAnimation CueController::animation() const {
     return state_.blur_animation.get();
 }
@@ -71,12 +77,11 @@ fw::Status CueController::display_visual_hint(std::string_view style, std::uint8
     if (state_.native_renderer) {
         const std::uint64_t revision = ++state_.revision;
         const BlurAnimation animation = this->animation();
-        log_->append(revision, "show renderer=native style=" + style_text +
-                                   " intensity=" + std::to_string(strength) +
-                                   " hold_ms=" + std::to_string(hold_ms) +
-                                   " blur=" + shortest_decimal(animation.blur) +
-                                   " fade_in=" + std::to_string(animation.fadeIn) +
-                                   " fade_out=" + std::to_string(animation.fadeOut));
+        hint_log(revision, "show renderer=native style=" + style_text + " intensity=" +
+                               std::to_string(strength) + " hold_ms=" + std::to_string(hold_ms) +
+                               " blur=" + shortest_decimal(animation.blur) +
+                               " fade_in=" + std::to_string(animation.fadeIn) +
+                               " fade_out=" + std::to_string(animation.fadeOut));
         // The panel reports through the cue callback whether it could draw; there is no
         // falling back to the overlay page.
         cue_show(*panel_, style, strength, animation.fadeIn, hold_ms, animation.fadeOut, revision,
@@ -90,11 +95,11 @@ fw::Status CueController::display_visual_hint(std::string_view style, std::uint8
     overlay_.fit_to_main();
     const std::uint64_t revision = ++state_.revision;
     const BlurAnimation animation = this->animation();
-    log_->append(revision, "show style=" + style_text + " intensity=" + std::to_string(strength) +
-                               " held=" + flag(held) + " hold_ms=" + std::to_string(hold_ms) +
-                               " blur=" + shortest_decimal(animation.blur) +
-                               " fade_in=" + std::to_string(animation.fadeIn) +
-                               " fade_out=" + std::to_string(animation.fadeOut));
+    hint_log(revision, "show style=" + style_text + " intensity=" + std::to_string(strength) +
+                           " held=" + flag(held) + " hold_ms=" + std::to_string(hold_ms) +
+                           " blur=" + shortest_decimal(animation.blur) +
+                           " fade_in=" + std::to_string(animation.fadeIn) +
+                           " fade_out=" + std::to_string(animation.fadeOut));
     if (!held) {
         schedule_hint_hide(revision, safety_hide_delay(style, hold_ms, animation), true, true,
                            "fallback");
@@ -109,9 +114,9 @@ void CueController::cancel_visual_hint() {
     state_.level_milli = 0;
     panel_->cancel();
     if (overlay_.exists()) {
-        overlay_.hide();
+        fw::ignore_failure(overlay_.hide());
     }
-    overlay_.send_event("morvi:hint-cancel", std::to_string(revision));
+    fw::ignore_failure(overlay_.send_event("morvi:hint-cancel", std::to_string(revision)));
 }
 
 fw::Status CueController::store_blur_animation(const std::optional<BlurAnimation>& animation) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "hint_overlay.h"
+#include "windows/hint_overlay.h"
 
 namespace morvi::cue {
 
@@ -10,12 +10,12 @@ OverlayChannel::OverlayChannel(fw::Host& host) : host_(host) {}
 
 void OverlayChannel::post_event(std::string event, std::string payload_json) {
     enqueue([this, event = std::move(event), payload = std::move(payload_json)] {
-        host_.emit_to(kHintOverlay, event, payload);
+        fw::ignore_failure(host_.emit_to(kHintOverlay, event, payload));
     });
 }
 
 void OverlayChannel::post_alpha(double alpha) {
-    enqueue([this, alpha] { host_.set_window_alpha(kHintOverlay, alpha); });
+    enqueue([this, alpha] { fw::ignore_failure(host_.set_window_alpha(kHintOverlay, alpha)); });
 }
 
 fw::Status OverlayChannel::send_event(const std::string& event, const std::string& payload_json) {

@@ -47,7 +47,7 @@ constexpr const char* flag(bool value) {
 
 fw::Status CueController::ready_visual_hint(std::uint64_t revision, bool reduced_motion) {
     if (!state_.cues_enabled || revision != state_.revision) {
-        log_->append(revision, "ready stale");
+        hint_log(revision, "ready stale");
         return fw::Status::success();
     }
     const std::uint64_t fade_in = reduced(animation().fadeIn, reduced_motion);
@@ -60,8 +60,8 @@ fw::Status CueController::ready_visual_hint(std::uint64_t revision, bool reduced
         if (const fw::Status shown = overlay_.show(); !shown.ok()) {
             return shown;
         }
-        log_->append(revision, std::string("ready window=shown was_visible=") + flag(was_visible) +
-                                   " fade_in_ms=" + std::to_string(fade_in));
+        hint_log(revision, std::string("ready window=shown was_visible=") + flag(was_visible) +
+                               " fade_in_ms=" + std::to_string(fade_in));
     }
     fade_overlay_level(revision, "in", fade_in, false, 1.0);
     return fw::Status::success();
@@ -69,13 +69,13 @@ fw::Status CueController::ready_visual_hint(std::uint64_t revision, bool reduced
 
 void CueController::complete_visual_hint(std::uint64_t revision, bool reduced_motion) {
     if (revision != state_.revision || state_.completed_revision.exchange(revision) == revision) {
-        log_->append(revision, "complete stale");
+        hint_log(revision, "complete stale");
         return;
     }
     const std::uint64_t fade_out = reduced(animation().fadeOut, reduced_motion);
-    log_->append(revision, "complete fade_out_ms=" + std::to_string(fade_out) +
-                               " reduced=" + flag(reduced_motion) +
-                               " hide_after_ms=" + std::to_string(fade_out + kHideAfterFadeOutMs));
+    hint_log(revision, "complete fade_out_ms=" + std::to_string(fade_out) +
+                           " reduced=" + flag(reduced_motion) +
+                           " hide_after_ms=" + std::to_string(fade_out + kHideAfterFadeOutMs));
     fade_overlay_level(revision, "out", fade_out, true, 0.0);
     schedule_hint_hide(revision, fade_out + kHideAfterFadeOutMs, false, false, "complete");
 }
@@ -86,9 +86,9 @@ void CueController::fade_overlay_level(std::uint64_t revision, std::string_view 
     const double from = static_cast<double>(state_.level_milli.load()) / 1000.0;
     const double to = std::isnan(target) ? 0.0 : std::clamp(target, 0.0, 1.0);
     const std::string name(reason);
-    log_->append(revision, "fade " + name + " start " + three_decimals(from) + "->" +
-                               three_decimals(to) + " ms=" + std::to_string(duration_ms) +
-                               " curve=" + (exhale ? "exhale" : "inhale"));
+    hint_log(revision, "fade " + name + " start " + three_decimals(from) + "->" +
+                           three_decimals(to) + " ms=" + std::to_string(duration_ms) +
+                           " curve=" + (exhale ? "exhale" : "inhale"));
     const bool started = duration_ms > 0 && time_.start_thread([this, revision, name, from, to,
                                                                 duration_ms, generation] {
         run_fade(revision, name, from, to, duration_ms, generation);
@@ -115,7 +115,7 @@ void CueController::run_fade(std::uint64_t revision, std::string reason, double 
             return;
         }
         if (state_.fade_generation != generation) {
-            log_->append(revision, "fade " + reason + " superseded");
+            hint_log(revision, "fade " + reason + " superseded");
             return;
         }
         // Progress from the clock, not from the steps: a late wake-up neither stretches nor
@@ -126,9 +126,8 @@ void CueController::run_fade(std::uint64_t revision, std::string reason, double 
         state_.level_milli = milli(level);
         send_level(revision, level);
     }
-    log_->append(revision,
-                 "fade " + reason + " end level=" + three_decimals(level) +
-                     " actual_ms=" + std::to_string(static_cast<std::uint64_t>(elapsed_ms)));
+    hint_log(revision, "fade " + reason + " end level=" + three_decimals(level) +
+                           " actual_ms=" + std::to_string(static_cast<std::uint64_t>(elapsed_ms)));
     if (reason == "out") {
         host_.post([this, revision] {
             // Only while this cue is still the newest: a cue requested meanwhile may already
@@ -148,7 +147,7 @@ void CueController::send_level(std::uint64_t revision, double level) {
 void CueController::put_overlay_alpha(std::uint64_t revision, std::string_view reason,
                                       double alpha) {
     overlay_.post_alpha(alpha);
-    log_->append(revision, "alpha " + three_decimals(alpha) + " " + std::string(reason));
+    hint_log(revision, "alpha " + three_decimals(alpha) + " " + std::string(reason));
 }
 
 void CueController::schedule_hint_hide(std::uint64_t revision, std::uint64_t delay_ms,
@@ -175,13 +174,12 @@ void CueController::decide_hide(std::uint64_t revision, std::uint64_t delay_ms,
     const std::uint64_t current = state_.revision;
     const std::uint64_t completed = state_.completed_revision;
     if (current != revision || (completed == current && only_if_incomplete)) {
-        log_->append(revision, "hide skipped reason=" + reason +
-                                   " current=" + std::to_string(current) +
-                                   " completed=" + std::to_string(completed));
+        hint_log(revision, "hide skipped reason=" + reason + " current=" + std::to_string(current) +
+                               " completed=" + std::to_string(completed));
         return;
     }
     if (fade_first) {
-        log_->append(revision, "fallback after_ms=" + std::to_string(delay_ms));
+        hint_log(revision, "fallback after_ms=" + std::to_string(delay_ms));
         fade_overlay_level(revision, "out", kFallbackFadeMs, true, 0.0);
         schedule_hint_hide(revision, kFallbackHideMs, true, false, reason);
         return;
@@ -192,11 +190,11 @@ void CueController::decide_hide(std::uint64_t revision, std::uint64_t delay_ms,
 void CueController::hide_hint_overlay(std::uint64_t revision, std::string_view reason,
                                       std::uint64_t after_ms) {
     if (overlay_.exists()) {
-        overlay_.hide();
+        fw::ignore_failure(overlay_.hide());
     }
-    log_->append(revision,
-                 "hide reason=" + std::string(reason) + " after_ms=" + std::to_string(after_ms));
-    overlay_.send_event("morvi:hint-reset", std::to_string(revision));
+    hint_log(revision,
+             "hide reason=" + std::string(reason) + " after_ms=" + std::to_string(after_ms));
+    fw::ignore_failure(overlay_.send_event("morvi:hint-reset", std::to_string(revision)));
 }
 
 }  // namespace morvi::cue

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_fixture.h"
+#include "main/commands/command_fixture.h"
 
 namespace morvi::test {
 namespace {

@@ -9,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_fixture.h"
 #include "commands/command_table.h"
 #include "cue/cue_controller.h"
 #include "cue/fake/recording_cue_panel.h"
 #include "cue/fake/recording_hint_log.h"
 #include "cue/fake/virtual_cue_time.h"
-#include "tray.h"
+#include "main/commands/command_fixture.h"
+#include "menus/tray.h"
+#include "state/alpha_ui_state.h"
+#include "state/app_locale.h"
+#include "state/hint_window_state.h"
+#include "state/menu_memory.h"
 
 namespace morvi::test {
 
@@ -28,7 +32,9 @@ class CommandTableTest : public CommandFixture {
         host.manage<AppLocale>("de");
         host.manage<MenuMemory>();
         host.manage<AlphaUiState>();
-        EXPECT_TRUE(host.create_tray({kTrayId, "Morvi", {}, tray_menu_items("de")}).ok());
+        EXPECT_TRUE(host.create_tray(
+                            {kTrayId, "Morvi", {}, tray_menu_items("de", host.state<MenuMemory>())})
+                        .ok());
         HintWindowState& hints = hint_state();
         host.manage<cue::CueController>(host, hints, std::make_unique<cue::RecordingCuePanel>(),
                                         std::make_unique<cue::RecordingHintLog>(),

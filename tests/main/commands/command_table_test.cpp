@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_table_fixture.h"
+#include "main/commands/command_table_fixture.h"
 
 namespace morvi::test {
 namespace {

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_clock.h"
-#include "commands/recording_engine.h"
-#include "fw/fake_host.h"
-#include "shell_state.h"
+#include "fw/fake/fake_host.h"
+#include "main/commands/recording_engine.h"
+#include "state/diagnostic_state.h"
+#include "state/native_state.h"
+#include "state/spike_state.h"
 
 namespace morvi::test {
 
