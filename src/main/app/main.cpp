@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/app_config.h"
+#include "app/cue_hooks.h"
 #include "app/embedded_config.h"
 #include "app/gtk_theme.h"
 #include "app/run_events.h"
@@ -38,7 +39,7 @@ int main() {
     }
     const EngineLink engine = native_engine_link();
     register_shell(*host, language, files, std::chrono::steady_clock::now(),
-                   ShellPlatform{engine, gtk_theme_is_dark, {}, [] {
+                   ShellPlatform{engine, gtk_theme_is_dark, {}, cue_controller_hooks(), [] {
                                      return std::make_unique<cue::EngineCuePanel>();
                                  }});
     return host->run(
