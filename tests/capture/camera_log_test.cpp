@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,10 +99,68 @@ TEST_F(CameraLogTest, AFileBelowTheLimitTakesOneMoreLineAndAtTheLimitNothingMore
 }
 
 TEST_F(CameraLogTest, WithoutAnApplicationSupportFolderTheLineIsLost) {
-    CameraLog nowhere{clock, [] { return fs::path{}; }};
+    CameraLog nowhere{clock, [] { return std::optional<fs::path>{}; }};
     nowhere.setEnabled(true);
     nowhere.diagnostic("x");
     EXPECT_FALSE(fs::exists(library()));
+}
+
+// Sets the umask for one test and restores it afterwards.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : saved_{umask(mask)} {}
+    ~Umask() { umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    mode_t saved_;
+};
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST_F(CameraLogTest, UnderUmask000TheFoldersAndTheFileArePrivate) {
+    const Umask open{0};
+    log.setEnabled(true);
+    log.diagnostic("x");
+    EXPECT_EQ(modeOf(file().parent_path()), 0700u);
+    EXPECT_EQ(modeOf(file().parent_path().parent_path()), 0700u);
+    EXPECT_EQ(modeOf(file()), 0600u);
+}
+
+TEST_F(CameraLogTest, WhatAnEarlierRunLeftOpenToEveryoneIsMadePrivate) {
+    fill(3);
+    fs::permissions(file(), fs::perms::all);
+    fs::permissions(file().parent_path(), fs::perms::all);
+    fs::permissions(file().parent_path().parent_path(), fs::perms::all);
+    log.setEnabled(true);
+    log.diagnostic("x");
+    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_EQ(modeOf(file().parent_path()), 0700u);
+    EXPECT_EQ(modeOf(file().parent_path().parent_path()), 0700u);
+}
+
+TEST_F(CameraLogTest, ALinkOrAFifoAtTheLogsNameIsNeverWrittenThrough) {
+    const Umask open{0};
+    fs::create_directories(file().parent_path());
+    const fs::path target = library() / "elsewhere.txt";
+    std::ofstream{target} << "untouched\n";
+    fs::create_symlink(target, file());
+    log.setEnabled(true);
+    log.diagnostic("x");
+    std::ifstream in{target};
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>{in}, {}), "untouched\n");
+    EXPECT_TRUE(fs::is_symlink(file()));
+
+    // Opening a FIFO for writing would wait for a reader forever; the line is dropped instead.
+    fs::remove(file());
+    ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
+    log.diagnostic("y");
+    EXPECT_TRUE(fs::is_fifo(file()));
 }
 
 TEST(CameraLogStamp, WholeSecondsInUtc) {

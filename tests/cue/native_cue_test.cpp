@@ -105,7 +105,9 @@ TEST_P(FullCue, ReportsEachStageAtItsTime) {
 INSTANTIATE_TEST_SUITE_P(Timings, FullCue,
                          ::testing::Values(FullCueCase{650, 1000, 650, false, 2300},
                                            FullCueCase{1500, 1000, 1500, true, 1300},
-                                           FullCueCase{0, 0, 0, false, 100}));
+                                           FullCueCase{0, 0, 0, false, 100},
+                                           // A huge but finite hold still ends, a minute on.
+                                           FullCueCase{650, 1e308, 650, false, 61300}));
 
 TEST_F(NativeCueTest, CancelWhileShowingEndsTheCueAtOnce) {
     show(3);
