@@ -37,12 +37,12 @@ GtkCueSurface::GtkCueSurface(const Clock& clock) : clock_{clock} {}
 
 GtkCueSurface::~GtkCueSurface() {
     if (window_ != nullptr) {
-        stop_ticking();
+        stopTicking();
         gtk_widget_destroy(window_);
     }
 }
 
-std::optional<CueScreen> GtkCueSurface::screen_under_pointer() {
+std::optional<CueScreen> GtkCueSurface::screenUnderPointer() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
         return std::nullopt;
@@ -62,15 +62,15 @@ std::optional<CueScreen> GtkCueSurface::screen_under_pointer() {
     return CueScreen{area.x, area.y, area.width, area.height};
 }
 
-bool GtkCueSurface::is_visible() const {
+bool GtkCueSurface::isVisible() const {
     return window_ != nullptr && gtk_widget_get_visible(window_);
 }
 
 void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     if (window_ == nullptr) {
-        make_window();
+        makeWindow();
     }
-    stop_ticking();
+    stopTicking();
     level_.reset();
     ranToEnd_ = nullptr;
     renderer_.emplace(scene, screen.width, screen.height);
@@ -85,7 +85,7 @@ void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()
     ranToEnd_ = std::move(ranToEnd);
     gtk_widget_queue_draw(window_);
     if (tick_ == 0) {
-        tick_ = gtk_widget_add_tick_callback(window_, on_tick, this, nullptr);
+        tick_ = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
     }
 }
 
@@ -93,14 +93,14 @@ void GtkCueSurface::hide() {
     if (window_ == nullptr) {
         return;
     }
-    stop_ticking();
+    stopTicking();
     gtk_widget_hide(window_);
     renderer_.reset();
     level_.reset();
     ranToEnd_ = nullptr;
 }
 
-void GtkCueSurface::make_window() {
+void GtkCueSurface::makeWindow() {
     window_ = gtk_window_new(GTK_WINDOW_POPUP);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_widget_set_visual(window_, gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)));
@@ -110,33 +110,33 @@ void GtkCueSurface::make_window() {
     gtk_window_set_focus_on_map(window, FALSE);
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
-    g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
+    g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
     // An empty input shape hands every click to whatever lies beneath.
     cairo_region_t* nothing = cairo_region_create();
     gtk_widget_input_shape_combine_region(window_, nothing);
     cairo_region_destroy(nothing);
 }
 
-void GtkCueSurface::stop_ticking() {
+void GtkCueSurface::stopTicking() {
     if (tick_ != 0) {
         gtk_widget_remove_tick_callback(window_, tick_);
         tick_ = 0;
     }
 }
 
-gboolean GtkCueSurface::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     const auto* self = static_cast<GtkCueSurface*>(data);
     if (self->renderer_) {
-        const double now = self->clock_.monotonic_seconds();
+        const double now = self->clock_.monotonicSeconds();
         self->renderer_->draw(cr, self->level_ ? self->level_->value(now) : 0.0);
     }
     return TRUE;
 }
 
-gboolean GtkCueSurface::on_tick(GtkWidget* widget, GdkFrameClock*, gpointer data) {
+gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data) {
     auto* self = static_cast<GtkCueSurface*>(data);
     gtk_widget_queue_draw(widget);
-    if (!self->level_ || self->clock_.monotonic_seconds() < self->level_->end_time()) {
+    if (!self->level_ || self->clock_.monotonicSeconds() < self->level_->endTime()) {
         return G_SOURCE_CONTINUE;
     }
     // This callback goes away by its return value; `ranToEnd` may hide the window or start

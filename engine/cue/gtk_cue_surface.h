@@ -20,18 +20,18 @@ class GtkCueSurface final : public CueSurface {
     GtkCueSurface(const GtkCueSurface&) = delete;
     GtkCueSurface& operator=(const GtkCueSurface&) = delete;
 
-    std::optional<CueScreen> screen_under_pointer() override;
-    bool is_visible() const override;
+    std::optional<CueScreen> screenUnderPointer() override;
+    bool isVisible() const override;
     void show(const CueScreen& screen, const CueScene& scene) override;
     void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) override;
     void hide() override;
 
   private:
-    static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
-    static gboolean on_tick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
+    static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean onTick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
 
-    void make_window();
-    void stop_ticking();
+    void makeWindow();
+    void stopTicking();
 
     const Clock& clock_;
     GtkWidget* window_ = nullptr;

@@ -66,13 +66,13 @@ bool FacePipeline::run(const BgraFrame& frame, std::vector<FaceObservation>& fac
         return true;
     }
 
-    const Vec2 topLeft = box.to_frame({widest->xmin, widest->ymin});
-    const Vec2 bottomRight = box.to_frame({widest->xmax, widest->ymax});
+    const Vec2 topLeft = box.toFrame({widest->xmin, widest->ymin});
+    const Vec2 bottomRight = box.toFrame({widest->xmax, widest->ymax});
     const RotatedRect region{{(topLeft.x + bottomRight.x) / 2, (topLeft.y + bottomRight.y) / 2},
                              bottomRight.x - topLeft.x,
                              bottomRight.y - topLeft.y,
-                             rotation_towards(box.to_frame(widest->keypoints[kRightEye]),
-                                              box.to_frame(widest->keypoints[kLeftEye]), 0.0)};
+                             rotation_towards(box.toFrame(widest->keypoints[kRightEye]),
+                                              box.toFrame(widest->keypoints[kLeftEye]), 0.0)};
     const RotatedRect crop = transformed(region, {kCropScale, 0.0, 0.0});
 
     fill_crop(frame, crop, kMeshSize, tensor_);

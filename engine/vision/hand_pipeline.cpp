@@ -61,7 +61,7 @@ HandPipeline::HandPipeline(std::unique_ptr<OnnxModel> palm, std::unique_ptr<Onnx
 bool HandPipeline::run(const BgraFrame& frame, std::vector<HandObservation>& hands,
                        std::string& error) {
     std::vector<RotatedRect> crops = tracked_;
-    const bool ok = !search_needed(frame) || find_palms(frame, crops, error);
+    const bool ok = !searchNeeded(frame) || findPalms(frame, crops, error);
     if (!ok || !track(frame, crops, hands, error)) {
         tracked_.clear();
         lost_ = false;
@@ -70,7 +70,7 @@ bool HandPipeline::run(const BgraFrame& frame, std::vector<HandObservation>& han
     return true;
 }
 
-bool HandPipeline::search_needed(const BgraFrame& frame) {
+bool HandPipeline::searchNeeded(const BgraFrame& frame) {
     if (frame.width != width_ || frame.height != height_) {
         // Crops are in pixels of the previous frame size.
         tracked_.clear();
@@ -86,8 +86,8 @@ bool HandPipeline::search_needed(const BgraFrame& frame) {
     return search;
 }
 
-bool HandPipeline::find_palms(const BgraFrame& frame, std::vector<RotatedRect>& crops,
-                              std::string& error) {
+bool HandPipeline::findPalms(const BgraFrame& frame, std::vector<RotatedRect>& crops,
+                             std::string& error) {
     const Letterbox box = fill_letterboxed(frame, kPalmSize, 0.0f, 1.0f, tensor_, scratch_);
     if (!palm_->run(tensor_, outputs_, error)) {
         return false;
@@ -99,14 +99,14 @@ bool HandPipeline::find_palms(const BgraFrame& frame, std::vector<RotatedRect>& 
         if (crops.size() >= kMaxHands) {
             break;
         }
-        const Vec2 topLeft = box.to_frame({palm.xmin, palm.ymin});
-        const Vec2 bottomRight = box.to_frame({palm.xmax, palm.ymax});
+        const Vec2 topLeft = box.toFrame({palm.xmin, palm.ymin});
+        const Vec2 bottomRight = box.toFrame({palm.xmax, palm.ymax});
         const RotatedRect region{
             {(topLeft.x + bottomRight.x) / 2, (topLeft.y + bottomRight.y) / 2},
             bottomRight.x - topLeft.x,
             bottomRight.y - topLeft.y,
-            rotation_towards(box.to_frame(palm.keypoints[kWrist]),
-                             box.to_frame(palm.keypoints[kMiddleKnuckle]), std::numbers::pi / 2)};
+            rotation_towards(box.toFrame(palm.keypoints[kWrist]),
+                             box.toFrame(palm.keypoints[kMiddleKnuckle]), std::numbers::pi / 2)};
         const RotatedRect crop = transformed(region, kPalmToHand);
         if (!overlaps_any(crop, crops)) {
             crops.push_back(crop);

@@ -34,8 +34,8 @@ class HandPipeline {
   private:
     HandPipeline(std::unique_ptr<OnnxModel> palm, std::unique_ptr<OnnxModel> landmarks);
 
-    bool search_needed(const BgraFrame& frame);
-    bool find_palms(const BgraFrame& frame, std::vector<RotatedRect>& crops, std::string& error);
+    bool searchNeeded(const BgraFrame& frame);
+    bool findPalms(const BgraFrame& frame, std::vector<RotatedRect>& crops, std::string& error);
     bool track(const BgraFrame& frame, const std::vector<RotatedRect>& crops,
                std::vector<HandObservation>& hands, std::string& error);
 

@@ -15,7 +15,7 @@ struct Letterbox {
     double padX = 0, padY = 0;      // input pixels
 
     // A point given normalised to the input square, in frame pixels.
-    Vec2 to_frame(Vec2 normalised) const {
+    Vec2 toFrame(Vec2 normalised) const {
         return {(normalised.x * size - padX) / scaleX, (normalised.y * size - padY) / scaleY};
     }
 };

@@ -173,7 +173,7 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     GtkWidget* backdrop = grey_backdrop(area.width, area.height);
     ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
 
-    cue->set_callback(record);
+    cue->setCallback(record);
     // Colour wash at intensity 3: light lavender at alpha 0.24.
     cue->show(5, 3, 2.0, 100, 4000, 100, 1);
     const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
@@ -207,20 +207,14 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
 
 TEST_F(CuePanelWithoutCompositor, RefusesTheCueAndMapsNothing) {
     ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
-    cue->set_callback(record);
+    cue->setCallback(record);
     cue->show(5, 3, 2.0, 100, 4000, 100, 1);
     ASSERT_TRUE(spin_until([] { return !gEvents.empty(); }));
     EXPECT_EQ(gEvents, (std::vector<int>{6}));
-    EXPECT_FALSE(surface.is_visible());
+    EXPECT_FALSE(surface.isVisible());
     XSync(x_display(), False);
     EXPECT_EQ(mapped_top_level_windows(), 0);
 }
 
 }  // namespace
 }  // namespace morvi
-
-int main(int argc, char** argv) {
-    gtk_init(&argc, &argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
