@@ -16,13 +16,14 @@ fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPla
         !tray.ok()) {
         return tray;
     }
+    // Before the bridge, which asks it for cues. The diagnostics files are not kept yet, so the
+    // cue controller keeps no cue log.
+    cue::install_cue_controller(host, records.hints, platform.cue_panel(), nullptr);
     Tray tray(host, records.locale, records.memory, host.state<AlphaUiState>());
     native_bridge::install(host, tray, records.hints, platform.engine, platform.bridge);
     if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {
         return overlay;
     }
-    // The diagnostics files are not kept yet, so the cue controller keeps no cue log.
-    cue::install_cue_controller(host, records.hints, platform.cue_panel(), nullptr);
     setup_main_window(host, records.spike.has_focus, platform.engine.background_notice);
     return fw::Status::success();
 }

@@ -32,12 +32,12 @@ struct ShellPlatform {
 struct ShellRecords {
     const AppLocale& locale;
     MenuMemory& memory;
-    SpikeState& spike;
     HintWindowState& hints;
+    SpikeState& spike;
 };
 
-// Runs once the main window exists: the tray, the engine, the overlay window with the cue
-// controller and the main window's hooks, in that order. A failure to build the tray or the overlay
+// Runs once the main window exists: the tray, the cue controller, the engine, the overlay window
+// and the main window's hooks, in that order. A failure to build the tray or the overlay
 // window is returned and ends the start.
 fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPlatform& platform);
 

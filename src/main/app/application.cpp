@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/cue_hooks.h"
 #include "app/gtk_theme.h"
 #include "app/shell_startup.h"
 #include "commands/application_commands.h"

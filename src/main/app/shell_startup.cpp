@@ -27,7 +27,7 @@ void register_shell(fw::Host& host, const std::string& language, const RunFiles&
     host.manage<DiagnosticState>();
     HintWindowState& hints = register_record<HintWindowState>(host, files.hint_log_path);
     SpikeState& spike = register_record<SpikeState>(host, files.csv_path, started_at);
-    host.set_setup([&host, records = ShellRecords{locale, memory, spike, hints},
+    host.set_setup([&host, records = ShellRecords{locale, memory, hints, spike},
                     platform = std::move(platform)] { return app_setup(host, records, platform); });
 }
 

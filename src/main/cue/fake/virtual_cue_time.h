@@ -16,7 +16,8 @@ namespace morvi::cue {
 // Virtual time for tests. Sleeping threads wait until the test moves time on; the test wakes them
 // one at a time, in the order they are due (the earlier sleeper first when two are due
 // together), and each runs until it sleeps again or ends. So every run is the same run, however
-// the threads are scheduled. Time starts at the clock's epoch.
+// the threads are scheduled. Time starts at the clock's epoch. Only threads started here may
+// sleep here.
 class VirtualCueTime final : public CueTime {
   public:
     VirtualCueTime() = default;

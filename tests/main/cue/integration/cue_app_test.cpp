@@ -1,5 +1,6 @@
-// Cues through both renderers on an X display with a compositing manager: the test runs under
-// xvfb-run, dbus-run-session and a compositing manager. Usage: morvi_cue_integration <probe>
+// Cues through both renderers on an X display: the test runs under xvfb-run and dbus-run-session,
+// CueApp beside a compositing manager, CueAppWithoutCompositor without one.
+// Usage: morvi_cue_integration <probe>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,21 @@ TEST_F(CueApp, TheOverlayPageIsDrivenThroughItsLevelsAndHiddenWithAReset) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_FALSE(x_.mapped(overlay_window()));
+}
+
+using CueAppWithoutCompositor = CueApp;
+
+TEST_F(CueAppWithoutCompositor, TheNativeCueIsUnavailableAndTheApplicationLogSaysWhy) {
+    const std::string rev = std::to_string(show("native"));
+
+    EXPECT_TRUE(probe_->await("cue 6 " + rev));
+    EXPECT_TRUE(
+        probe_->await("Morvi: the native cue panel cannot show cues: no compositing "
+                      "manager is running"));
+    for (const std::string& line : probe_->lines()) {
+        EXPECT_NE(line.rfind("report hint-overlay {\"check\":\"visual-hint\"", 0), 0u)
+            << "no falling back to the overlay page";
+    }
 }
 
 }  // namespace

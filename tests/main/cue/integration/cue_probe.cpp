@@ -3,7 +3,8 @@
 // It tells the test driver what happens, one line at a time on stdout, and takes orders on stdin:
 //   cue <native|web> <style>
 // Lines: "ready", "report <window> <JSON>", "log rev=<n> <message>" (the cue log),
-// "cue <code> <revision>" (the cue panel's events), "shown <revision>", "failed <text>".
+// "cue <code> <revision>" (the cue panel's events), "shown <revision>", "failed <text>", and
+// the application's log, which goes to stdout too.
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -91,6 +92,7 @@ gboolean on_order(GIOChannel* channel, GIOCondition, gpointer data) {
 }  // namespace
 
 int main() {
+    std::cerr.rdbuf(std::cout.rdbuf());
     const char* home = std::getenv("HOME");
     fw::GtkHost host(host_config(embedded_app_config(), MORVI_FIXTURE_ROOT, embedded_default_icon(),
                                  web_data_dir(home == nullptr ? "." : home)));

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <optional>
 
 #include "app/app_config.h"
@@ -48,7 +47,7 @@ int main() {
     // The shell's own setup, then what the start command does.
     host->set_setup([platform] {
         const ShellRecords records{host->state<AppLocale>(), host->state<MenuMemory>(),
-                                   host->state<SpikeState>(), host->state<HintWindowState>()};
+                                   host->state<HintWindowState>(), host->state<SpikeState>()};
         const fw::Status setup = app_setup(*host, records, platform);
         if (setup.ok()) {
             NativeState& native = host->state<NativeState>();
