@@ -73,7 +73,7 @@ TEST_F(CommandsApp, PagesGetAnswersAndErrorTextsAsTheShellGivesThem) {
     const ordered_json calls = report(probe, "main", "calls");
     ASSERT_TRUE(calls.is_array());
     // The page's calls in their order: name, then what the call gave.
-    ASSERT_EQ(calls.size(), 14u);
+    ASSERT_EQ(calls.size(), 16u);
     ordered_json answers = ordered_json::object();
     for (const ordered_json& call : calls) {
         std::string name = call[0].get<std::string>();
@@ -109,6 +109,10 @@ TEST_F(CommandsApp, PagesGetAnswersAndErrorTextsAsTheShellGivesThem) {
     EXPECT_EQ(answers["ready_visual_hint"],
               rejection(R"(invalid argument "revision" of ready_visual_hint: expected an )"
                         R"(unsigned 64-bit integer)"));
+    EXPECT_EQ(answers["show_visual_hint"], value("null"));  // cues are off until the page says
+    EXPECT_EQ(answers["alpha_diagnostic"],
+              rejection(R"(invalid argument "sample" of alpha_diagnostic: expected an array of )"
+                        R"(20 values)"));
 
     // Stopping detection tells the main page, and only the main page, with a bare string.
     EXPECT_EQ(report(probe, "main", "stop"), value("null"));
