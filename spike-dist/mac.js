@@ -465,11 +465,157 @@
     }
   }
 
+  // The live camera preview: where it may show, which elements show it, how the picture fits its
+  // box and how the overlay of what the engine measured is drawn over it.
+  class MacPreview {
+    // "settings" while a visible page shows the settings tab with the preview switched on and no
+    // introduction pending; otherwise null. The settings view is the preview's only surface.
+    static surface(onboardingVisible, tab, settingsOn, pageVisible) {
+      return pageVisible && !onboardingVisible && tab === 'settings' && settingsOn ? 'settings'
+                                                                                 : null;
+    }
+
+    // The ids of the elements that show a surface's preview.
+    static binding(surface) {
+      if (surface !== 'settings') {
+        return null;
+      }
+      return {frame: 'cameraFrame', image: 'cameraImage', overlay: 'cameraLandmarks',
+              message: 'cameraPreviewMessage'};
+    }
+
+    // Sizes the frame element so that a picture of `frame.width` × `frame.height` shows whole and
+    // as large as the inner box of `box` allows; the box centres it.
+    static fit(frameEl, frame, box) {
+      const style = box.ownerDocument.defaultView.getComputedStyle(box);
+      const innerWidth =
+          box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const innerHeight =
+          box.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      const scale = Math.min(innerWidth / frame.width, innerHeight / frame.height);
+      frameEl.style.width = `${Math.floor(frame.width * scale)}px`;
+      frameEl.style.height = `${Math.floor(frame.height * scale)}px`;
+    }
+
+    // Draws a preview frame's overlay into `svg` (view box 0 0 1000 1000, stretched over the
+    // picture): finger chains with their joints, then the mouth with its centre and the dashed
+    // fingertip distances, or in face mode the face region with the measured and the near points.
+    // Points are normalised with the origin at the bottom left; malformed ones are left out.
+    static draw(svg, frame) {
+      const isPoint = (point) =>
+          Array.isArray(point) && Number.isFinite(point[0]) && Number.isFinite(point[1]);
+      const points = (list) => (Array.isArray(list) ? list.filter(isPoint) : []);
+      const x = (point) => point[0] * 1000;
+      const y = (point) => (1 - point[1]) * 1000;
+      const path = (list) => list.map((point) => `${x(point)},${y(point)}`).join(' ');
+      const add = (name, attributes) => {
+        const element = svg.ownerDocument.createElementNS('http://www.w3.org/2000/svg', name);
+        for (const [key, value] of Object.entries(attributes)) {
+          element.setAttribute(key, String(value));
+        }
+        svg.append(element);
+      };
+      const circle = (point, r, className) => {
+        add('circle', {cx: x(point), cy: y(point), r, ...(className ? {class: className} : {})});
+      };
+
+      svg.replaceChildren();
+      for (const chain of Array.isArray(frame.chains) ? frame.chains : []) {
+        const joints = points(chain);
+        if (joints.length > 0) {
+          add('polyline', {points: path(joints)});
+          joints.forEach((joint) => circle(joint, 5));
+        }
+      }
+      const mouth = points(frame.mouth);
+      if (frame.mode !== 'face' && mouth.length > 0) {
+        add('polyline', {points: path([...mouth, mouth[0]])});
+        if (isPoint(frame.center)) {
+          circle(frame.center, 7);
+          for (const tip of points(frame.tips)) {
+            add('line', {x1: x(tip), y1: y(tip), x2: x(frame.center), y2: y(frame.center),
+                         class: 'distance'});
+          }
+        }
+      }
+      if (frame.mode === 'face') {
+        const region = points(frame.faceRegion);
+        if (region.length > 0) {
+          add('polygon', {points: path(region), class: 'face-region'});
+        }
+        points(frame.facePoints).forEach((point) => circle(point, 6, 'face-point'));
+        points(frame.nearPoints).forEach((point) => circle(point, 9, 'near-point'));
+      }
+    }
+  }
+
+  // The developer view's read-outs of the snapshot's performance record, in the page language.
+  class MacDeveloper {
+    // `value` with at most `digits` decimals, German with a decimal comma.
+    static number(value, locale, digits, grouping = true) {
+      return new Intl.NumberFormat(locale === 'en' ? 'en-US' : 'de-DE',
+                                   {maximumFractionDigits: digits, useGrouping: grouping})
+          .format(value);
+    }
+
+    // The analysis rate from the frame counter: a sample {at, frames} is taken at the first count
+    // and renewed at least 2000 ms later, when the rate becomes the growth per second since the
+    // sample (a counter that went back, as after a restart, counts as no growth). Returns
+    // {sample, rate}, with `rate` unchanged until a sample is renewed.
+    static sampleRate(sample, rate, frames, now) {
+      if (!Number.isFinite(frames)) {
+        return {sample, rate};
+      }
+      if (sample === null) {
+        return {sample: {at: now, frames}, rate};
+      }
+      const elapsed = now - sample.at;
+      if (elapsed < 2000) {
+        return {sample, rate};
+      }
+      const growth = Math.max(0, frames - sample.frames);
+      return {sample: {at: now, frames}, rate: growth / (elapsed / 1000)};
+    }
+
+    // The six read-outs for `performance` (possibly absent) in detection status `status`; "—"
+    // where a value is missing or means nothing in that status.
+    static readouts(performance, status, rate, copy, locale) {
+      const value = performance ?? {};
+      const finite = (number) => typeof number === 'number' && Number.isFinite(number);
+      const number = (number, digits) => MacDeveloper.number(number, locale, digits);
+      const analysing = [2, 12, 13].includes(status);
+      const none = '—';
+      const plain = (number) => MacDeveloper.number(number, locale, 0, false);
+      return {
+        actualResolution: finite(value.width) && value.width !== 0 && finite(value.height)
+                              ? `${plain(value.width)} × ${plain(value.height)}`
+                              : none,
+        analysisRate: analysing && finite(rate) ? number(rate, 1) : none,
+        analysisTime: analysing && finite(value.inferenceMs) ? `${number(value.inferenceMs, 1)} ms`
+                                                              : none,
+        cameraStartTime: finite(value.firstAnalysisMs)
+                             ? `${number(value.firstAnalysisMs / 1000, 2)} s`
+                             : none,
+        cpuLoad: finite(value.cpuPercent) ? `${number(value.cpuPercent, 1)} %` : none,
+        thermal: Number.isInteger(value.thermal) && value.thermal >= 0 && value.thermal <= 3
+                     ? copy.thermalStates[value.thermal]
+                     : none,
+      };
+    }
+
+    // Whether any developer value differs from its default.
+    static testValuesActive(prefs, developerDefaults) {
+      return Object.entries(developerDefaults).some(([key, value]) => prefs[key] !== value);
+    }
+  }
+
   globalThis.MacStatus = MacStatus;
   globalThis.MacFocus = MacFocus;
   globalThis.MacPreferences = MacPreferences;
   globalThis.MacOnboarding = MacOnboarding;
   globalThis.MacReview = MacReview;
+  globalThis.MacPreview = MacPreview;
+  globalThis.MacDeveloper = MacDeveloper;
   if (typeof document === 'undefined') {
     // The duration format stays the page's own; node's tests read it here.
     globalThis.duration = duration;
@@ -1276,18 +1422,258 @@
 
   // ============================================================================ Live preview
 
+  const PREVIEW_POLL_MS = 40;
+  // How long an empty answer may keep the last picture, so that short gaps do not flash the
+  // message.
+  const PREVIEW_GRACE_MS = 1000;
+  // A picture not decoded by then is given up; the next poll tries again.
+  const PREVIEW_DECODE_MS = 750;
+  const previewIds = MacPreview.binding('settings');
+
+  // Raised by every clearing: answers requested before it are discarded.
+  let previewGeneration = 0;
+  // A preview request or a decoding is in progress.
+  let previewPolling = false;
+  let lastPreviewTimestamp = null;
+  let lastPreviewShownAt = -Infinity;
+
+  function previewSurface() {
+    return MacPreview.surface(onboardingVisible, activeTab, byId('cameraPreviewToggle').checked,
+                              document.visibilityState === 'visible');
+  }
+
+  function previewMessage() {
+    return copy[byId('cameraPreviewToggle').checked ? 'previewWaiting' : 'previewOff'];
+  }
+
+  // Hides the picture and its overlay and shows the message in their place, with `text` when one
+  // is given.
+  function clearPreviewSurface(text) {
+    byId(previewIds.frame).hidden = true;
+    byId(previewIds.image).removeAttribute('src');
+    byId(previewIds.overlay).replaceChildren();
+    const message = byId(previewIds.message);
+    if (text !== undefined) {
+      message.textContent = text;
+    }
+    message.hidden = false;
+  }
+
+  // Empties the preview, discards every answer still under way and ends the engine's lease, so
+  // that the camera picture is no longer prepared for a view that cannot show it.
+  function clearCameraPreview() {
+    previewGeneration += 1;
+    lastPreviewTimestamp = null;
+    lastPreviewShownAt = -Infinity;
+    clearPreviewSurface(previewMessage());
+    invoke('native_preview', {enabled: false}).catch(() => {});
+  }
+
+  // The other views clear the preview under this name.
   function clearPreview() {
-    // Ends the live preview's lease once the preview exists.
+    clearCameraPreview();
   }
 
   function labelPreview() {
-    // The preview's message is set here once the preview exists.
+    byId(previewIds.message).textContent = previewMessage();
+  }
+
+  // Decodes a JPEG off screen: the decoded picture, or null when it fails or takes too long.
+  function decodePicture(base64) {
+    const picture = new Image();
+    picture.src = `data:image/jpeg;base64,${base64}`;
+    let timer;
+    const late = new Promise((resolve) => {
+      timer = setTimeout(resolve, PREVIEW_DECODE_MS, false);
+    });
+    const decoded = picture.decode().then(() => true, () => false);
+    return Promise.race([decoded, late]).then((ok) => {
+      clearTimeout(timer);
+      return ok ? picture : null;
+    });
+  }
+
+  // Shows one answer of the engine: a new picture with its overlay, or after a gap longer than
+  // the grace the message again.
+  async function showPreviewFrame(frame, generation) {
+    if (typeof frame?.image !== 'string') {
+      if (performance.now() - lastPreviewShownAt >= PREVIEW_GRACE_MS) {
+        // The picture is gone, so a frame that comes back is no longer on screen.
+        lastPreviewTimestamp = null;
+        clearPreviewSurface();
+      }
+      return;
+    }
+    const timestamp = typeof frame.timestamp === 'number' ? frame.timestamp : null;
+    if (timestamp !== null && timestamp === lastPreviewTimestamp) {
+      return;
+    }
+    const picture = await decodePicture(frame.image);
+    if (picture === null || generation !== previewGeneration) {
+      return;
+    }
+    lastPreviewTimestamp = timestamp;
+    picture.id = previewIds.image;
+    picture.alt = '';
+    byId(previewIds.image).replaceWith(picture);
+    const frameEl = byId(previewIds.frame);
+    const usable = (size) => Number.isFinite(size) && size > 0;
+    const size = usable(frame.width) && usable(frame.height)
+                     ? frame
+                     : {width: picture.naturalWidth, height: picture.naturalHeight};
+    MacPreview.fit(frameEl, size, frameEl.parentElement);
+    MacPreview.draw(byId(previewIds.overlay), frame);
+    frameEl.hidden = false;
+    byId(previewIds.message).hidden = true;
+    lastPreviewShownAt = performance.now();
+  }
+
+  // One preview poll; skipped without a surface or while the previous one still runs.
+  async function refreshCameraPreview() {
+    if (previewSurface() === null || previewPolling) {
+      return;
+    }
+    previewPolling = true;
+    const generation = previewGeneration;
+    try {
+      let frame;
+      try {
+        frame = JSON.parse(await invoke('native_preview', {enabled: true}));
+      } catch {
+        if (generation === previewGeneration) {
+          clearCameraPreview();
+        }
+        return;
+      }
+      if (generation === previewGeneration) {
+        await showPreviewFrame(frame, generation);
+      }
+    } finally {
+      previewPolling = false;
+    }
   }
 
   // ============================================================================ Developer view
 
-  function renderDeveloper(shown) {
-    // The developer read-outs follow the state here once they exist.
+  // The analysis rate's last sample and the snapshot it came from.
+  let rateSample = null;
+  let analysisRate = 0;
+  let sampledState = null;
+
+  const developerSwitches = {
+    customDelayToggle: 'customDelay',
+    fingerFallback: 'fallback',
+    nativeCueToggle: 'nativeCue',
+    customBlurToggle: 'customBlur',
+    loggingToggle: 'logging',
+  };
+  // A range's value in `unit` after division by `scale`, with at most two decimals.
+  const amount = (unit, scale = 1) => (value) =>
+      `${MacDeveloper.number(value / scale, locale, 2)} ${unit}`;
+  const developerRanges = {
+    customDelay: ['customDelayValue', amount('s')],
+    blur: ['blurValue', amount('px')],
+    fadeIn: ['fadeInValue', amount('s', 1000)],
+    fadeOut: ['fadeOutValue', amount('s', 1000)],
+  };
+
+  function showRange(id, value) {
+    const [output, format] = developerRanges[id];
+    byId(output).textContent = format(value);
+  }
+
+  function renderDeveloper() {
+    const developer = prefs.developer;
+    const locked = busy || !detectionReady;
+    const cue = config().animation;
+    byId('testValues').hidden =
+        !(developer && MacDeveloper.testValuesActive(prefs, developerDefaults));
+
+    byId('captureToggle').checked = captureAllowed;
+    byId('captureToggle').disabled = locked || !developer;
+    byId('captureStop').disabled = locked;
+
+    for (const [id, key] of Object.entries(developerSwitches)) {
+      byId(id).checked = prefs[key];
+    }
+    for (const id of ['customDelayToggle', 'sensitivity', 'nativeCueToggle', 'loggingToggle',
+                      'openDiagnostics', 'developerReset']) {
+      byId(id).disabled = locked || !developer;
+    }
+    // Changes while booting are dropped with their action, but the range stays usable.
+    byId('customDelay').disabled = busy || !prefs.customDelay;
+    byId('sensitivity').value = prefs.sensitivity;
+    byId('cameraQuality').value = prefs.detail ? '1' : '0';
+    // The analysis size cannot change while the camera starts, is chosen or the system sleeps.
+    byId('cameraQuality').disabled = busy || !developer || [1, 8, 9, 11].includes(state.status);
+    // Face mode measures with its own points.
+    byId('fingerFallback').disabled = busy || !developer || detectionMode === 'face';
+    // Only the soft focus style blurs.
+    const blurStyle = prefs.style === 'soft-focus';
+    byId('customBlurToggle').disabled = busy || !developer || !blurStyle || !prefs.visual;
+    const cueLocked = busy || !prefs.visual || !developer;
+    byId('blur').disabled = cueLocked || !prefs.customBlur || !blurStyle;
+    byId('fadeIn').disabled = cueLocked;
+    byId('fadeOut').disabled = cueLocked;
+    byId('animationPreview').disabled = busy || !prefs.visual;
+    const shownValues = {customDelay: prefs.delay, blur: cue.blur, fadeIn: cue.fadeIn,
+                         fadeOut: cue.fadeOut};
+    for (const [id, value] of Object.entries(shownValues)) {
+      if (editingRange !== id) {
+        byId(id).value = String(value);
+        showRange(id, value);
+      }
+    }
+    renderReadouts();
+  }
+
+  function renderReadouts() {
+    // A render without a new snapshot says nothing new about the frame counter.
+    if (state !== sampledState) {
+      sampledState = state;
+      ({sample: rateSample, rate: analysisRate} = MacDeveloper.sampleRate(
+           rateSample, analysisRate, state.performance?.frames, performance.now()));
+    }
+    const readouts =
+        MacDeveloper.readouts(state.performance, state.status, analysisRate, copy, locale);
+    for (const [id, text] of Object.entries(readouts)) {
+      byId(id).textContent = text;
+    }
+  }
+
+  // Screenshots are allowed for this run only; the page keeps what the shell reads back.
+  function changeCapture(allowed) {
+    perform(async () => {
+      captureAllowed = (await invoke('native_capture_set_allowed', {allowed})) === true;
+    });
+  }
+
+  function attachDeveloperHandlers() {
+    byId('captureToggle').addEventListener('change', (event) => {
+      changeCapture(event.target.checked);
+    });
+    byId('captureStop').addEventListener('click', () => changeCapture(false));
+    for (const [id, key] of Object.entries(developerSwitches)) {
+      byId(id).addEventListener('change', (event) => {
+        changePreferences({[key]: event.target.checked});
+      });
+    }
+    byId('sensitivity').addEventListener('change', (event) => {
+      changePreferences({sensitivity: event.target.value});
+    });
+    byId('cameraQuality').addEventListener('change', (event) => {
+      changePreferences({detail: event.target.value === '1'});
+    });
+    const rangeKeys = {customDelay: 'delay', blur: 'blur', fadeIn: 'fadeIn', fadeOut: 'fadeOut'};
+    for (const [id, key] of Object.entries(rangeKeys)) {
+      attachRange(id, (value) => showRange(id, value),
+                  (value) => changePreferences({[key]: value}));
+    }
+    byId('animationPreview').addEventListener('click', previewCue);
+    byId('openDiagnostics').addEventListener('click', () => {
+      perform(() => invoke('open_diagnostics'));
+    });
+    byId('developerReset').addEventListener('click', () => changePreferences(developerDefaults));
   }
 
   // ============================================================================ Language
@@ -1391,6 +1777,7 @@
     attachOnboardingHandlers();
     attachReviewHandlers();
     attachSettingsHandlers();
+    attachDeveloperHandlers();
     document.addEventListener('keydown', onKey);
     document.addEventListener('visibilitychange', onVisibilityOrFocus);
     window.addEventListener('focus', onVisibilityOrFocus);
@@ -1448,5 +1835,6 @@
   attachHandlers();
   translate();
   setInterval(refresh, 600);
+  setInterval(refreshCameraPreview, PREVIEW_POLL_MS);
   boot();
 })();

@@ -1,6 +1,11 @@
 #include "cue/gtk_cue_surface.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
+
+// Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <gdk/gdkx.h>
 
 namespace morvi {
 namespace {
@@ -31,11 +36,19 @@ GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
     return gdk_display_get_monitor(display, 0);
 }
 
+// Runs on a worker thread: the task's data is the key, its result the image.
+void drawImage(GTask* task, gpointer, gpointer key, GCancellable*) {
+    g_task_return_pointer(task, new CueImage(render_cue_image(*static_cast<CueImageKey*>(key))),
+                          [](gpointer image) { delete static_cast<CueImage*>(image); });
+}
+
 }  // namespace
 
 GtkCueSurface::GtkCueSurface(const Clock& clock) : clock_{clock} {}
 
 GtkCueSurface::~GtkCueSurface() {
+    g_cancellable_cancel(alive_);
+    g_object_unref(alive_);
     if (window_ != nullptr) {
         stopTicking();
         gtk_widget_destroy(window_);
@@ -73,17 +86,24 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     stopTicking();
     level_.reset();
     ranToEnd_ = nullptr;
-    renderer_.emplace(scene, screen.width, screen.height);
+    scene_ = scene;
+    wanted_ = cue_image_key(scene, screen.width, screen.height);
+    renderer_.emplace(scene, wanted_ ? imageFor(*wanted_) : nullptr);
     gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
     gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
-    gtk_widget_show(window_);
+    if (!gtk_widget_get_visible(window_)) {
+        // Mapped at rest; a window already showing keeps its level for the next cue to start
+        // from.
+        showLevel();
+        gtk_widget_show(window_);
+    }
     gtk_widget_queue_draw(window_);
 }
 
 void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
     level_ = level;
     ranToEnd_ = std::move(ranToEnd);
-    gtk_widget_queue_draw(window_);
+    showLevel();
     if (tick_ == 0) {
         tick_ = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
     }
@@ -95,6 +115,8 @@ void GtkCueSurface::hide() {
     }
     stopTicking();
     gtk_widget_hide(window_);
+    scene_.reset();
+    wanted_.reset();
     renderer_.reset();
     level_.reset();
     ranToEnd_ = nullptr;
@@ -115,6 +137,9 @@ void GtkCueSurface::makeWindow() {
     cairo_region_t* nothing = cairo_region_create();
     gtk_widget_input_shape_combine_region(window_, nothing);
     cairo_region_destroy(nothing);
+    gtk_widget_realize(window_);
+    // X11 compositing managers fade a window by its opacity property; other displays may not.
+    fadeByWindow_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_));
 }
 
 void GtkCueSurface::stopTicking() {
@@ -124,18 +149,69 @@ void GtkCueSurface::stopTicking() {
     }
 }
 
+CueImage GtkCueSurface::imageFor(const CueImageKey& key) {
+    if (CueImage image = images_.find(key)) {
+        return image;
+    }
+    if (std::find(drawing_.begin(), drawing_.end(), key) == drawing_.end()) {
+        // Drawing a full-screen gradient takes tens of milliseconds: too long for this thread.
+        drawing_.push_back(key);
+        GTask* task = g_task_new(nullptr, alive_, onImageDrawn, this);
+        g_task_set_task_data(task, new CueImageKey(key),
+                             [](gpointer data) { delete static_cast<CueImageKey*>(data); });
+        g_task_run_in_thread(task, drawImage);
+        g_object_unref(task);
+    }
+    return nullptr;
+}
+
+void GtkCueSurface::onImageDrawn(GObject*, GAsyncResult* result, gpointer data) {
+    GTask* task = G_TASK(result);
+    GError* error = nullptr;
+    // Fails only when the surface has gone, and `data` with it.
+    const std::unique_ptr<CueImage> image{
+        static_cast<CueImage*>(g_task_propagate_pointer(task, &error))};
+    if (error != nullptr) {
+        g_error_free(error);
+        return;
+    }
+    auto* self = static_cast<GtkCueSurface*>(data);
+    const CueImageKey& key = *static_cast<CueImageKey*>(g_task_get_task_data(task));
+    std::erase(self->drawing_, key);
+    if (!*image) {
+        return;  // cairo could not draw it: the layer stays empty
+    }
+    self->images_.keep(key, *image);
+    if (self->wanted_ == key && self->scene_) {
+        self->renderer_.emplace(*self->scene_, *image);
+        gtk_widget_queue_draw(self->window_);
+    }
+}
+
+void GtkCueSurface::showLevel() {
+    if (fadeByWindow_) {
+        const double level = level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
+        gdk_window_set_opacity(gtk_widget_get_window(window_), level);
+    } else {
+        gtk_widget_queue_draw(window_);
+    }
+}
+
 gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     const auto* self = static_cast<GtkCueSurface*>(data);
     if (self->renderer_) {
-        const double now = self->clock_.monotonicSeconds();
-        self->renderer_->draw(cr, self->level_ ? self->level_->value(now) : 0.0);
+        double level = 1.0;
+        if (!self->fadeByWindow_) {
+            level = self->level_ ? self->level_->value(self->clock_.monotonicSeconds()) : 0.0;
+        }
+        self->renderer_->draw(cr, level);
     }
     return TRUE;
 }
 
-gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data) {
+gboolean GtkCueSurface::onTick(GtkWidget*, GdkFrameClock*, gpointer data) {
     auto* self = static_cast<GtkCueSurface*>(data);
-    gtk_widget_queue_draw(widget);
+    self->showLevel();
     if (!self->level_ || self->clock_.monotonicSeconds() < self->level_->endTime()) {
         return G_SOURCE_CONTINUE;
     }

@@ -88,12 +88,12 @@ bool HandPipeline::searchNeeded(const BgraFrame& frame) {
 
 bool HandPipeline::findPalms(const BgraFrame& frame, std::vector<RotatedRect>& crops,
                              std::string& error) {
-    const Letterbox box = fill_letterboxed(frame, kPalmSize, 0.0f, 1.0f, tensor_, scratch_);
-    if (!palm_->run(tensor_, outputs_, error)) {
+    const Letterbox box = fill_letterboxed(frame, kPalmSize, 0.0f, 1.0f, palm_->input(), scratch_);
+    if (!palm_->run(error)) {
         return false;
     }
-    const std::vector<Detection> palms =
-        weighted_nms(decoder_.decode(outputs_[0], outputs_[1], kMinPalmScore), kMergeOverlap);
+    const std::vector<Detection> palms = weighted_nms(
+        decoder_.decode(palm_->output(0), palm_->output(1), kMinPalmScore), kMergeOverlap);
     // Strongest first; a palm inside a hand already tracked is that hand.
     for (const Detection& palm : palms) {
         if (crops.size() >= kMaxHands) {
@@ -122,12 +122,12 @@ bool HandPipeline::track(const BgraFrame& frame, const std::vector<RotatedRect>&
     bool lost = false;
     std::array<Vec2, kHandJointCount> joints;
     for (const RotatedRect& crop : crops) {
-        fill_crop(frame, crop, kLandmarkSize, tensor_);
-        if (!landmarks_->run(tensor_, outputs_, error)) {
+        fill_crop(frame, crop, kLandmarkSize, landmarks_->input(), scratch_);
+        if (!landmarks_->run(error)) {
             return false;
         }
-        const float presence = outputs_[1][0];
-        const std::vector<float>& raw = outputs_[0];
+        const float presence = landmarks_->output(1)[0];
+        const std::span<const float> raw = landmarks_->output(0);
         for (int i = 0; i < kHandJointCount; ++i) {
             joints[i] =
                 rect_point(crop, raw[3 * i] / kLandmarkSize, raw[3 * i + 1] / kLandmarkSize);

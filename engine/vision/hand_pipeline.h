@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/detector.h"
+#include "vision/model_input.h"
 #include "vision/onnx_model.h"
 #include "vision/rotated_rect.h"
 #include "vision/ssd_decoder.h"
@@ -47,9 +47,7 @@ class HandPipeline {
     int framesSinceSearch_ = 0;
     int width_ = 0;
     int height_ = 0;
-    std::vector<float> tensor_;
-    std::vector<std::uint8_t> scratch_;
-    std::vector<std::vector<float>> outputs_;
+    InputScratch scratch_;
 };
 
 }  // namespace morvi::vision

@@ -303,9 +303,11 @@ test('window focus and visibility changes report and poll; blur only reports', a
     await page.settle();
     return (await page.commands()).slice(before);
   };
-  assert.deepEqual(commandNames(await sentBy('window', 'focus')), ['spike_state', 'native_snapshot']);
+  // Both also end the live preview's lease.
+  assert.deepEqual(commandNames(await sentBy('window', 'focus')),
+                   ['native_preview', 'spike_state', 'native_snapshot']);
   assert.deepEqual(commandNames(await sentBy('document', 'visibilitychange')),
-                   ['spike_state', 'native_snapshot']);
+                   ['native_preview', 'spike_state', 'native_snapshot']);
   const blur = await sentBy('window', 'blur');
   assert.deepEqual(commandNames(blur), ['spike_state']);
   assert.deepEqual(Object.keys(blur[0].args), ['visibility', 'hasFocus']);
