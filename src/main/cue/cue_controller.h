@@ -9,6 +9,7 @@
 #include "cue/hint_log.h"
 #include "cue/native_cue_panel.h"
 #include "cue/overlay_channel.h"
+#include "cue/owned_posts.h"
 #include "fw/host.h"
 #include "fw/status.h"
 #include "state/blur_animation.h"
@@ -73,11 +74,12 @@ class CueController {
     void send_level(std::uint64_t revision, double level);
     BlurAnimation animation() const;
 
-    fw::Host& host_;
     HintWindowState& state_;
     std::unique_ptr<NativeCuePanel> panel_;
     std::unique_ptr<HintLog> log_;
     OverlayChannel overlay_;
+    // Work for the UI thread from fade and timer threads; a no-op once the controller is gone.
+    OwnedPosts posts_;
     CueTime& time_;
     // Last: its threads use everything above, so its destruction, which stops and joins them,
     // comes first.

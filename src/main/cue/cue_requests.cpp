@@ -45,11 +45,11 @@ std::string visual_hint_payload(std::uint64_t revision, std::uint64_t hold_ms,
 CueController::CueController(fw::Host& host, HintWindowState& state,
                              std::unique_ptr<NativeCuePanel> panel, std::unique_ptr<HintLog> log,
                              std::unique_ptr<CueTime> time)
-    : host_(host),
-      state_(state),
+    : state_(state),
       panel_(std::move(panel)),
       log_(std::move(log)),
       overlay_(host),
+      posts_(host),
       time_(*time),
       owned_time_(std::move(time)) {}
 

@@ -6,7 +6,7 @@
 
 namespace morvi::cue {
 
-OverlayChannel::OverlayChannel(fw::Host& host) : host_(host) {}
+OverlayChannel::OverlayChannel(fw::Host& host) : host_(host), posts_(host) {}
 
 void OverlayChannel::post_event(std::string event, std::string payload_json) {
     enqueue([this, event = std::move(event), payload = std::move(payload_json)] {
@@ -50,7 +50,7 @@ void OverlayChannel::enqueue(std::function<void()> operation) {
         std::lock_guard lock(mutex_);
         queued_.push_back(std::move(operation));
     }
-    host_.post([this] { flush(); });
+    posts_.post([this] { flush(); });
 }
 
 void OverlayChannel::flush() {

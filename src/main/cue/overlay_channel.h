@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cue/owned_posts.h"
 #include "fw/host.h"
 #include "fw/status.h"
 
@@ -40,6 +41,7 @@ class OverlayChannel {
     void flush();
 
     fw::Host& host_;
+    OwnedPosts posts_;
     std::mutex mutex_;
     std::deque<std::function<void()>> queued_;
 };

@@ -129,7 +129,7 @@ void CueController::run_fade(std::uint64_t revision, std::string reason, double 
     hint_log(revision, "fade " + reason + " end level=" + three_decimals(level) +
                            " actual_ms=" + std::to_string(static_cast<std::uint64_t>(elapsed_ms)));
     if (reason == "out") {
-        host_.post([this, revision] {
+        posts_.post([this, revision] {
             // Only while this cue is still the newest: a cue requested meanwhile may already
             // have shown the window at full alpha, and would otherwise play at 2 %.
             if (state_.revision == revision) {
@@ -159,12 +159,12 @@ void CueController::schedule_hint_hide(std::uint64_t revision, std::uint64_t del
     };
     const bool started = time_.start_thread([this, delay_ms, decide] {
         if (time_.sleep_for(duration(delay_ms))) {
-            host_.post(decide);
+            posts_.post(decide);
         }
     });
     if (!started) {
         // Better early than never: a window left up would lie over the screen until the next cue.
-        host_.post(decide);
+        posts_.post(decide);
     }
 }
 

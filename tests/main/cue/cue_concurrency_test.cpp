@@ -64,7 +64,7 @@ TEST(CueThreads, OverlappingFadesAndCancelsKeepEveryEventWholeAndInOrder) {
     }
     pump_for(std::chrono::milliseconds(300));
     cues.reset();  // joins every fade and timer thread
-    host.pump();
+    host.pump();   // what they posted last finds the controller gone and does nothing
 
     std::uint64_t last_cancel = 0;
     for (const auto& [event, payload] : host.window(kHintOverlay)->events) {

@@ -259,5 +259,18 @@ TEST_F(OverlayFades, HideAndResetReachThePageInTheOrderTheyWereMade) {
     EXPECT_EQ(sent.back().first, "morvi:hint-reset");
 }
 
+TEST_F(OverlayFades, WorkLeftForTheUiThreadDoesNothingOnceTheControllerIsGone) {
+    enable_web_cues();
+    const std::uint64_t n = show_web_cue();
+    cues->fade_overlay_level(n, "in", 800, false, 1.0);
+    ASSERT_TRUE(time->wake_next(CueTime::Instant{} + milliseconds(16)));
+    const std::size_t sent = events().size();
+
+    cues.reset();
+    host.pump();
+
+    EXPECT_EQ(events().size(), sent);
+}
+
 }  // namespace
 }  // namespace morvi::cue::test
