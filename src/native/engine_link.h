@@ -6,13 +6,15 @@
 
 namespace morvi {
 
-// The engine functions the shell's start and end call; the real engine in the application, a
-// recording one in tests.
+// The engine functions the shell's start, end and native bridge call; the real engine in the
+// application, a recording one in tests.
 struct EngineLink {
     std::function<void(NativeCallback)> register_callback;
     std::function<void(NativeCallback)> register_cue_callback;
     std::function<void()> flush;
     std::function<void()> background_notice;
+    // Stops detection and waits for the engine queue to have done it.
+    std::function<void()> stop;
 };
 
 EngineLink native_engine_link();

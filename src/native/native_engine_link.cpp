@@ -4,7 +4,7 @@ namespace morvi {
 
 EngineLink native_engine_link() {
     return {morvi_native_register, morvi_native_cue_register, morvi_native_flush,
-            morvi_background_notice};
+            morvi_background_notice, morvi_native_stop};
 }
 
 }  // namespace morvi

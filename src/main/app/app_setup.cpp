@@ -15,7 +15,8 @@ fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPla
         !tray.ok()) {
         return tray;
     }
-    native_bridge::install(host, platform.engine);
+    Tray tray(host, records.locale, records.memory, host.state<AlphaUiState>());
+    native_bridge::install(host, tray, records.hints, platform.engine, platform.bridge);
     if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {
         return overlay;
     }

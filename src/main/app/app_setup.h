@@ -5,7 +5,9 @@
 #include "fw/host.h"
 #include "menus/tray.h"
 #include "native/engine_link.h"
+#include "native/native_bridge.h"
 #include "state/app_locale.h"
+#include "state/hint_window_state.h"
 #include "state/menu_memory.h"
 #include "state/spike_state.h"
 
@@ -18,12 +20,15 @@ struct ShellPlatform {
     std::function<bool()> theme_is_dark;
     // The tray's detection actions; none when empty.
     MenuAction handle_menu;
+    // The cue controller and the cue log as the native bridge calls them.
+    native_bridge::BridgeHooks bridge;
 };
 
 // The records registered before the setup that it builds on; they live as long as the host.
 struct ShellRecords {
     const AppLocale& locale;
-    const MenuMemory& memory;
+    MenuMemory& memory;
+    const HintWindowState& hints;
     SpikeState& spike;
 };
 

@@ -37,7 +37,7 @@ int main() {
     }
     const EngineLink engine = native_engine_link();
     register_shell(*host, language, files, std::chrono::steady_clock::now(),
-                   ShellPlatform{engine, gtk_theme_is_dark, {}});
+                   ShellPlatform{engine, gtk_theme_is_dark, {}, {}});
     return host->run(
         [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
 }

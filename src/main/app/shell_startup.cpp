@@ -21,13 +21,13 @@ T& register_record(fw::Host& host, Args&&... args) {
 void register_shell(fw::Host& host, const std::string& language, const RunFiles& files,
                     MonotonicInstant started_at, ShellPlatform platform) {
     const AppLocale& locale = register_record<AppLocale>(host, language);
-    const MenuMemory& memory = register_record<MenuMemory>(host);
+    MenuMemory& memory = register_record<MenuMemory>(host);
     host.set_app_menu(build_app_menu(host, language));
     host.add_menu_handler([&host](const std::string& id) { handle_app_menu_event(host, id); });
     host.manage<DiagnosticState>();
-    host.manage<HintWindowState>(files.hint_log_path);
+    const HintWindowState& hints = register_record<HintWindowState>(host, files.hint_log_path);
     SpikeState& spike = register_record<SpikeState>(host, files.csv_path, started_at);
-    host.set_setup([&host, records = ShellRecords{locale, memory, spike},
+    host.set_setup([&host, records = ShellRecords{locale, memory, hints, spike},
                     platform = std::move(platform)] { return app_setup(host, records, platform); });
 }
 

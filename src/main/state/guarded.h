@@ -20,6 +20,12 @@ class Guarded {
         std::lock_guard lock(mutex_);
         value_ = std::move(value);
     }
+    // Runs the change on the value under the mutex; for a few assignments, never for a wait.
+    template <class F>
+    decltype(auto) with(F&& change) {
+        std::lock_guard lock(mutex_);
+        return std::forward<F>(change)(value_);
+    }
 
   private:
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace morvi {
 
@@ -40,6 +41,10 @@ struct Performance {
     std::optional<double> sessionStartMs;
     std::optional<double> firstFrameMs;
     std::optional<double> firstAnalysisMs;
+
+    // The 36 values that end every diagnostics row, written the same under any process locale.
+    // Takes no lock: the caller holds the record's lock or a copy.
+    std::array<std::string, 36> csv() const;
 };
 
 }  // namespace morvi

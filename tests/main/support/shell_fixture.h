@@ -27,6 +27,7 @@ struct RecordingEngine {
     int cue_callbacks = 0;
     int flushes = 0;
     int notices = 0;
+    int stops = 0;
     std::function<void()> on_register;  // looks at the shell when the engine is created
 
     EngineLink link() {
@@ -41,7 +42,7 @@ struct RecordingEngine {
                     ++cue_callbacks;
                     EXPECT_NE(callback, nullptr);
                 },
-                [this] { ++flushes; }, [this] { ++notices; }};
+                [this] { ++flushes; }, [this] { ++notices; }, [this] { ++stops; }};
     }
 };
 
@@ -61,7 +62,7 @@ class Shell : public ::testing::Test {
     }
 
     ShellPlatform platform() {
-        return {engine.link(), [this] { return dark_theme; }, handle_menu};
+        return {engine.link(), [this] { return dark_theme; }, handle_menu, {}};
     }
 
     const fw::FakeHost::Window& main() { return *host.window("main"); }
