@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "morvi_native.h"
 #include "native/engine_values.h"
 
 namespace morvi::native_bridge {
@@ -39,25 +40,25 @@ std::string decimal(std::int32_t value) {
 
 std::string engine_state_text(std::int32_t state) {
     switch (state) {
-        case 1:
+        case MORVI_STATE_STARTING:
             return "Erkennung: startet";
-        case 2:
+        case MORVI_STATE_ACTIVE:
             return "Erkennung: aktiv";
-        case 3:
+        case MORVI_STATE_PAUSED:
             return "Erkennung: pausiert / Snooze";
-        case 4:
+        case MORVI_STATE_ACCESS_DENIED:
             return "Erkennung: Kamerafreigabe fehlt";
-        case 5:
+        case MORVI_STATE_CAMERA_UNAVAILABLE:
             return "Erkennung: Kamera nicht verfügbar";
-        case 6:
+        case MORVI_STATE_START_FAILED:
             return "Erkennung: Kamerastart fehlgeschlagen";
-        case 8:
+        case MORVI_STATE_SLEEPING:
             return "Erkennung: Systemschlaf";
-        case 9:
+        case MORVI_STATE_WAITING_FOR_FRAMES:
             return "Erkennung: wartet auf Kamerabilder";
-        case 10:
+        case MORVI_STATE_NO_VIDEO_CONNECTION:
             return "Erkennung: Kameraverbindung fehlt";
-        case 11:
+        case MORVI_STATE_CHOOSING_CAMERA:
             return "Kamera auswählen …";
         default:
             return "Erkennung: beendet";
@@ -70,19 +71,19 @@ std::uint64_t cue_revision(double value) {
 
 std::string cue_log_message(std::int32_t code, double b) {
     switch (code) {
-        case 1:
+        case MORVI_CUE_SHOWN:
             return std::string("native-cue show backdrop=") + (b > 0.5 ? "true" : "false");
-        case 2:
+        case MORVI_CUE_COMMITTED:
             return "native-cue committed total_ms=" + whole(b);
-        case 3:
+        case MORVI_CUE_COMPLETE:
             return "native-cue complete elapsed_ms=" + whole(b);
-        case 4:
+        case MORVI_CUE_HIDDEN:
             return "native-cue hidden";
-        case 5:
+        case MORVI_CUE_SUPERSEDED:
             return "native-cue superseded";
-        case 6:
+        case MORVI_CUE_UNAVAILABLE:
             return "native-cue unavailable";
-        case 7:
+        case MORVI_CUE_SAFETY_NET:
             return "native-cue safety-net elapsed_ms=" + whole(b);
         default:
             return "native-cue stage=" + decimal(code) + " value=" + plain(b);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "morvi_native.h"
 #include "native/bridge_texts.h"
 #include "native/engine_values.h"
 #include "native/performance_events.h"
@@ -54,11 +55,12 @@ NativeBridge::~NativeBridge() {
 }
 
 void NativeBridge::receive(std::int32_t code, double a, double b) {
-    if (code <= 23 && !state_.running.load(relaxed)) {
+    // Frame and session reports count only while detection runs; telemetry is always current.
+    if (code <= MORVI_EVENT_PREVIEW_ENCODE && !state_.running.load(relaxed)) {
         return;
     }
-    if (code >= 24) {
-        if (code <= 36 && std::isfinite(a) && std::isfinite(b)) {
+    if (code >= MORVI_EVENT_CPU) {
+        if (code <= MORVI_EVENT_STARTUP_STAGE && std::isfinite(a) && std::isfinite(b)) {
             state_.performance.with([&](Performance& performance) {
                 apply_performance_event(performance, code, a, b);
             });
@@ -66,61 +68,61 @@ void NativeBridge::receive(std::int32_t code, double a, double b) {
         return;
     }
     switch (code) {
-        case 1:
+        case MORVI_EVENT_FRAME:
             count(state_.frames_total);
             state_.distance_milli.store(distance_milli(a), relaxed);
             state_.last_frame_at.set(hooks_.now());
             break;
-        case 2:
+        case MORVI_EVENT_APPROACH:
             count(state_.hints_total);
             break;
-        case 3:
+        case MORVI_EVENT_STATE:
             receive_state(trunc_i32(a));
             break;
-        case 4:
+        case MORVI_EVENT_FRAME_ERROR:
             count(state_.errors_total);
             break;
-        case 5:
+        case MORVI_EVENT_RAW_FRAME:
             count(state_.raw_frames_total);
             state_.last_raw_frame_at.set(hooks_.now());
             break;
-        case 6:
+        case MORVI_EVENT_VISION_STARTED:
             count(state_.vision_started_total);
             break;
-        case 7:
+        case MORVI_EVENT_FACE_FINISHED:
             count(state_.face_finished_total);
             break;
-        case 8:
+        case MORVI_EVENT_HANDS_FINISHED:
             count(state_.hands_finished_total);
             break;
-        case 9:
+        case MORVI_EVENT_QUEUE_TICK:
             count(state_.queue_ticks_total);
             break;
-        case 10:
+        case MORVI_EVENT_RESTART:
             count(state_.restarts_total);
             break;
-        case 12:
+        case MORVI_EVENT_STAGE:
             state_.analysis_stage.store(trunc_i32(a), relaxed);
             break;
-        case 13:
+        case MORVI_EVENT_CONNECTION_FLAGS:
             state_.connection_flags.store(trunc_i32(a), relaxed);
             break;
-        case 14:
+        case MORVI_EVENT_DEVICE_SOURCE:
             state_.device_source.store(trunc_i32(a), relaxed);
             break;
-        case 15:
+        case MORVI_EVENT_INTERRUPTED:
             state_.interrupted.store(trunc_i32(a), relaxed);
             break;
-        case 16:
+        case MORVI_EVENT_RUNTIME_ERROR:
             state_.runtime_error_code.store(trunc_i32(a), relaxed);
             break;
-        case 17:
+        case MORVI_EVENT_DEVICE_FLAGS:
             state_.device_flags.store(trunc_i32(a), relaxed);
             break;
-        case 18:
+        case MORVI_EVENT_DROPPED:
             count(state_.dropped_total);
             break;
-        case 19:
+        case MORVI_EVENT_DETECTIONS:
             if (a > 0) {
                 count(state_.face_frames_total);
             }
@@ -128,17 +130,17 @@ void NativeBridge::receive(std::int32_t code, double a, double b) {
                 count(state_.hand_frames_total);
             }
             break;
-        case 20:
+        case MORVI_EVENT_HINT_ACTIVE:
             update_hint(a > 0);
             break;
-        case 21:
+        case MORVI_EVENT_TRACKING:
             state_.tracking_uncertain.store(a > 0, relaxed);
             state_.tracking_issue.store(trunc_i32(b), relaxed);
             break;
-        case 22:
+        case MORVI_EVENT_INFERENCE:
             record_duration(state_.inference_last_ms, state_.inference_max_ms, a);
             break;
-        case 23:
+        case MORVI_EVENT_PREVIEW_ENCODE:
             record_duration(state_.preview_last_ms, state_.preview_max_ms, a);
             break;
         default:  // 11 is never sent; 0 and negative codes mean nothing
@@ -147,18 +149,18 @@ void NativeBridge::receive(std::int32_t code, double a, double b) {
 }
 
 void NativeBridge::receive_state(std::int32_t state) {
-    if (state != 2) {
+    if (state != MORVI_STATE_ACTIVE) {
         state_.hint_active.exchange(false);
         state_.tracking_uncertain.store(false, relaxed);
     }
     // A snooze deadline stays visible while the engine is paused or snoozed.
-    if (state != 3) {
+    if (state != MORVI_STATE_PAUSED) {
         state_.snooze_until.set(std::nullopt);
     }
     state_.engine_state.store(state, relaxed);
-    if (state == 0) {
+    if (state == MORVI_STATE_STOPPED) {
         state_.running.store(false, relaxed);
-    } else if (state == 9) {
+    } else if (state == MORVI_STATE_WAITING_FOR_FRAMES) {
         state_.last_frame_at.set(std::nullopt);
         state_.last_raw_frame_at.set(std::nullopt);
     }
@@ -167,7 +169,7 @@ void NativeBridge::receive_state(std::int32_t state) {
 
 void NativeBridge::show_state_step(std::int32_t state, const std::string& german) {
     // Stopped after the event was taken: the stop has already set the tray.
-    if (!state_.running.load(relaxed) && state != 0) {
+    if (!state_.running.load(relaxed) && state != MORVI_STATE_STOPPED) {
         return;
     }
     tray_.show_engine_state(state, german);
@@ -211,7 +213,7 @@ void NativeBridge::stop() {
     state_.hint_active.exchange(false);
     state_.snooze_until.set(std::nullopt);
     state_.running.store(false, relaxed);
-    state_.engine_state.store(0, relaxed);
+    state_.engine_state.store(MORVI_STATE_STOPPED, relaxed);
     if (engine_.stop) {
         engine_.stop();
     }

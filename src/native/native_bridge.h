@@ -38,6 +38,8 @@ class NativeBridge {
   public:
     NativeBridge(fw::Host& host, NativeState& state, Tray tray, const HintWindowState& hints,
                  EngineLink engine, BridgeHooks hooks);
+    // Stops being the callbacks' target. The application's bridge lives until the process ends;
+    // only a test's goes earlier.
     ~NativeBridge();
     NativeBridge(const NativeBridge&) = delete;
     NativeBridge& operator=(const NativeBridge&) = delete;
@@ -50,7 +52,9 @@ class NativeBridge {
     void receive_cue(std::int32_t code, double a, double b);
     // Records the engine's approach flag; its rising edge requests one cue on the UI thread.
     void update_hint(bool active);
-    // Ends detection and waits for the engine to stop its session. On the UI thread.
+    // Ends detection and waits for the engine to stop its session; once it returns, no cue is
+    // requested until detection starts again, also for an approach the engine reported meanwhile.
+    // On the UI thread.
     void stop();
 
   private:

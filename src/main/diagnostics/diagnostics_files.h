@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "commands/diagnostics_commands.h"
 #include "diagnostics/local_time.h"
 #include "fw/command.h"
 #include "state/diagnostic_sample.h"
@@ -14,8 +15,9 @@
 
 namespace morvi::diagnostics {
 
-// The diagnostics switch and the page's samples, for the page commands. On the UI thread.
-class DiagnosticsSwitch {
+// The diagnostics switch and the page's samples, the bodies of the page's diagnostics commands.
+// On the UI thread.
+class DiagnosticsSwitch final : public commands::DiagnosticsCommands {
   public:
     // `folder` is the diagnostics folder, the CSV file's folder; `engine_logging` switches the
     // engine's camera log; `monotonic` stamps a sample's arrival.
@@ -28,11 +30,11 @@ class DiagnosticsSwitch {
     // A failure to create the folder, list it or write the header is answered with the system's
     // message, and then neither the engine's log nor the switch changes. Off: stops both at once;
     // nothing is deleted.
-    fw::CommandResult alpha_logging(bool enabled);
+    fw::CommandResult alpha_logging(bool enabled) override;
 
     // Keeps the sample when its sequence is higher than the stored one's, so a late or repeated
     // sample never replaces a newer one and a sample with sequence 0 is never kept; null.
-    fw::CommandResult alpha_diagnostic(const DiagnosticSample& sample);
+    fw::CommandResult alpha_diagnostic(const DiagnosticSample& sample) override;
 
   private:
     const std::filesystem::path folder_;

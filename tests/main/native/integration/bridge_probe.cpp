@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/app_config.h"
@@ -14,6 +15,7 @@
 #include "app/run_events.h"
 #include "app/run_files.h"
 #include "app/shell_startup.h"
+#include "cue/engine_cue_panel.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "moment/locale_file.h"
@@ -39,13 +41,15 @@ int main() {
         return 1;
     }
     const EngineLink engine = native_engine_link();
-    const ShellPlatform platform{engine, gtk_theme_is_dark, {}, {}};
+    const ShellPlatform platform{
+        engine, gtk_theme_is_dark, {}, {}, [] { return std::make_unique<cue::EngineCuePanel>(); },
+        {}};
     register_shell(*host, start_language(environment), files, std::chrono::steady_clock::now(),
                    platform);
     // The shell's own setup, then what the start command does.
     host->set_setup([platform] {
         const ShellRecords records{host->state<AppLocale>(), host->state<MenuMemory>(),
-                                   host->state<HintWindowState>(), host->state<SpikeState>()};
+                                   host->state<SpikeState>(), host->state<HintWindowState>()};
         const fw::Status setup = app_setup(*host, records, platform);
         if (setup.ok()) {
             NativeState& native = host->state<NativeState>();
