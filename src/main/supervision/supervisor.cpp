@@ -1,5 +1,6 @@
 #include "supervision/supervisor.h"
 
+#include <array>
 #include <chrono>
 #include <limits>
 #include <utility>
