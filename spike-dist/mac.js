@@ -278,10 +278,201 @@
     }
   }
 
+  // The introduction's screens: which one shows for a step, a camera authorization and a status.
+  class MacOnboarding {
+    // Where the settings link points; a click never follows it but asks the shell to open the
+    // desktop's camera privacy settings.
+    static settingsURL = 'x-apple.systempreferences:com.apple.preference.security?Privacy_Camera';
+
+    static faceSeen(status) {
+      return status === 2 || status === 13;
+    }
+
+    static cameraRunning(status) {
+      return [1, 2, 9, 11, 12, 13, 14].includes(status);
+    }
+
+    // "denied", "allowed" or "ask".
+    static permissionMode(authorization, status) {
+      if (status === 4 || authorization === 2) {
+        return 'denied';
+      }
+      return authorization === 1 ? 'allowed' : 'ask';
+    }
+
+    // The check's line while no face is seen yet.
+    static signalKey(status) {
+      switch (status) {
+        case 12:
+          return 'lightHint';
+        case 5:
+        case 10:
+          return 'unavailableText';
+        case 6:
+          return 'errorText';
+        case 14:
+          return 'waitingFace';
+        default:
+          return 'waitingText';
+      }
+    }
+
+    // One screen: {kind, step (0–2, as the progress shows it), title (a key, or for the welcome
+    // the keys before, emphasised and after), text, points, icon, link, skip {label, action},
+    // signal, primary {label, action} or null, face}. Step 0 welcome, 1 permission, 2 check.
+    static view(step, authorization, status) {
+      const screen = (kind, shownStep, title, text, parts) => ({
+        kind,
+        step: shownStep,
+        title,
+        text,
+        points: false,
+        icon: false,
+        link: false,
+        skip: null,
+        signal: null,
+        primary: null,
+        face: false,
+        ...parts,
+      });
+      const later = {label: 'later', action: 'later'};
+      const permission = () => {
+        switch (MacOnboarding.permissionMode(authorization, status)) {
+          case 'denied':
+            return screen('denied', 1, 'allowTitle', 'deniedExplain', {
+              icon: true,
+              link: true,
+              skip: later,
+              primary: {label: 'tryAgain', action: 'retry'},
+            });
+          case 'allowed':
+            return screen('allowed', 1, 'allowedTitle', 'allowedText', {
+              points: true,
+              icon: true,
+              skip: later,
+              primary: {label: 'next', action: 'confirm'},
+            });
+          default:
+            return screen('ask', 1, 'allowTitle', null, {
+              points: true,
+              icon: true,
+              skip: later,
+              primary: {label: 'allowCamera', action: 'allow'},
+            });
+        }
+      };
+      if (step === 1) {
+        return permission();
+      }
+      if (step === 2) {
+        // A camera denied during the check sends the user back to the permission's advice.
+        if (status === 4) {
+          return permission();
+        }
+        const finish = {label: 'skip', action: 'finish'};
+        if (MacOnboarding.faceSeen(status)) {
+          return screen('check', 2, 'attentiveTitle', 'attentiveText', {
+            skip: finish,
+            primary: {label: 'letsGo', action: 'finish'},
+            face: true,
+          });
+        }
+        const retry = [5, 6, 10].includes(status) ? {label: 'tryAgain', action: 'retry'} : null;
+        return screen('check', 2, 'checkTitle', 'checkText', {
+          skip: finish,
+          signal: MacOnboarding.signalKey(status),
+          primary: retry,
+        });
+      }
+      return screen('intro', 0, ['welcomeBefore', 'welcomeEm', 'welcomeRest'], 'introSentence', {
+        skip: {label: 'skip', action: 'next'},
+        primary: {label: 'next', action: 'next'},
+      });
+    }
+  }
+
+  // A span of seconds as whole hours and minutes, the same in both languages: "0 min", "1 h",
+  // "1 h 59 min". What is not a count of seconds reads as none.
+  function duration(seconds) {
+    const total = Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
+    const hours = Math.floor(total / 3600);
+    const minutes = Math.floor((total - hours * 3600) / 60);
+    if (hours === 0) {
+      return `${minutes} min`;
+    }
+    return minutes === 0 ? `${hours} h` : `${hours} h ${minutes} min`;
+  }
+
+  // The review's rules over the engine's daily statistics (`ReviewPayload`).
+  class MacReview {
+    // Every day with a record, and today even without one, newest first. Day keys are
+    // "yyyy-MM-dd", so their text order is their date order.
+    static days(data) {
+      return [...new Set([data.today, ...Object.keys(data.days)])].sort().reverse();
+    }
+
+    // The day's line: how long detection was reliable and how many moments it found.
+    static summary(copy, day, durationText) {
+      const moments = Number.isFinite(day?.moments) ? day.moments : 0;
+      if (!(day?.observedSeconds > 0 || moments > 0)) {
+        return copy.noReview;
+      }
+      return copy.reviewLead.replace('{time}', durationText).replace('{count}', String(moments));
+    }
+
+    // "Heute", or the day's date without a year ("1. März", "March 1"). The date is taken at noon
+    // of that day in local time, which no time-zone offset or daylight-saving change moves into
+    // another day; a key that is no date shows as it is.
+    static label(copy, day, today, locale) {
+      if (day === today) {
+        return copy.today;
+      }
+      const parts = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(day));
+      if (parts === null) {
+        return String(day);
+      }
+      const [year, month, date] = parts.slice(1).map(Number);
+      const noon = new Date(2000, 0, 1, 12);
+      noon.setFullYear(year, month - 1, date);
+      if (noon.getMonth() !== month - 1 || noon.getDate() !== date) {
+        return String(day);
+      }
+      return new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : 'de-DE',
+                                     {day: 'numeric', month: 'long'}).format(noon);
+    }
+
+    // The sentence on the busiest hours: the single busiest hour, or the span from the first to
+    // the last of several equally busy ones; empty on a day without moments.
+    static insight(copy, hourly) {
+      const counts = hourly.map((count) => (Number.isFinite(count) ? count : 0));
+      const peak = Math.max(0, ...counts);
+      if (peak <= 0) {
+        return '';
+      }
+      const peaks = counts.flatMap((count, hour) => (count === peak ? [hour] : []));
+      const text = peaks.length === 1 ? copy.insightPeak : copy.insightSpan;
+      return text.replace('{from}', String(peaks[0])).replace('{to}', String(peaks.at(-1) + 1));
+    }
+
+    // An hour's tip: "09–10 Uhr · 3 Momente".
+    static hourTip(copy, hour, count) {
+      const moments = (count === 1 ? copy.momentOne : copy.momentMany).replace('{count}',
+                                                                             String(count));
+      const twoDigits = (value) => String(value).padStart(2, '0');
+      return copy.hourTip.replace('{from}', twoDigits(hour))
+          .replace('{to}', twoDigits(hour + 1))
+          .replace('{count}', moments);
+    }
+  }
+
   globalThis.MacStatus = MacStatus;
   globalThis.MacFocus = MacFocus;
   globalThis.MacPreferences = MacPreferences;
+  globalThis.MacOnboarding = MacOnboarding;
+  globalThis.MacReview = MacReview;
   if (typeof document === 'undefined') {
+    // The duration format stays the page's own; node's tests read it here.
+    globalThis.duration = duration;
     return;
   }
 
@@ -500,7 +691,7 @@
       failures = 0;
       render();
       if (activeTab === 'review' && Date.now() - lastReview > 3000) {
-        await fetchReview();
+        await refreshReview();
       }
     } finally {
       polling = false;
@@ -520,7 +711,7 @@
     byId('developerTab').hidden = !prefs.developer;
     byId('captureNotice').hidden = !captureAllowed;
     renderFocus(shown, startup);
-    renderIntroduction();
+    renderOnboarding(startup);
     renderSettings(shown, startup);
     renderSound();
     renderDeveloper(shown);
@@ -597,33 +788,329 @@
 
   // ============================================================================ Introduction
 
-  function renderIntroduction() {
-    // The introduction follows the state here once it has steps.
+  const ONBOARDING_KEY = 'morvi.onboarding.v1';
+
+  // Shown at every load until finished once; "Später" hides it for this load only.
+  let onboardingVisible = read(ONBOARDING_KEY, '') !== 'done';
+  // 0 welcome, 1 camera permission, 2 check that the face is seen.
+  let onboardingStep = 0;
+  // As the shell last answered: 0 not decided, 1 allowed, 2 denied or restricted; null unknown.
+  let cameraAuthorization = null;
+
+  function renderOnboarding(startup) {
+    const view = MacOnboarding.view(onboardingStep, cameraAuthorization, state.status);
+    // While the app or the camera starts, or once boot failed, the screen tells that instead of
+    // what the step asks for.
+    const interrupted = startup !== null || bootFailed;
+    const visible = onboardingVisible && activeTab === 'focus';
+    const root = byId('onboarding');
+    root.hidden = !visible;
+    root.dataset.kind = view.kind;
+    document.body.dataset.onboarding = visible ? 'true' : '';
+    // On the focus tab the introduction stands in the focus view's place.
+    byId('focusView').hidden = activeTab !== 'focus' || onboardingVisible;
+
+    const progress = byId('onboardingProgress');
+    progress.setAttribute('aria-valuenow', String(view.step + 1));
+    progress.setAttribute('aria-valuetext', `${view.step + 1} / 3`);
+    progress.querySelectorAll('.progress-dot').forEach((dot, index) => {
+      if (index === view.step) {
+        dot.dataset.on = 'true';
+      } else {
+        delete dot.dataset.on;
+      }
+    });
+
+    const ring = byId('onboardingRing');
+    ring.dataset.face = !interrupted && view.face ? 'true' : 'false';
+    ring.setAttribute('aria-busy', startup !== null ? 'true' : 'false');
+    byId('onboardingLoader').hidden = startup === null;
+    byId('onboardingIcon').hidden = interrupted || !view.icon;
+
+    const title = byId('onboardingTitle');
+    if (interrupted) {
+      title.textContent = copy[startup !== null ? startup.title : 'startupFailedTitle'];
+    } else if (Array.isArray(view.title)) {
+      const [before, emphasised, after] = view.title.map((key) => copy[key]);
+      const emphasis = document.createElement('em');
+      emphasis.textContent = emphasised;
+      title.replaceChildren(before, emphasis, after);
+    } else {
+      title.textContent = copy[view.title];
+    }
+
+    const textKey = startup !== null ? startup.text : bootFailed ? 'connectionError' : view.text;
+    showText(byId('onboardingText'), textKey);
+    byId('onboardingPoints').hidden = interrupted || !view.points;
+    byId('onboardingDenied').hidden = !view.link;
+    const signalKey = startup !== null ? 'starting' : bootFailed ? 'attention' : view.signal;
+    showText(byId('onboardingSignal'), signalKey);
+
+    const locked = busy || !detectionReady;
+    showChoice(byId('onboardingSkip'), view.skip, locked);
+    showChoice(byId('onboardingPrimary'), interrupted ? null : view.primary, locked);
   }
 
+  function showText(element, key) {
+    element.hidden = key === null;
+    element.textContent = key === null ? '' : copy[key];
+  }
+
+  // A button of the introduction: its label and the action a click runs, or hidden.
+  function showChoice(button, choice, locked) {
+    button.hidden = choice === null;
+    button.disabled = locked;
+    if (choice !== null) {
+      button.dataset.action = choice.action;
+      button.textContent = copy[choice.label];
+    }
+  }
+
+  // To the permission step with what the shell knows of the camera permission. Not an action: it
+  // only asks, so it neither waits for nor blocks one.
+  async function enterPermission() {
+    try {
+      const answer = await invoke('native_camera_authorization');
+      if ([0, 1, 2].includes(answer)) {
+        cameraAuthorization = answer;
+      }
+    } catch {
+      // Without an answer the introduction goes on with what it knew.
+    }
+    if (state.status === 4) {
+      cameraAuthorization = 2;
+    }
+    onboardingStep = 1;
+    render();
+  }
+
+  // After a start, true when detection did not come up: denied, or the start did not take.
+  function startRefused() {
+    if (state.status === 4) {
+      cameraAuthorization = 2;
+    }
+    return state.status === 4 || (state.status === 0 && state.enabled === false);
+  }
+
+  // Starts the camera; the check follows once the start took.
+  async function allowCamera() {
+    await perform(() => invoke('native_start', config()), true);
+    if (!startRefused()) {
+      onboardingStep = 2;
+    }
+    render();
+  }
+
+  // The camera is allowed already: resume a paused detection or start a stopped one, then check.
+  async function continueAllowed() {
+    if (state.status === 3) {
+      await perform(() => invoke('native_control', {action: 'pause'}), true);
+    } else if (!MacOnboarding.cameraRunning(state.status)) {
+      await perform(() => invoke('native_start', config()), true);
+      if (startRefused()) {
+        render();
+        return;
+      }
+    }
+    onboardingStep = 2;
+    render();
+  }
+
+  // Hides the introduction for this page load only; the next load shows it again.
+  function postponeOnboarding() {
+    onboardingVisible = false;
+    render();
+  }
+
+  // Ends the introduction for good. Without `force` only while the face is seen right now.
+  function finishOnboarding(force) {
+    if (!force && !MacOnboarding.faceSeen(state.status)) {
+      return;
+    }
+    onboardingVisible = false;
+    save(ONBOARDING_KEY, 'done');
+    clearPreview();
+    render();
+  }
+
+  function onOnboardingChoice(event) {
+    if (busy || !detectionReady) {
+      return;
+    }
+    const button = event.currentTarget;
+    switch (button.dataset.action) {
+      case 'next':
+        enterPermission();
+        break;
+      case 'later':
+        postponeOnboarding();
+        break;
+      case 'finish':
+        finishOnboarding(button.id === 'onboardingSkip');
+        break;
+      case 'allow':
+      case 'retry':
+        allowCamera();
+        break;
+      case 'confirm':
+        continueAllowed();
+        break;
+    }
+  }
+
+  // The settings view's "Einführung erneut ansehen": from the welcome, knowing nothing yet.
   function showIntroductionAgain() {
-    // The introduction starts again from its first step here once it has steps.
+    onboardingVisible = true;
+    onboardingStep = 0;
+    cameraAuthorization = null;
+    tab('focus');
+  }
+
+  function attachOnboardingHandlers() {
+    byId('onboardingSkip').addEventListener('click', onOnboardingChoice);
+    byId('onboardingPrimary').addEventListener('click', onOnboardingChoice);
+    const link = byId('onboardingSettings');
+    link.href = MacOnboarding.settingsURL;
+    // The page never leaves itself: the shell opens the desktop's privacy settings.
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      invoke('native_open_camera_settings').catch(() => {});
+    });
   }
 
   // ============================================================================ Review view
 
+  // The last drawable payload, the day shown, and when the last fetch started (ms).
+  let reviewData = null;
+  let selectedDay = null;
   let lastReview = 0;
 
-  async function fetchReview() {
+  // A payload is drawn only with its current day and its recorded days.
+  function isReview(data) {
+    return typeof data === 'object' && data !== null && typeof data.today === 'string' &&
+           typeof data.days === 'object' && data.days !== null && !Array.isArray(data.days);
+  }
+
+  // Not an action: it neither waits for nor blocks one, and fetches may overlap.
+  async function refreshReview() {
     lastReview = Date.now();
     try {
-      await invoke('native_review');
+      const data = JSON.parse(await invoke('native_review'));
+      // A payload without days keeps the last one, so that the view and its buttons agree.
+      if (isReview(data)) {
+        reviewData = data;
+      }
+      renderReview();
     } catch {
-      // The review keeps what it showed; the next fetch tries again.
+      showError('connectionError');
     }
   }
 
+  // A day's record with every number usable; a day without one has none of anything, and hours
+  // that are not 24 counts show no moments.
+  function reviewDay(record) {
+    const day = typeof record === 'object' && record !== null ? record : {};
+    const number = (value) => (Number.isFinite(value) ? value : 0);
+    const hourly = Array.isArray(day.hourly) && day.hourly.length === 24 ? day.hourly : [];
+    return {
+      moments: number(day.moments),
+      observedSeconds: number(day.observedSeconds),
+      calmSeconds: number(day.calmSeconds),
+      longestQuietSeconds: number(day.longestQuietSeconds),
+      hourly: Array.from({length: 24}, (_, hour) => Math.max(0, Math.floor(number(hourly[hour])))),
+    };
+  }
+
+  // One hour of the chart: a focusable slot with a dot per moment, at most six; the sixth stands
+  // for the rest when there are more.
+  function hourSlot(hour, count, tip) {
+    const slot = document.createElement('span');
+    slot.className = 'hour-slot';
+    slot.tabIndex = 0;
+    slot.style.setProperty('--at', String(hour));
+    slot.title = tip;
+    slot.dataset.tip = tip;
+    slot.setAttribute('aria-label', tip);
+    slot.dataset.count = String(count);
+    for (let index = 0; index < Math.min(count, 6); index += 1) {
+      const dot = document.createElement('span');
+      dot.className = count > 6 && index === 5 ? 'moment-dot more' : 'moment-dot';
+      slot.append(dot);
+    }
+    return slot;
+  }
+
+  function hourAxis() {
+    return [0, 6, 12, 18, 24].map((hour) => {
+      const label = document.createElement('span');
+      label.textContent = `${String(hour).padStart(2, '0')}:00`;
+      label.style.setProperty('--at', String(hour));
+      if (hour === 0) {
+        label.dataset.edge = 'start';
+      } else if (hour === 24) {
+        label.dataset.edge = 'end';
+      }
+      return label;
+    });
+  }
+
   function renderReview() {
-    // The review's day, tiles and chart are drawn here once it has them.
+    if (!isReview(reviewData)) {
+      return;
+    }
+    const days = MacReview.days(reviewData);
+    if (!days.includes(selectedDay)) {
+      selectedDay = reviewData.today;
+    }
+    const index = days.indexOf(selectedDay);
+    byId('reviewDateLabel').textContent =
+        MacReview.label(copy, selectedDay, reviewData.today, locale);
+    byId('reviewPrev').disabled = index === days.length - 1;
+    byId('reviewNext').disabled = index === 0;
+
+    const day = reviewDay(Object.hasOwn(reviewData.days, selectedDay)
+                              ? reviewData.days[selectedDay] : null);
+    const observed = duration(day.observedSeconds);
+    byId('reviewSummary').textContent = MacReview.summary(copy, day, observed);
+    byId('observedTime').textContent = observed;
+    byId('quietTime').textContent = duration(day.calmSeconds);
+    byId('longestPhase').textContent =
+        copy.longestPhase.replace('{time}', duration(day.longestQuietSeconds));
+
+    const tips = day.hourly.map((count, hour) => MacReview.hourTip(copy, hour, count));
+    const bars = byId('hourBars');
+    bars.replaceChildren(...day.hourly.flatMap(
+        (count, hour) => (count > 0 ? [hourSlot(hour, count, tips[hour])] : [])));
+    bars.setAttribute('aria-label', tips.join(', '));
+    byId('hourLabels').replaceChildren(...hourAxis());
+    byId('reviewInsight').textContent = MacReview.insight(copy, day.hourly);
   }
 
   function labelReview() {
-    // The review's information button is labelled here once it has one.
+    const info = byId('quietInfo');
+    info.title = copy.quietInfo;
+    info.setAttribute('aria-label', copy.quietInfoLabel);
+    byId('reviewPrev').setAttribute('aria-label', copy.reviewPrev);
+    byId('reviewNext').setAttribute('aria-label', copy.reviewNext);
+  }
+
+  // Moves to an older (+1) or newer (-1) day of the list, when there is one; draws without a
+  // fetch.
+  function moveDay(offset) {
+    if (!isReview(reviewData)) {
+      return;
+    }
+    const days = MacReview.days(reviewData);
+    const index = days.indexOf(selectedDay);
+    if (index >= 0 && index + offset >= 0 && index + offset < days.length) {
+      selectedDay = days[index + offset];
+      renderReview();
+    }
+  }
+
+  function attachReviewHandlers() {
+    byId('reviewPrev').addEventListener('click', () => moveDay(1));
+    byId('reviewNext').addEventListener('click', () => moveDay(-1));
   }
 
   // ============================================================================ Settings view
@@ -863,7 +1350,7 @@
       byId(buttonId).setAttribute('aria-pressed', view === target ? 'true' : 'false');
     }
     if (target === 'review') {
-      fetchReview();
+      refreshReview();
     }
     render();
   }
@@ -901,6 +1388,8 @@
     }
     byId('language').addEventListener('click', switchLanguage);
     attachFocusHandlers();
+    attachOnboardingHandlers();
+    attachReviewHandlers();
     attachSettingsHandlers();
     document.addEventListener('keydown', onKey);
     document.addEventListener('visibilitychange', onVisibilityOrFocus);

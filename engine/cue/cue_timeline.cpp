@@ -8,17 +8,25 @@ namespace {
 
 constexpr double kMinFade = 0.05;
 constexpr double kReducedMotionFade = 0.15;
+// No phase lasts longer than this: a full-screen cue must always end soon, and every figure
+// derived from the phases (the total, the key times, the safety timer) stays finite.
+constexpr double kLongestPhase = 60.0;
 
 double clamp_fade(double seconds, bool reduceMotion) {
-    const double fade = std::isfinite(seconds) ? std::max(seconds, kMinFade) : kMinFade;
+    const double fade =
+        std::isfinite(seconds) ? std::clamp(seconds, kMinFade, kLongestPhase) : kMinFade;
     return reduceMotion ? std::min(fade, kReducedMotionFade) : fade;
+}
+
+double clamp_hold(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0 ? std::min(seconds, kLongestPhase) : 0.0;
 }
 
 }  // namespace
 
 CueTimeline::CueTimeline(double fadeIn, double hold, double fadeOut, bool reduceMotion)
     : fadeIn_{clamp_fade(fadeIn, reduceMotion)},
-      hold_{std::isfinite(hold) && hold >= 0 ? hold : 0.0},
+      hold_{clamp_hold(hold)},
       fadeOut_{clamp_fade(fadeOut, reduceMotion)} {}
 
 std::array<double, 4> CueTimeline::keyTimes() const {

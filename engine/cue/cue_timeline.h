@@ -4,8 +4,9 @@
 
 namespace morvi {
 
-// The three phases of a cue in seconds, clamped so that every cue is visible and finite in
-// shape, and the four-point keyframe curve that every animated property of a cue follows.
+// The three phases of a cue in seconds, clamped so that every cue is visible, none lasts longer
+// than a minute per phase, and every figure stays finite; and the four-point keyframe curve that
+// every animated property of a cue follows.
 class CueTimeline {
   public:
     CueTimeline(double fadeIn, double hold, double fadeOut, bool reduceMotion);

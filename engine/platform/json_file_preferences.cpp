@@ -1,6 +1,5 @@
 #include "platform/json_file_preferences.h"
 
-#include <cerrno>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -11,6 +10,8 @@
 #include "platform/app_support.h"
 #include "platform/log.h"
 #include "platform/preference_json.h"
+#include "platform/private_folder.h"
+#include "platform/store_file.h"
 
 namespace morvi {
 
@@ -20,10 +21,6 @@ struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-    void operator()(void* memory) const { g_free(memory); }
-};
 
 std::string utc_stamp() {
     const std::time_t now = std::time(nullptr);
@@ -38,77 +35,113 @@ void warn(const std::filesystem::path& file, std::string_view what) {
     log_warning("preferences " + file.string() + ": " + std::string(what));
 }
 
-}  // namespace
-
-std::filesystem::path JsonFilePreferences::default_file() {
-    return morvi_support_folder() / "preferences.json";
+void remove_leftovers(const std::filesystem::path& file) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    if (const int removed = remove_stale_temporaries(file, now); removed > 0) {
+        warn(file, "removed " + std::to_string(removed) +
+                       " temporary file(s) an interrupted save left behind");
+    }
 }
 
-JsonFilePreferences::JsonFilePreferences(std::filesystem::path file) : file_(std::move(file)) {
+}  // namespace
+
+std::optional<std::filesystem::path> JsonFilePreferences::defaultFile() {
+    auto folder = morvi_support_folder();
+    if (!folder)
+        return std::nullopt;
+    return *folder / "preferences.json";
+}
+
+JsonFilePreferences::JsonFilePreferences(std::optional<std::filesystem::path> file)
+    : file_(std::move(file)) {
     load();
 }
 
 void JsonFilePreferences::load() {
-    gchar* raw = nullptr;
-    gsize length = 0;
-    GError* raw_error = nullptr;
-    const bool read = g_file_get_contents(file_.c_str(), &raw, &length, &raw_error);
-    std::unique_ptr<gchar, GFree> contents(raw);
-    ErrorPtr error(raw_error);
-    if (!read) {
-        if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-            set_aside(std::string("cannot be read: ") + error->message);
-        }
+    if (!file_) {
+        log_warning("preferences: there is no home folder; settings last for this run only");
         return;
     }
-    const auto document = nlohmann::json::parse(raw, raw + length, nullptr, false);
+    // Saves go to the end of a link, so their leftovers lie beside that file.
+    remove_leftovers(*file_);
+    if (const auto target = write_target(*file_); target && *target != *file_)
+        remove_leftovers(*target);
+
+    const StoreFileContents contents = read_store_file(*file_, kLargestFile);
+    if (contents.outcome == StoreFileContents::Outcome::Missing)
+        return;
+    if (contents.outcome == StoreFileContents::Outcome::Refused) {
+        setAside(contents.problem);
+        return;
+    }
+    const auto& bytes = contents.bytes;
+    const auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
-        set_aside("is not a JSON object");
+        setAside("is not a JSON object");
         return;
     }
     for (const auto& [key, json] : document.items()) {
         if (auto value = preference_from_json(json)) {
             values_.insert_or_assign(key, std::move(*value));
         } else {
-            warn(file_, "skipped \"" + key + "\", a value of unknown shape");
+            warn(*file_, "skipped \"" + key + "\", a value of unknown shape");
         }
     }
 }
 
-void JsonFilePreferences::set_aside(std::string_view reason) {
-    const std::string base = file_.string() + ".corrupt-" + utc_stamp();
+// Renames whatever is at the name, a link included (its target stays untouched), so that the
+// next save cannot overwrite it.
+void JsonFilePreferences::setAside(std::string_view reason) {
+    const std::string base = file_->string() + ".corrupt-" + utc_stamp();
     std::filesystem::path aside = base;
     std::error_code error;
     for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
         aside = base + "-" + std::to_string(n);
     }
-    std::filesystem::rename(file_, aside, error);
+    std::filesystem::rename(*file_, aside, error);
     if (error) {
-        warn(file_, std::string(reason) +
-                        "; starting empty, but it could not be moved aside: " + error.message());
+        warn(*file_, std::string(reason) +
+                         "; starting empty, but it could not be moved aside: " + error.message());
     } else {
-        warn(file_,
+        warn(*file_,
              std::string(reason) + "; starting empty, the file is kept as " + aside.string());
     }
 }
 
 bool JsonFilePreferences::set(std::string_view key, PreferenceValue value) {
     if (auto problem = json_cannot_hold(key, value)) {
-        warn(file_, "not storing \"" + std::string(key) + "\": " + *problem);
+        warn(file_.value_or("preferences.json"),
+             "not storing \"" + std::string(key) + "\": " + *problem);
         return false;
     }
     return MemoryPreferences::set(key, std::move(value));
 }
 
 bool JsonFilePreferences::persist(const Values& values) {
+    if (!file_)
+        return false;
     auto document = nlohmann::json::object();
     for (const auto& [key, value] : values)
         document[key] = preference_to_json(value);
     const std::string text = document.dump(2) + "\n";
+    // What the next start would refuse to read must not replace a file it can read.
+    if (text.size() > kLargestFile) {
+        warn(*file_,
+             "not written: it would be larger than " + std::to_string(kLargestFile) + " bytes");
+        return false;
+    }
 
-    const std::filesystem::path folder = file_.parent_path();
-    if (!folder.empty() && g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-        warn(file_, std::string("cannot create its folder: ") + g_strerror(errno));
+    const std::filesystem::path folder = file_->parent_path();
+    if (!folder.empty()) {
+        if (const auto error = make_private_folder(folder)) {
+            warn(*file_, "cannot create its folder: " + error.message());
+            return false;
+        }
+    }
+    // A link at the name stays a link: its target is what gets replaced.
+    const auto target = write_target(*file_);
+    if (!target) {
+        warn(*file_, "not written: its symbolic link cannot be followed");
         return false;
     }
     // Temporary file, fsync, rename over the old file, fsync of the folder.
@@ -116,11 +149,11 @@ bool JsonFilePreferences::persist(const Values& values) {
         G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
     GError* raw_error = nullptr;
     const bool written =
-        g_file_set_contents_full(file_.c_str(), text.data(), static_cast<gssize>(text.size()),
+        g_file_set_contents_full(target->c_str(), text.data(), static_cast<gssize>(text.size()),
                                  kAtomicDurable, 0600, &raw_error);
     ErrorPtr error(raw_error);
     if (!written) {
-        warn(file_, std::string("cannot be written: ") + error->message);
+        warn(*file_, std::string("cannot be written: ") + error->message);
         return false;
     }
     return true;

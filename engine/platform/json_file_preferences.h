@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "platform/memory_preferences.h"
 
@@ -8,16 +10,24 @@ namespace morvi {
 
 // Preferences kept in one JSON file. Every change rewrites the whole file through a temporary
 // file in the same folder (fsynced, renamed over the old one, folder fsynced), so a crash leaves
-// either the old file or the new one.
+// either the old file or the new one; temporary files that a crash left behind are removed at
+// the next start. A symbolic link at the file's name stays: the file it leads to is rewritten,
+// through a temporary file in that file's folder.
 //
-// A file that cannot be read or parsed is moved aside (`<name>.corrupt-<UTC time>`) rather than
-// overwritten later, and the store starts empty; an entry of unknown shape is skipped.
+// Only a regular file of at most `kLargestFile` bytes is read. Anything else at the file's name
+// (a file that cannot be read or parsed, a larger one, a folder, a FIFO, a device) is moved
+// aside (`<name>.corrupt-<UTC time>`) rather than overwritten later, and the store starts empty;
+// an entry of unknown shape is skipped. Without a file (no home folder) the preferences live for
+// this run only.
 class JsonFilePreferences final : public MemoryPreferences {
   public:
-    // `<application support>/Morvi/preferences.json`
-    static std::filesystem::path default_file();
+    // Far beyond what the preferences grow to in decades; a larger file is not Morvi's.
+    static constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
 
-    explicit JsonFilePreferences(std::filesystem::path file = default_file());
+    // `<application support>/Morvi/preferences.json`; nothing when there is no home folder.
+    static std::optional<std::filesystem::path> defaultFile();
+
+    explicit JsonFilePreferences(std::optional<std::filesystem::path> file = defaultFile());
 
     // Refuses, changing nothing, what the file could not hold: a non-finite double, or text or a
     // key that is not UTF-8.
@@ -28,9 +38,9 @@ class JsonFilePreferences final : public MemoryPreferences {
 
   private:
     void load();
-    void set_aside(std::string_view reason);
+    void setAside(std::string_view reason);
 
-    std::filesystem::path file_;
+    std::optional<std::filesystem::path> file_;
 };
 
 }  // namespace morvi

@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "review/local_calendar.h"
+#include "review/review_history.h"
 
 namespace morvi {
 
@@ -15,31 +16,44 @@ namespace {
 constexpr double kMaxGapSeconds = 1.0;
 constexpr double kSaveIntervalSeconds = 5.0;
 
-std::map<std::string, ReviewDay> loadDays(const Preferences& defaults) {
-    std::map<std::string, ReviewDay> days;
-    const auto data = defaults.get_data(ReviewStore::key);
-    if (!data)
-        return days;
-    const auto stored = nlohmann::json::parse(data->begin(), data->end(), nullptr,
-                                              /*allow_exceptions=*/false);
-    if (!stored.is_object()) {
-        log_warning("review statistics unreadable; starting empty");
-        return days;
+// The first "<key>.unreadable-<n>" that holds nothing yet.
+std::string freeAsideKey(const Preferences& defaults) {
+    const std::string base = std::string(ReviewStore::key) + ".unreadable-";
+    for (int n = 1;; ++n) {
+        std::string candidate = base + std::to_string(n);
+        if (!defaults.contains(candidate))
+            return candidate;
     }
-    // One damaged day must not cost the user every other day of history.
-    for (const auto& [day, value] : stored.items()) {
-        if (auto record = decodeReviewDay(value)) {
-            days.emplace(day, *record);
-        } else {
-            log_warning("review statistics: dropped unreadable day " + day);
-        }
-    }
-    return days;
 }
 
 }  // namespace
 
-ReviewStore::ReviewStore(Preferences& defaults) : defaults_(defaults), days_(loadDays(defaults)) {}
+ReviewStore::ReviewStore(Preferences& defaults) : defaults_(defaults) {
+    auto stored = defaults_.get(key);
+    if (!stored)
+        return;
+    ReviewHistory history = readReviewHistory(*stored);
+    days_ = std::move(history.days);
+    if (!history.problem)
+        return;
+    // The next save replaces the stored value, so the whole of it is kept under a key of its own
+    // first: a later version or a person can still recover what could not be read here.
+    const std::string asideKey = freeAsideKey(defaults_);
+    log_warning("review statistics cannot be read whole (" + *history.problem + "); " +
+                std::to_string(days_.size()) +
+                " readable day(s) kept, the stored value is kept as \"" + asideKey + "\"");
+    unsavedAside_ = Aside{asideKey, std::move(*stored)};
+    keepAside();
+}
+
+bool ReviewStore::keepAside() {
+    if (!unsavedAside_)
+        return true;
+    if (!defaults_.set(unsavedAside_->key, unsavedAside_->value))
+        return false;
+    unsavedAside_.reset();
+    return true;
+}
 
 void ReviewStore::sample(double now, Clock::WallTime date, bool valid, bool quiet, bool moment) {
     const LocalTime local = localTime(date);
@@ -89,11 +103,14 @@ void ReviewStore::interrupt() {
 }
 
 void ReviewStore::save() {
+    // Nothing replaces the stored value before it is safely kept aside.
+    if (!keepAside())
+        return;
     const std::string text = nlohmann::json(days_).dump();
     Bytes bytes(text.begin(), text.end());
     // The watchdog interrupts every second while frames are stale; an idle app must not rewrite
     // its preferences that often.
-    if (defaults_.get_data(key) == bytes)
+    if (defaults_.getData(key) == bytes)
         return;
     defaults_.set(key, std::move(bytes));
 }

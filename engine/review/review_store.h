@@ -19,7 +19,10 @@ class ReviewStore {
   public:
     static constexpr std::string_view key = "morvi.native.review.v1";
 
-    // Reads the recorded days. A stored day that cannot be read is dropped; the others stay.
+    // Reads the recorded days. When the stored value cannot be read whole (not data, not JSON,
+    // not an object, a day that cannot be read), every day that can be read is kept, and the
+    // stored value itself is kept unchanged under "<key>.unreadable-<n>" (the first free n)
+    // before any save replaces it; until that copy is in the preferences, nothing is saved.
     explicit ReviewStore(Preferences& defaults);
 
     // One analysed frame. `now` is monotonic seconds, `date` the frame's wall time (its local
@@ -46,11 +49,20 @@ class ReviewStore {
         bool quiet;
     };
 
+    struct Aside {
+        std::string key;
+        PreferenceValue value;
+    };
+    // Stores the unreadable value under its own key if that is still due; false while it could
+    // not be stored.
+    bool keepAside();
+
     Preferences& defaults_;
     std::map<std::string, ReviewDay> days_;
     std::optional<Previous> previous_;
     double quietSeconds_ = 0;
     double lastSave_ = 0;
+    std::optional<Aside> unsavedAside_;
 };
 
 }  // namespace morvi

@@ -41,7 +41,22 @@ INSTANTIATE_TEST_SUITE_P(
         ClampCase{kNaN, 1, 0, true, 0.05, 1, 0.05},
         // A hold that is negative or not finite is none.
         ClampCase{0.5, -1, 0.5, false, 0.5, 0, 0.5}, ClampCase{0.5, kNaN, 0.5, false, 0.5, 0, 0.5},
-        ClampCase{0.5, kInf, 0.5, false, 0.5, 0, 0.5}));
+        ClampCase{0.5, kInf, 0.5, false, 0.5, 0, 0.5},
+        // Huge but finite phases end within a minute each.
+        ClampCase{1e308, 1e308, 1e308, false, 60, 60, 60},
+        ClampCase{0.65, 61, 0.65, false, 0.65, 60, 0.65},
+        ClampCase{1e308, 1e305, 90, true, 0.15, 60, 0.15}));
+
+TEST(CueTimeline, HugeRequestsStillGiveFiniteFigures) {
+    // As the panel receives them: milliseconds divided by 1000.
+    const double huge = std::numeric_limits<double>::max();
+    const CueTimeline t{huge / 1000, huge / 1000, huge / 1000, false};
+    EXPECT_EQ(t.total(), 180.0);
+    EXPECT_TRUE(std::isfinite(t.total() * 1000));
+    for (const double k : t.keyTimes())
+        EXPECT_TRUE(std::isfinite(k));
+    EXPECT_EQ(t.keyTimes(), (std::array{0.0, 1.0 / 3, 2.0 / 3, 1.0}));
+}
 
 TEST(CueTimeline, KeyTimes) {
     const CueTimeline t{0.65, 1, 0.65, false};

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "preferences_file_fixture.h"
+
 namespace morvi {
 namespace {
 
@@ -26,44 +28,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
-class JsonFilePreferencesTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "morvi-prefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        file = dir / "Morvi" / "preferences.json";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void write(const fs::path& path, const std::string& text) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    std::vector<std::string> names_in(const fs::path& folder) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-    std::vector<fs::path> set_aside_files() const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-            if (entry.path().filename().string().starts_with("preferences.json.corrupt-")) {
-                found.push_back(entry.path());
-            }
-        }
-        return found;
-    }
-
-    fs::path dir;
-    fs::path file;
-};
+using JsonFilePreferencesTest = PreferencesFileTest;
 
 struct Entry {
     std::string key;
@@ -114,7 +79,7 @@ TEST_F(JsonFilePreferencesTest, RemovingAKeyIsWrittenToo) {
     }
     JsonFilePreferences reopened(file);
     EXPECT_FALSE(reopened.contains("gone"));
-    EXPECT_EQ(reopened.get_integer("kept"), 7);
+    EXPECT_EQ(reopened.getInteger("kept"), 7);
 }
 
 TEST_F(JsonFilePreferencesTest, RefusesWhatTheFileCannotHoldAndChangesNothing) {
@@ -126,14 +91,14 @@ TEST_F(JsonFilePreferencesTest, RefusesWhatTheFileCannotHoldAndChangesNothing) {
     JsonFilePreferences prefs(file);
     ASSERT_TRUE(prefs.set("ratio", 0.5));
     const std::string before = read(file);
-    const int writes = prefs.write_count();
+    const int writes = prefs.writeCount();
 
     for (const auto& entry : refused) {
         EXPECT_FALSE(prefs.set(entry.key, entry.value)) << entry.key;
     }
-    EXPECT_EQ(prefs.get_double("ratio"), 0.5);
+    EXPECT_EQ(prefs.getDouble("ratio"), 0.5);
     EXPECT_FALSE(prefs.contains("\xc3"));
-    EXPECT_EQ(prefs.write_count(), writes);
+    EXPECT_EQ(prefs.writeCount(), writes);
     EXPECT_EQ(read(file), before);
 }
 
@@ -163,7 +128,7 @@ TEST_F(JsonFilePreferencesTest, AWriteThatCannotReachTheDiskIsReportedButKeptFor
     const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(stored);
-    EXPECT_EQ(prefs.get_double("volume"), 0.25);
+    EXPECT_EQ(prefs.getDouble("volume"), 0.25);
     EXPECT_THAT(log, HasSubstr("preferences.json"));
 }
 
@@ -205,7 +170,7 @@ TEST_F(JsonFilePreferencesTest, AFailedTemporaryWriteLeavesTheOldFileWhole) {
     EXPECT_THAT(names_in(file.parent_path()), UnorderedElementsAre("preferences.json"))
         << "a temporary file was left behind";
     JsonFilePreferences reopened(file);
-    EXPECT_EQ(reopened.get_integer("small"), 1);
+    EXPECT_EQ(reopened.getInteger("small"), 1);
     EXPECT_FALSE(reopened.contains("big"));
 }
 
@@ -228,7 +193,7 @@ TEST_P(JsonFilePreferencesCorruptTest, IsKeptAsideAndNeverOverwritten) {
         JsonFilePreferences prefs(file);
         EXPECT_FALSE(prefs.contains("on"));
         ASSERT_TRUE(prefs.set("on", true));
-        EXPECT_EQ(JsonFilePreferences(file).get_bool("on"), true);
+        EXPECT_EQ(JsonFilePreferences(file).getBool("on"), true);
         // Both bad files stay, even when they were found within the same second.
         const auto aside = set_aside_files();
         ASSERT_EQ(aside.size(), static_cast<std::size_t>(round));

@@ -3,6 +3,9 @@
 #include <limits>
 #include <string>
 
+#include <vector>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,7 +24,7 @@ class ReviewStorageTest : public LocalTimeZoneTest {
         preferences.set(ReviewStore::key, Bytes(text.begin(), text.end()));
     }
     json stored() const {
-        const auto data = preferences.get_data(ReviewStore::key);
+        const auto data = preferences.getData(ReviewStore::key);
         EXPECT_TRUE(data.has_value());
         return data ? json::parse(data->begin(), data->end()) : json();
     }
@@ -162,6 +165,121 @@ TEST_F(ReviewStorageTest, UnreadableValueStartsEmptyAndIsReplacedByTheNextSave) 
     }
 }
 
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+struct UnreadableCase {
+    const char* name;
+    PreferenceValue stored;
+    std::vector<std::string> keptDays;
+    const char* problem;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnreadableReview : public ReviewStorageTest,
+                         public ::testing::WithParamInterface<UnreadableCase> {};
+
+constexpr const char* kFirstAside = "morvi.native.review.v1.unreadable-1";
+
+TEST_P(UnreadableReview, IsKeptAsideWholeLoggedAndItsReadableDaysKept) {
+    const UnreadableCase& c = GetParam();
+    preferences.set(ReviewStore::key, c.stored);
+
+    ::testing::internal::CaptureStderr();
+    ReviewStore store(preferences);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(log, ::testing::HasSubstr(c.problem));
+    EXPECT_THAT(log, ::testing::HasSubstr(kFirstAside));
+    std::vector<std::string> days;
+    for (const auto& [day, record] : store.days())
+        days.push_back(day);
+    EXPECT_EQ(days, c.keptDays);
+    EXPECT_EQ(preferences.get(kFirstAside), c.stored);
+
+    // Saving goes on; the copy stays as it was, and a later damage gets a copy of its own.
+    store.sample(1000.0, afternoon, false, false, true);
+    EXPECT_EQ(stored().at("2026-01-15").at("moments"), 1);
+    EXPECT_EQ(stored().size(), c.keptDays.size() + 1);
+    preferences.set(ReviewStore::key, c.stored);
+    ::testing::internal::CaptureStderr();
+    ReviewStore again(preferences);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(preferences.get("morvi.native.review.v1.unreadable-2"), c.stored);
+    EXPECT_EQ(preferences.get(kFirstAside), c.stored);
+}
+
+const std::string kGoodDay = R"("2026-01-10":{"moments":3,"observedSeconds":120.5})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnreadableReview,
+    ::testing::Values(
+        UnreadableCase{"NotJson", bytesOf("not json"), {}, "not JSON"},
+        UnreadableCase{"Truncated",
+                       bytesOf("{" + kGoodDay + ",\"2026-01-11\":{\"mom"),
+                       {"2026-01-10"},
+                       "not JSON"},
+        UnreadableCase{"DamagedFurtherOn",
+                       bytesOf("{" + kGoodDay + R"(,"2026-01-11":{"moments":1,"hourly":[1,2]},)" +
+                               R"("2026-01-12":{"calmSeconds":1e400}})"),
+                       {"2026-01-10", "2026-01-11"},
+                       "not JSON"},
+        UnreadableCase{"Empty", Bytes{}, {}, "not JSON"},
+        UnreadableCase{"Array", bytesOf("[1,2,3]"), {}, "not a JSON object"},
+        UnreadableCase{"JsonText", bytesOf("\"2026-01-15\""), {}, "not a JSON object"},
+        UnreadableCase{
+            "TextWithDays", std::string("{" + kGoodDay + "}"), {"2026-01-10"}, "text, not data"},
+        UnreadableCase{"TextNotJson", std::string("garbage"), {}, "not JSON"},
+        UnreadableCase{"Boolean", true, {}, "a Boolean, not data"},
+        UnreadableCase{"Number", std::int64_t{42}, {}, "a number, not data"},
+        UnreadableCase{"OneDayWrong",
+                       bytesOf("{" + kGoodDay + R"(,"2026-01-11":{"moments":"3"}})"),
+                       {"2026-01-10"},
+                       "2026-01-11"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Refuses to store the kept-aside copy until told otherwise, as a full disk would.
+class RefusingPreferences : public MemoryPreferences {
+  public:
+    bool set(std::string_view key, PreferenceValue value) override {
+        if (refuseAside && key.find(".unreadable-") != std::string_view::npos)
+            return false;
+        return MemoryPreferences::set(key, std::move(value));
+    }
+    bool refuseAside = true;
+};
+
+TEST_F(ReviewStorageTest, NothingIsSavedUntilTheUnreadableValueIsKeptAside) {
+    RefusingPreferences refusing;
+    const PreferenceValue damaged = bytesOf("[\"damaged\"]");
+    refusing.set(ReviewStore::key, damaged);
+    ::testing::internal::CaptureStderr();
+    ReviewStore store(refusing);
+    ::testing::internal::GetCapturedStderr();
+
+    store.sample(1000.0, afternoon, false, false, true);
+    store.interrupt();
+    EXPECT_EQ(refusing.get(ReviewStore::key), damaged);
+
+    refusing.refuseAside = false;
+    store.interrupt();
+    EXPECT_EQ(refusing.get(kFirstAside), damaged);
+    const auto saved = refusing.getData(ReviewStore::key);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(json::parse(saved->begin(), saved->end()).at("2026-01-15").at("moments"), 1);
+}
+
+TEST_F(ReviewStorageTest, AWholeValueIsNotCopied) {
+    storeText("{" + kGoodDay + "}");
+    ReviewStore store(preferences);
+    EXPECT_EQ(store.days().size(), 1u);
+    EXPECT_FALSE(preferences.contains(kFirstAside));
+}
+
 TEST_F(ReviewStorageTest, CountsAtTheLimitDoNotOverflow) {
     const auto max = std::numeric_limits<std::int64_t>::max();
     storeText(
@@ -183,24 +301,24 @@ TEST_F(ReviewStorageTest, SavesEveryFiveSecondsOfSamplingAndAtEachMoment) {
         store.sample(1000.0 + second, plusSeconds(afternoon, second), true, true, second == 7);
     }
     // At 0 s, 5 s and the moment at 7 s, from which the next five seconds count.
-    EXPECT_EQ(preferences.write_count(), 3);
+    EXPECT_EQ(preferences.writeCount(), 3);
 }
 
 TEST_F(ReviewStorageTest, SavingWhatIsAlreadyStoredWritesNothing) {
     ReviewStore store(preferences);
     store.sample(1000.0, afternoon, true, true, true);
-    const int afterMoment = preferences.write_count();
+    const int afterMoment = preferences.writeCount();
 
     // Stale frames: the watchdog interrupts every second and invalid samples keep coming.
     for (int second = 1; second <= 30; ++second) {
         store.interrupt();
         store.sample(1000.0 + second, plusSeconds(afternoon, second), false, false, false);
     }
-    EXPECT_EQ(preferences.write_count(), afterMoment);
+    EXPECT_EQ(preferences.writeCount(), afterMoment);
 
     // A real change is written again.
     store.sample(1031.0, afternoon, false, false, true);
-    EXPECT_EQ(preferences.write_count(), afterMoment + 1);
+    EXPECT_EQ(preferences.writeCount(), afterMoment + 1);
 }
 
 }  // namespace

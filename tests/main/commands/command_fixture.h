@@ -10,6 +10,7 @@
 #include "commands/command_clock.h"
 #include "fw/fake/fake_host.h"
 #include "main/commands/recording_engine.h"
+#include "main/support/configured_host.h"
 #include "state/diagnostic_state.h"
 #include "state/native_state.h"
 #include "state/spike_state.h"
@@ -19,11 +20,11 @@ namespace morvi::test {
 inline const std::filesystem::path kCsvPath =
     "/home/u/Library/Application Support/Morvi/Diagnostics/morvi-alpha-log-20261210-174322.csv";
 
-// A fake host with the records the commands work on, a visible main window, a hidden overlay
-// window, a recording engine and clocks the test sets.
+// A fake host with the application's configuration, the records the commands work on, a visible
+// main window, a hidden overlay window, a recording engine and clocks the test sets.
 class CommandFixture : public ::testing::Test {
   protected:
-    CommandFixture() {
+    CommandFixture() : host(configured_host()) {
         host.manage<NativeState>();
         host.manage<SpikeState>(kCsvPath, now);
         host.manage<DiagnosticState>();

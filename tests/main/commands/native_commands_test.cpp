@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "main/commands/command_fixture.h"
+#include "menus/tray.h"
+#include "state/app_locale.h"
+#include "state/menu_memory.h"
 
 namespace morvi::test {
 namespace {
@@ -120,6 +123,31 @@ TEST_F(NativeCommandsTest, StartBeginsWithACameraChoice) {
     EXPECT_EQ(engine.calls(), Calls{"choose_camera()"});
     EXPECT_EQ(answer(commands.native_start("soft-focus", 2)), "null");
     EXPECT_EQ(engine.calls(), (Calls{"choose_camera()", "choose_camera()"}));
+}
+
+TEST_F(NativeCommandsTest, TheTraysPauseAndSnoozeEntriesActOnlyWhileDetectionRuns) {
+    host.manage<AppLocale>("de");
+    host.manage<MenuMemory>();
+    ASSERT_TRUE(install_tray(host, host.state<AppLocale>(), host.state<MenuMemory>(), fw::Image{},
+                             [this](const std::string& id) { return commands.handle_menu(id); })
+                    .ok());
+    for (const char* entry : {"pause", "snooze_15", "snooze_30", "snooze_60", "status"}) {
+        host.click_menu_item(entry);
+    }
+    EXPECT_EQ(engine.calls(), Calls{});
+    EXPECT_TRUE(host.window("main")->events.empty());
+
+    run_detection();
+    host.click_menu_item("snooze_30");
+    host.click_menu_item("pause");
+    EXPECT_EQ(engine.calls(), (Calls{"snooze(1800)", "pause()"}));
+
+    host.click_menu_item("settings");  // the tray's own entry: the page hears of it
+    EXPECT_EQ(engine.calls().size(), 2u);
+    ASSERT_EQ(host.window("main")->events.size(), 1u);
+    EXPECT_EQ(host.window("main")->events[0],
+              std::make_pair(std::string("morvi:control"), std::string(R"("settings")")));
+    EXPECT_TRUE(host.window("hint-overlay")->events.empty());
 }
 
 TEST(SetHint, StoresAnyStyleAndAnIntensityFromOneToThree) {

@@ -79,6 +79,8 @@ export async function startBrowser() {
 //   answers     the stand-in shell's answers per command (fake_bridge.js)
 //   bridge      false: no page global at load (install one later with `installBridge`)
 //   storage     local-storage items present before the page's scripts run (at every load)
+//   introduction  true: a first launch, the introduction not yet finished ("morvi.onboarding.v1"
+//               is otherwise "done" at every load)
 //   language    the web view's own language (navigator.language), "de-DE" by default
 //   timezoneId  "Europe/Berlin" by default
 //   time        the clock's start, a Date or ms; the page's timers run only when the test
@@ -97,13 +99,15 @@ export async function openPage(session, options = {}) {
   const start = new Date(options.time ?? '2026-03-02T08:00:00Z').getTime();
   await page.clock.install({time: start - 60000});
   await page.clock.pauseAt(start);
-  if (options.storage) {
-    await page.addInitScript((items) => {
-      for (const [key, value] of Object.entries(items)) {
-        window.localStorage.setItem(key, value);
-      }
-    }, options.storage);
-  }
+  // Pages open as for a user who has finished the introduction, unless a test asks for a first
+  // launch.
+  const storage = options.introduction ? {...options.storage}
+                                       : {'morvi.onboarding.v1': 'done', ...options.storage};
+  await page.addInitScript((items) => {
+    for (const [key, value] of Object.entries(items)) {
+      window.localStorage.setItem(key, value);
+    }
+  }, storage);
   const bridge = `${bridgeSource}\ninstallFakeBridge(${JSON.stringify({answers: options.answers ?? {}})});`;
   if (options.bridge !== false) {
     await page.addInitScript({content: bridge});

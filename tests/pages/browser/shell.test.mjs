@@ -155,7 +155,9 @@ describe('status presentation', () => {
            }
            assert.equal(await page.text('#primaryAction'), label);
            assert.equal(await page.page.locator('#primaryAction').isEnabled(), enabled);
-           assert.deepEqual(await page.page.evaluate(() => ({...document.body.dataset})), body);
+           // Without the introduction showing, its attribute stays empty.
+           assert.deepEqual(await page.page.evaluate(() => ({...document.body.dataset})),
+                            {...body, onboarding: ''});
            await page.close();
          });
   }

@@ -1,6 +1,7 @@
 // The application's shell with the real engine and its page commands, under Xvfb with a session
 // bus, a temporary HOME and no camera; a fixture page calls a sample of commands through the
 // page global and reports what it received. Usage: morvi_commands_integration <probe>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "fw/integration/probe_process.h"
+#include "main/fw/integration/probe_process.h"
 
 namespace morvi::test {
 namespace {
@@ -31,15 +32,21 @@ class CommandsApp : public ::testing::Test {
 
     void TearDown() override { std::filesystem::remove_all(home_); }
 
-    // The value of the next report of the check from the window.
+    // The value of the first report of the check from the window, whenever it came.
     static ordered_json report(ProbeProcess& probe, const std::string& window,
                                const std::string& check) {
         const std::string prefix = "report " + window + " ";
-        while (const std::optional<std::string> line = probe.await(prefix)) {
-            const ordered_json call = ordered_json::parse(line->substr(prefix.size()));
-            if (call.at("check") == check) {
-                return call.at("value");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& line : probe.lines()) {
+                if (line.starts_with(prefix)) {
+                    const ordered_json call = ordered_json::parse(line.substr(prefix.size()));
+                    if (call.at("check") == check) {
+                        return call.at("value");
+                    }
+                }
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ADD_FAILURE() << "no report \"" << check << "\" from " << window;
         return nullptr;
@@ -52,7 +59,8 @@ ordered_json value(const std::string& text) {
     return ordered_json{{"value", ordered_json::parse(text)}};
 }
 
-ordered_json text_value(const std::string& text) {
+// An object or array, as the page received it, in its text form.
+ordered_json text_of(const std::string& text) {
     return ordered_json{{"value", text}};
 }
 
@@ -74,7 +82,7 @@ TEST_F(CommandsApp, PagesGetAnswersAndErrorTextsAsTheShellGivesThem) {
         }
         answers[name] = call[1];
     }
-    EXPECT_EQ(answers["native_info"], value(R"([false,0,"Noch keine Kamera gewählt"])"));
+    EXPECT_EQ(answers["native_info"], text_of(R"([false,0,"Noch keine Kamera gewählt"])"));
     EXPECT_TRUE(answers["native_camera_authorization"]["value"].is_number_integer());
     EXPECT_EQ(answers["native_quality"],
               rejection(R"(invalid argument "fallback" of native_quality: the key is missing)"));
@@ -105,6 +113,7 @@ TEST_F(CommandsApp, PagesGetAnswersAndErrorTextsAsTheShellGivesThem) {
     // Stopping detection tells the main page, and only the main page, with a bare string.
     EXPECT_EQ(report(probe, "main", "stop"), value("null"));
     EXPECT_EQ(report(probe, "main", "control"), "native_stop");
+    EXPECT_EQ(report(probe, "hint-overlay", "loaded"), nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (const std::string& line : probe.lines()) {
         EXPECT_FALSE(line.starts_with(R"(report hint-overlay {"check":"control")")) << line;

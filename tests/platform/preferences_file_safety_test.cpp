@@ -1,0 +1,204 @@
+// What stands at the preferences file's name, or beside it, never hangs, eats or loses anything.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/json_file_preferences.h"
+#include "preferences_file_fixture.h"
+
+namespace morvi {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+using JsonFilePreferencesTest = PreferencesFileTest;
+
+// Ends the test process if what it guards does not return: a hang must fail, not stall the run.
+class HangGuard {
+  public:
+    explicit HangGuard(unsigned seconds) {
+        std::signal(SIGALRM, [](int) {
+            static const char message[] = "hung: the preferences did not return\n";
+            (void)!write(STDERR_FILENO, message, sizeof message - 1);
+            _exit(1);
+        });
+        alarm(seconds);
+    }
+    ~HangGuard() {
+        alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
+
+struct NotAStoreCase {
+    const char* name;
+    // Puts something at the store's name.
+    std::function<void(const fs::path& file)> place;
+    // Checks that what was there is kept aside unchanged.
+    std::function<void(const fs::path& aside)> kept;
+};
+
+void PrintTo(const NotAStoreCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JsonFilePreferencesNotAStoreTest : public JsonFilePreferencesTest,
+                                         public ::testing::WithParamInterface<NotAStoreCase> {};
+
+TEST_P(JsonFilePreferencesNotAStoreTest, StartsOnDefaultsAndKeepsItAside) {
+    fs::create_directories(file.parent_path());
+    GetParam().place(file);
+    ::testing::internal::CaptureStderr();
+    {
+        const HangGuard guard(10);
+        JsonFilePreferences prefs(file);
+        EXPECT_FALSE(prefs.contains("on"));
+        ASSERT_TRUE(prefs.set("on", true));
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("kept as"));
+
+    const auto aside = set_aside_files();
+    ASSERT_EQ(aside.size(), 1u);
+    GetParam().kept(aside.front());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(JsonFilePreferences(file).getBool("on"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, JsonFilePreferencesNotAStoreTest,
+    ::testing::Values(
+        NotAStoreCase{"Fifo",
+                      [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+                      [](const fs::path& aside) { EXPECT_TRUE(fs::is_fifo(aside)); }},
+        NotAStoreCase{
+            "LinkToDevZero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+            [](const fs::path& aside) { EXPECT_EQ(fs::read_symlink(aside), "/dev/zero"); }},
+        NotAStoreCase{"Oversized",
+                      [](const fs::path& file) {
+                          std::ofstream(file, std::ios::binary) << "{";
+                          fs::resize_file(file, JsonFilePreferences::kLargestFile + 1);
+                      },
+                      [](const fs::path& aside) {
+                          EXPECT_EQ(fs::file_size(aside), JsonFilePreferences::kLargestFile + 1);
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JsonFilePreferencesTest, NothingLargerThanWhatWouldBeReadIsWritten) {
+    JsonFilePreferences prefs(file);
+    ASSERT_TRUE(prefs.set("small", std::int64_t{1}));
+    const std::string before = read(file);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(prefs.set("big", std::string(JsonFilePreferences::kLargestFile, 'x')));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read(file), before);
+}
+
+TEST_F(JsonFilePreferencesTest, StaleTemporaryFilesAreRemovedAtStart) {
+    write(file, R"({"on": true})");
+    const fs::path folder = file.parent_path();
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const std::vector<std::string> stale = {"preferences.json.Ab12Cd", "preferences.json.zzzzzz"};
+    // A save in progress, other names, and what was kept aside earlier all stay.
+    const std::vector<std::string> kept = {"preferences.json.Fresh1",
+                                           "preferences.json.Ab12C",
+                                           "preferences.json.Ab12Cde",
+                                           "preferences.json.Ab-2Cd",
+                                           "preferences.json.corrupt-20260101T000000Z",
+                                           "other.Ab12Cd"};
+    for (const auto& name : stale) {
+        write(folder / name, "{");
+        fs::last_write_time(folder / name, old);
+    }
+    for (const auto& name : kept) {
+        write(folder / name, "{");
+        if (name != "preferences.json.Fresh1")
+            fs::last_write_time(folder / name, old);
+    }
+
+    ::testing::internal::CaptureStderr();
+    JsonFilePreferences prefs(file);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("removed 2"));
+    EXPECT_EQ(prefs.getBool("on"), true);
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+TEST_F(JsonFilePreferencesTest, ALinkAtTheNameStaysALinkAndItsTargetIsSaved) {
+    const fs::path elsewhere = dir / "dotfiles" / "morvi.json";
+    write(elsewhere, R"({"kept": 1})");
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(fs::path("..") / "dotfiles" / "morvi.json", file);
+    {
+        JsonFilePreferences prefs(file);
+        EXPECT_EQ(prefs.getInteger("kept"), 1);
+        ASSERT_TRUE(prefs.set("on", true));
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+    const auto saved = nlohmann::json::parse(read(elsewhere));
+    EXPECT_EQ(saved.at("on"), true);
+    EXPECT_EQ(saved.at("kept"), 1);
+    EXPECT_THAT(names_in(elsewhere.parent_path()), UnorderedElementsAre("morvi.json"));
+    EXPECT_THAT(names_in(file.parent_path()), UnorderedElementsAre("preferences.json"));
+
+    // A link to a file that does not exist yet is kept too: the first save makes its target.
+    fs::remove(elsewhere);
+    {
+        JsonFilePreferences prefs(file);
+        ASSERT_TRUE(prefs.set("fresh", true));
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(nlohmann::json::parse(read(elsewhere)).at("fresh"), true);
+}
+
+TEST_F(JsonFilePreferencesTest, UnderUmask000TheFolderAndTheFileArePrivate) {
+    const mode_t saved = umask(0);
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms::all);  // as an earlier run may have left it
+    const fs::path fresh = dir / "Fresh" / "Morvi" / "preferences.json";
+    const bool stored =
+        JsonFilePreferences(file).set("on", true) && JsonFilePreferences(fresh).set("on", true);
+    umask(saved);
+    ASSERT_TRUE(stored);
+    struct stat info {};
+    for (const fs::path& folder :
+         {file.parent_path(), fresh.parent_path(), fresh.parent_path().parent_path()}) {
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    for (const fs::path& path : {file, fresh}) {
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+    }
+}
+
+TEST_F(JsonFilePreferencesTest, WithoutAFileTheValuesLastForTheRunOnly) {
+    ::testing::internal::CaptureStderr();
+    JsonFilePreferences prefs(std::nullopt);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("no home folder"));
+    EXPECT_FALSE(prefs.set("on", true));
+    EXPECT_EQ(prefs.getBool("on"), true);
+    EXPECT_TRUE(names_in(dir).empty());
+}
+
+}  // namespace
+}  // namespace morvi
