@@ -60,9 +60,15 @@ describe('boot', () => {
     const page = await openPage(session);
     // Chromium asks for a favicon by itself; the application's web view does not.
     const requested = session.server.requests.slice(before).filter((path) => path !== '/favicon.ico');
-    assert.deepEqual(requested,
+    // The style sheet's fonts load when text first needs them, so their place in the order varies.
+    const fonts = requested.filter((path) => path.startsWith('/fonts/'));
+    assert.deepEqual(requested.filter((path) => !fonts.includes(path)),
                      ['/index.html', '/mac.css', '/diagnostics.js', '/moment.js', '/mac-i18n.js',
                       '/mac.js']);
+    const known = ['/fonts/instrument-sans-400-700-latin.woff2',
+                   '/fonts/fraunces-100-900-italic-latin.woff2',
+                   '/fonts/spline-sans-mono-300-500-latin.woff2'];
+    assert.ok(fonts.every((path) => known.includes(path)), fonts.join(', '));
     await page.close();
   });
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "commands/command_table.h"
+#include "commands/engine_calls.h"
+#include "fw/host.h"
+#include "menus/tray.h"
+#include "moment/environment.h"
+
+namespace morvi::commands {
+
+// The command bodies of the running application: the system clocks, the native bridge's stop and
+// "gio open" for the diagnostics folder. The diagnostics commands are left to the caller, who
+// makes them on the run's records once those are registered. The engine and the host must
+// outlive every command call.
+CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
+                                         Environment environment,
+                                         std::filesystem::path diagnostics_folder);
+
+// The tray's detection actions, carried out by the same bodies as the page's.
+MenuAction tray_actions(const CommandBodies& bodies);
+
+}  // namespace morvi::commands
