@@ -205,6 +205,26 @@ TEST_F(ShellApp, WithTheBackgroundNoticeOpenSigtermEndsTheAppAtOnceAfterOneSave)
     EXPECT_EQ(flushes(), 1);
 }
 
+// Run in a Wayland session with XWayland: the application's windows live on the X display, where
+// the overlay lies over everything and lets every click through.
+using ShellAppInAWaylandSession = ShellApp;
+
+TEST_F(ShellAppInAWaylandSession, TheWindowsAreXWindowsAndTheOverlayLetsClicksThrough) {
+    std::unique_ptr<AppProcess> app = launch();
+    XWindows windows;
+    const std::optional<XWindows::Facts> main = windows.await_facts("Morvi");
+    ASSERT_TRUE(main) << "the main window is not on the X display";
+    EXPECT_FALSE(main->override_redirect);
+    const std::optional<XWindows::Facts> overlay = windows.await_facts("Morvi Hinweis");
+    ASSERT_TRUE(overlay) << "the overlay window is not on the X display";
+    EXPECT_TRUE(overlay->override_redirect);
+    EXPECT_EQ(overlay->input_rectangles, 0);
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(kPromptExit), 0);
+    EXPECT_EQ(flushes(), 1);
+}
+
 }  // namespace
 }  // namespace morvi::test
 

@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace morvi::test {
 namespace {
@@ -53,36 +54,49 @@ XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {
     if (display_ == nullptr) {
         throw std::runtime_error("no X display");
     }
+    // Windows come and go while the tree is read (a window vanishing between the listing and the
+    // look at it is a BadWindow error); such a window is simply not the one looked for.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 XWindows::~XWindows() {
     XCloseDisplay(display_);
 }
 
-Window XWindows::find_shown(const std::string& title, bool dialog) {
+Window XWindows::find(const std::string& title, bool dialog, bool shown_only) {
+    return find_below(DefaultRootWindow(display_), title, dialog, shown_only, 2);
+}
+
+// A window manager puts a frame of its own between the root and a window it manages.
+Window XWindows::find_below(Window parent, const std::string& title, bool dialog, bool shown_only,
+                            int depth) {
     Window root = 0;
-    Window parent = 0;
+    Window above = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+    if (depth == 0 || XQueryTree(display_, parent, &root, &above, &children, &count) == 0) {
         return None;
     }
     Window found = None;
     for (unsigned int i = 0; i < count && found == None; ++i) {
         const Window window = children[i];
-        if (shown(display_, window) &&
+        if ((!shown_only || shown(display_, window)) &&
             (dialog ? is_dialog(display_, window) : title_of(display_, window) == title)) {
             found = window;
+        } else {
+            found = find_below(window, title, dialog, shown_only, depth - 1);
         }
     }
-    XFree(children);
+    if (children != nullptr) {
+        XFree(children);
+    }
     return found;
 }
 
 Window XWindows::await_shown(const std::string& title, bool dialog) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (const Window window = find_shown(title, dialog); window != None) {
+        if (const Window window = find(title, dialog, true); window != None) {
             return window;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -109,6 +123,27 @@ bool XWindows::close(const std::string& title) {
 
 bool XWindows::await_dialog() {
     return await_shown({}, true) != None;
+}
+
+std::optional<XWindows::Facts> XWindows::await_facts(const std::string& title) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Window window = None;
+    while (window == None && std::chrono::steady_clock::now() < deadline) {
+        window = find(title, false, false);
+        if (window == None) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    XWindowAttributes attributes;
+    if (window == None || XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    int count = -1;
+    int ordering = 0;
+    if (XRectangle* input = XShapeGetRectangles(display_, window, ShapeInput, &count, &ordering)) {
+        XFree(input);
+    }
+    return Facts{attributes.override_redirect != 0, count};
 }
 
 }  // namespace morvi::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -20,8 +21,18 @@ class XWindows {
     // Whether a dialog window is shown within ten seconds.
     bool await_dialog();
 
+    // How a top-level window, shown or not, lies on the screen.
+    struct Facts {
+        bool override_redirect;
+        int input_rectangles;  // of its input shape; 0: every click goes through
+    };
+    // The facts of the top-level window titled `title`, once it exists (within ten seconds).
+    std::optional<Facts> await_facts(const std::string& title);
+
   private:
-    Window find_shown(const std::string& title, bool dialog);
+    Window find(const std::string& title, bool dialog, bool shown_only);
+    Window find_below(Window parent, const std::string& title, bool dialog, bool shown_only,
+                      int depth);
     Window await_shown(const std::string& title, bool dialog);
 
     Display* display_;
