@@ -212,10 +212,14 @@ using ShellAppInAWaylandSession = ShellApp;
 TEST_F(ShellAppInAWaylandSession, TheWindowsAreXWindowsAndTheOverlayLetsClicksThrough) {
     std::unique_ptr<AppProcess> app = launch();
     XWindows windows;
-    const std::optional<XWindows::Facts> main = windows.await_facts("Morvi");
+    const std::optional<XWindows::Facts> main =
+        windows.await_facts("Morvi", [](const XWindows::Facts&) { return true; });
     ASSERT_TRUE(main) << "the main window is not on the X display";
     EXPECT_FALSE(main->override_redirect);
-    const std::optional<XWindows::Facts> overlay = windows.await_facts("Morvi Hinweis");
+    const std::optional<XWindows::Facts> overlay =
+        windows.await_facts("Morvi Hinweis", [](const XWindows::Facts& facts) {
+            return facts.override_redirect && facts.input_rectangles == 0;
+        });
     ASSERT_TRUE(overlay) << "the overlay window is not on the X display";
     EXPECT_TRUE(overlay->override_redirect);
     EXPECT_EQ(overlay->input_rectangles, 0);

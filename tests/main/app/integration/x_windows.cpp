@@ -125,17 +125,9 @@ bool XWindows::await_dialog() {
     return await_shown({}, true) != None;
 }
 
-std::optional<XWindows::Facts> XWindows::await_facts(const std::string& title) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Window window = None;
-    while (window == None && std::chrono::steady_clock::now() < deadline) {
-        window = find(title, false, false);
-        if (window == None) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+std::optional<XWindows::Facts> XWindows::facts(Window window) {
     XWindowAttributes attributes;
-    if (window == None || XGetWindowAttributes(display_, window, &attributes) == 0) {
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
         return std::nullopt;
     }
     int count = -1;
@@ -144,6 +136,22 @@ std::optional<XWindows::Facts> XWindows::await_facts(const std::string& title) {
         XFree(input);
     }
     return Facts{attributes.override_redirect != 0, count};
+}
+
+std::optional<XWindows::Facts> XWindows::await_facts(
+    const std::string& title, const std::function<bool(const Facts&)>& settled) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<Facts> seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const Window window = find(title, false, false); window != None) {
+            seen = facts(window);
+            if (seen && settled(*seen)) {
+                return seen;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return seen;
 }
 
 }  // namespace morvi::test

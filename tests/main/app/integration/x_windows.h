@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,10 +27,14 @@ class XWindows {
         bool override_redirect;
         int input_rectangles;  // of its input shape; 0: every click goes through
     };
-    // The facts of the top-level window titled `title`, once it exists (within ten seconds).
-    std::optional<Facts> await_facts(const std::string& title);
+    // The facts of the top-level window titled `title` once `settled` holds for them, or as they
+    // are after ten seconds; nothing when no such window exists by then. A window is listed
+    // before its creator has finished setting it up.
+    std::optional<Facts> await_facts(const std::string& title,
+                                     const std::function<bool(const Facts&)>& settled);
 
   private:
+    std::optional<Facts> facts(Window window);
     Window find(const std::string& title, bool dialog, bool shown_only);
     Window find_below(Window parent, const std::string& title, bool dialog, bool shown_only,
                       int depth);
