@@ -41,7 +41,7 @@ TEST(SessionConcurrency, CameraDesktopAndCallersRaceWithoutHanging) {
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         for (int i = 0; i < kRounds * 5; ++i) {
-            backend.deliver(greyFrame(), clock.monotonicSeconds());
+            backend.deliver(greyFrame());
             if (i % 7 == 0)
                 backend.drop();
             if (i % 97 == 0)
