@@ -116,10 +116,9 @@ bool LinuxDeviceOperations::nodesChanged() {
         watchTried_ = true;
         watchFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         // Permissions count too: the desktop grants access to a new node just after creating it.
-        if (watchFd_ >= 0 &&
-            inotify_add_watch(watchFd_, devRoot_.c_str(),
-                              IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO) <
-                0) {
+        if (watchFd_ >= 0 && inotify_add_watch(watchFd_, devRoot_.c_str(),
+                                               IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_FROM |
+                                                   IN_MOVED_TO) < 0) {
             ::close(watchFd_);
             watchFd_ = -1;
         }

@@ -153,9 +153,9 @@ CaptureConfiguration V4l2CameraBackend::configure(const CameraDevice& camera, bo
     if (!interval) {
         const int width = static_cast<int>(pixels.width);
         const int height = static_cast<int>(pixels.height);
-        if (const auto pick = pickFormat(
-                {{pixels.pixelformat,
-                  frameIntervals(device, fd, pixels.pixelformat, width, height)}}))
+        if (const auto pick =
+                pickFormat({{pixels.pixelformat,
+                             frameIntervals(device, fd, pixels.pixelformat, width, height)}}))
             interval = pick->interval;
     }
     if (interval)

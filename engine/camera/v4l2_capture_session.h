@@ -33,8 +33,8 @@ class V4l2CaptureSession final : public CaptureSession {
     };
 
     // Takes over the open node and its mapped buffers.
-    V4l2CaptureSession(std::shared_ptr<DeviceOperations> device, int fd, V4l2Format format, std::vector<Buffer> buffers, CaptureGraph graph,
-                       CaptureDelegate delegate);
+    V4l2CaptureSession(std::shared_ptr<DeviceOperations> device, int fd, V4l2Format format,
+                       std::vector<Buffer> buffers, CaptureGraph graph, CaptureDelegate delegate);
     ~V4l2CaptureSession() override;
     V4l2CaptureSession(const V4l2CaptureSession&) = delete;
     V4l2CaptureSession& operator=(const V4l2CaptureSession&) = delete;

@@ -71,8 +71,8 @@ bool capturesConvertibleVideo(DeviceOperations& device, int fd, V4l2NodeInfo& no
 
 }  // namespace
 
-bool queryCapabilities(DeviceOperations& device, int fd, unsigned& capabilities,
-                       std::string& card, std::string& busInfo) {
+bool queryCapabilities(DeviceOperations& device, int fd, unsigned& capabilities, std::string& card,
+                       std::string& busInfo) {
     v4l2_capability capability{};
     if (device.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0)
         return false;

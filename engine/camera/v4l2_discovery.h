@@ -57,8 +57,8 @@ V4l2Discovery discoverV4l2Cameras(DeviceOperations& device);
 
 // The capabilities of the node that an open file descriptor refers to: the node's own when
 // the driver reports them, else the whole device's. False when the node is no V4L2 device.
-bool queryCapabilities(DeviceOperations& device, int fd, unsigned& capabilities,
-                       std::string& card, std::string& busInfo);
+bool queryCapabilities(DeviceOperations& device, int fd, unsigned& capabilities, std::string& card,
+                       std::string& busInfo);
 
 // The picture formats the node offers, as four-character codes.
 std::vector<std::uint32_t> offeredFormats(DeviceOperations& device, int fd);
