@@ -22,14 +22,14 @@ std::string_view deviceTypeIdentifier(CameraDeviceType type);
 // the same camera, also on another port; the name is the driver's, in valid UTF-8.
 struct CameraDevice {
     std::string uniqueID;
-    // The identifier the same camera had in the older form, so that a choice remembered in that
-    // form still finds it; empty when it is the same.
-    std::string formerID;
     std::string localizedName;
     CameraDeviceType deviceType = CameraDeviceType::External;
     std::int32_t transportType = 0;
     bool connected = true;
     bool suspended = false;
+    // The identifier the same camera had in the older form, so that a choice remembered in that
+    // form still finds it; empty when it is the same.
+    std::string formerID = {};
 };
 
 struct CameraFlags {

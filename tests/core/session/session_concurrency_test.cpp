@@ -28,7 +28,6 @@ TEST(SessionConcurrency, CameraDesktopAndCallersRaceWithoutHanging) {
     test::ThreadedEngineServices threaded;
     ScriptedCameraBackend& backend = threaded.capture.backend;
     FakeWorkspace& workspace = threaded.capture.workspace;
-    SystemClock& clock = threaded.clock;
     ThreadQueue& uiQueue = threaded.uiQueue;
     backend.addDevice({"a", "Camera a"});
     NativeEngine engine(threaded.services());

@@ -136,6 +136,19 @@ TEST_F(SimulatedCamera, ACameraGoneDuringSleepIsRebuiltAtWake) {
     EXPECT_EQ(cameras->openDescriptors(), 1);
 }
 
+TEST_F(SimulatedCamera, StartRebuildsASessionWhoseCameraWasReplugged) {
+    runOn(SimulatedCameraProfile::usb2());
+    engine->pause();
+    untilState(MORVI_STATE_PAUSED);
+    cameras->unplug(0);
+    cameras->replug(0, 2);
+    engine->start(false);
+    const auto events = untilState(MORVI_STATE_ACTIVE);
+    EXPECT_TRUE(contains(events, {MORVI_EVENT_STATE, MORVI_STATE_ACTIVE, 0}));
+    EXPECT_FALSE(contains(events, {MORVI_EVENT_STATE, MORVI_STATE_START_FAILED, 0}));
+    EXPECT_EQ(cameras->openDescriptors(), 1);
+}
+
 TEST_F(SimulatedCamera, TheRememberedCameraIsRecognisedOnAnotherPort) {
     for (const bool withSerial : {false, true}) {
         SCOPED_TRACE(withSerial ? "with a serial number" : "without a serial number");
