@@ -20,11 +20,10 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
     static commands::NativeEngineCalls engine_calls;
     const commands::CommandBodies command_bodies =
         commands::application_command_bodies(host, engine_calls, environment, log_dir(environment));
-    register_shell(
-        host, language, files, started_at,
-        ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies), {}, [] {
-                          return std::make_unique<cue::EngineCuePanel>();
-                      }});
+    register_shell(host, language, files, started_at,
+                   ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies),
+                                 cue_controller_hooks(),
+                                 [] { return std::make_unique<cue::EngineCuePanel>(); }});
     commands::install_commands(host, command_bodies);
     return engine;
 }
