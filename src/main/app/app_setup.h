@@ -12,6 +12,7 @@
 #include "state/hint_window_state.h"
 #include "state/menu_memory.h"
 #include "state/spike_state.h"
+#include "supervision/supervisor.h"
 
 namespace morvi {
 
@@ -22,10 +23,14 @@ struct ShellPlatform {
     std::function<bool()> theme_is_dark;
     // The tray's detection actions; none when empty.
     MenuAction handle_menu;
-    // The cue controller and the cue log as the native bridge calls them.
+    // The cue controller and the cue log as the native bridge calls them; without a cue log hook
+    // the bridge's lines go to the run's cue log with everyone else's.
     native_bridge::BridgeHooks bridge;
     // Makes the engine's cue panel for the cue controller.
     std::function<std::unique_ptr<cue::NativeCuePanel>()> cue_panel;
+    // Runs the supervision loop for the rest of the process (a detached thread in the
+    // application); none when empty.
+    std::function<void(supervision::Supervisor)> supervise;
 };
 
 // The records registered before the setup that it builds on; they live as long as the host.
@@ -36,8 +41,9 @@ struct ShellRecords {
     SpikeState& spike;
 };
 
-// Runs once the main window exists: the tray, the cue controller, the engine, the overlay window
-// and the main window's hooks, in that order. A failure to build the tray or the overlay
+// Runs once the main window exists: the tray, the cue controller with the run's cue log, the
+// engine, the overlay window, the main window's hooks and the supervision loop, in that order.
+// A failure to build the tray or the overlay
 // window is returned and ends the start.
 fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPlatform& platform);
 

@@ -1,6 +1,8 @@
 #include "app/application.h"
 
+#include <chrono>
 #include <memory>
+#include <utility>
 
 #include "app/cue_hooks.h"
 #include "app/gtk_theme.h"
@@ -9,6 +11,10 @@
 #include "commands/command_table.h"
 #include "commands/native_engine_calls.h"
 #include "cue/engine_cue_panel.h"
+#include "diagnostics/diagnostics_files.h"
+#include "state/diagnostic_state.h"
+#include "state/spike_state.h"
+#include "supervision/supervision_thread.h"
 
 namespace morvi {
 
@@ -18,12 +24,19 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
     const EngineLink engine = native_engine_link();
     // Lives as long as the process: the commands call it until the very end.
     static commands::NativeEngineCalls engine_calls;
-    const commands::CommandBodies command_bodies =
+    commands::CommandBodies command_bodies =
         commands::application_command_bodies(host, engine_calls, environment, log_dir(environment));
     register_shell(host, language, files, started_at,
                    ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies),
                                  cue_controller_hooks(),
-                                 [] { return std::make_unique<cue::EngineCuePanel>(); }});
+                                 [] { return std::make_unique<cue::EngineCuePanel>(); },
+                                 [](supervision::Supervisor supervisor) {
+                                     supervision::start_supervision_thread(std::move(supervisor));
+                                 }});
+    command_bodies.diagnostics = std::make_shared<diagnostics::DiagnosticsSwitch>(
+        log_dir(environment), host.state<SpikeState>(), host.state<DiagnosticState>(),
+        [](bool enabled) { engine_calls.logging(enabled); },
+        [] { return std::chrono::steady_clock::now(); });
     commands::install_commands(host, command_bodies);
     return engine;
 }

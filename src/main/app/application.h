@@ -11,7 +11,8 @@
 namespace morvi {
 
 // Registers the whole shell of the running application on the host, on the engine itself: the
-// shared records, the menus and the setup, the tray's detection actions and every page command.
+// shared records, the menus and the setup, the tray's detection actions, every page command with
+// the diagnostics files behind the diagnostics commands, and the supervision thread at setup.
 // Answers the engine link, whose flush the run events need. On the UI thread, before the host
 // runs; the host must never be destroyed.
 EngineLink register_application(fw::Host& host, const Environment& environment,

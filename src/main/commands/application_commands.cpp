@@ -17,8 +17,7 @@ CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
                                                           [&host] { native_bridge::stop(host); }),
                          std::make_shared<ShellCommands>(host, engine, gio_folder_opener(),
                                                          std::move(diagnostics_folder)),
-                         std::make_shared<PendingDiagnostics>(host, engine, clock), clock,
-                         std::move(environment)};
+                         nullptr, clock, std::move(environment)};
 }
 
 MenuAction tray_actions(const CommandBodies& bodies) {

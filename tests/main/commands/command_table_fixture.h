@@ -14,6 +14,7 @@
 #include "cue/fake/recording_cue_panel.h"
 #include "cue/fake/recording_hint_log.h"
 #include "cue/fake/virtual_cue_time.h"
+#include "diagnostics/diagnostics_files.h"
 #include "main/commands/command_fixture.h"
 #include "menus/tray.h"
 #include "state/alpha_ui_state.h"
@@ -40,18 +41,21 @@ class CommandTableTest : public CommandFixture {
                                         std::make_unique<cue::RecordingHintLog>(),
                                         std::make_unique<cue::VirtualCueTime>());
         commands::install_commands(
-            host, commands::CommandBodies{
-                      std::make_shared<commands::NativeCommands>(host, engine, clock(),
-                                                                 [this] { ++stops; }),
-                      std::make_shared<commands::ShellCommands>(
-                          host, engine,
-                          [this](const std::filesystem::path& folder) {
-                              opened.push_back(folder);
-                              return opener_answer;
-                          },
-                          diagnostics_folder),
-                      std::make_shared<commands::PendingDiagnostics>(host, engine, clock()),
-                      clock(), [this](const std::string& name) { return variable(name); }});
+            host,
+            commands::CommandBodies{
+                std::make_shared<commands::NativeCommands>(host, engine, clock(),
+                                                           [this] { ++stops; }),
+                std::make_shared<commands::ShellCommands>(
+                    host, engine,
+                    [this](const std::filesystem::path& folder) {
+                        opened.push_back(folder);
+                        return opener_answer;
+                    },
+                    diagnostics_folder),
+                std::make_shared<diagnostics::DiagnosticsSwitch>(
+                    diagnostics_folder, host.state<SpikeState>(), host.state<DiagnosticState>(),
+                    [this](bool enabled) { engine.logging(enabled); }, [this] { return now; }),
+                clock(), [this](const std::string& name) { return variable(name); }});
     }
 
     HintWindowState& hint_state() {

@@ -226,12 +226,44 @@ TEST_F(CommandTableTest, WindowsCommandsActOnTheirOwnWindows) {
     EXPECT_EQ(invoke("background_app", "{}", "gone"), R"({"error":"no window labelled \"gone\""})");
 }
 
-TEST_F(CommandTableTest, LoggingCanBeSwitchedOffButNotYetOn) {
+TEST_F(CommandTableTest, LoggingSwitchesTheEnginesCameraLogWithTheDiagnosticsFiles) {
     EXPECT_EQ(invoke("alpha_logging", R"({"enabled":false})"), R"({"value":null})");
     EXPECT_EQ(engine.calls(), Calls{"logging(false)"});
-    EXPECT_EQ(invoke("alpha_logging", R"({"enabled":true})"),
-              R"({"error":"diagnostics files are not available in this build"})");
     EXPECT_FALSE(host.state<SpikeState>().logging.load());
+
+    // A file where the diagnostics folder's parent belongs: answered, and the engine's log is
+    // left as it was.
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "Library") << "not a folder";
+    const std::string refused = invoke("alpha_logging", R"({"enabled":true})");
+    EXPECT_TRUE(refused.starts_with(R"({"error":")")) << refused;
+    EXPECT_EQ(engine.calls(), Calls{"logging(false)"});
+    EXPECT_FALSE(host.state<SpikeState>().logging.load());
+}
+
+TEST_F(CommandTableTest, AFlawedSampleIsRejectedAndTheStoredOneStays) {
+    const std::string fields = R"(0,0,0,0,0,0,0,0,false,false,0,0,false,false,false,0,"","",0)";
+    EXPECT_EQ(invoke("alpha_diagnostic", R"({"sample":[5,)" + fields + "]}"), R"({"value":null})");
+    const std::string object =
+        R"({"sequence":9,"timerTotal":0,"heartbeatTotal":0,"videoChangesTotal":0,)"
+        R"("attemptsTotal":0,"errorsTotal":0,"ipcFailures":0,"watchdogTotal":0,)"
+        R"("restartsTotal":0,"running":false,"paused":false,"videoTime":0,"readyState":0,)"
+        R"("videoPaused":false,"trackLive":false,"lastErrorKind":"","lastErrorStage":"",)"
+        R"("decodedFrames":0,"lastErrorAtMs":0)";
+    const std::vector<std::string> flawed{
+        R"({"sample":[9,)" + fields.substr(0, fields.rfind(',')) + "]}",  // 19 values
+        R"({"sample":)" + object + "}}",                                  // no "trackMuted"
+        R"({"sample":)" + object + R"(,"trackMuted":false,"trackMuted":true}})",
+    };
+    for (const std::string& arguments : flawed) {
+        const std::string answer = invoke("alpha_diagnostic", arguments);
+        EXPECT_TRUE(answer.starts_with(R"({"error":")")) << arguments << " -> " << answer;
+    }
+    EXPECT_EQ(host.state<DiagnosticState>().newest.get().sample.sequence, 5u);
+    EXPECT_EQ(invoke("alpha_diagnostic", R"({"sample":)" + object + R"(,"trackMuted":true}})"),
+              R"({"value":null})")
+        << "the same object whole is taken";
+    EXPECT_EQ(host.state<DiagnosticState>().newest.get().sample.sequence, 9u);
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ class Bridge : public ::testing::Test {
                                [] { return false; },
                                {},
                                hooks(),
-                               [] { return std::make_unique<cue::RecordingCuePanel>(); }};
+                               [] { return std::make_unique<cue::RecordingCuePanel>(); },
+                               {}};
         register_shell(host, "de", kRunFiles, MonotonicInstant{}, std::move(platform));
         host.start();
         host.state<HintWindowState>().cues_enabled = true;

@@ -68,7 +68,8 @@ class Shell : public ::testing::Test {
                 [this] { return dark_theme; },
                 handle_menu,
                 {},
-                [] { return std::make_unique<cue::RecordingCuePanel>(); }};
+                [] { return std::make_unique<cue::RecordingCuePanel>(); },
+                {}};
     }
 
     const fw::FakeHost::Window& main() { return *host.window("main"); }

@@ -41,7 +41,8 @@ int main() {
     }
     const EngineLink engine = native_engine_link();
     const ShellPlatform platform{
-        engine, gtk_theme_is_dark, {}, {}, [] { return std::make_unique<cue::EngineCuePanel>(); }};
+        engine, gtk_theme_is_dark, {}, {}, [] { return std::make_unique<cue::EngineCuePanel>(); },
+        {}};
     register_shell(*host, start_language(environment), files, std::chrono::steady_clock::now(),
                    platform);
     // The shell's own setup, then what the start command does.
