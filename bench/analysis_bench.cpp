@@ -63,7 +63,7 @@ void BM_AnalysedFrame720p(benchmark::State& state) {
     const BgraFrame frame{1280, 720, 1280 * 4, pixels};
     for (auto _ : state) {
         clock.advance(1.0 / 15);
-        engineQueue.sync([&] { engine.captureOutput(frame, clock.monotonic_seconds()); });
+        engineQueue.sync([&] { engine.captureOutput(frame, clock.monotonicSeconds()); });
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,9 +1,13 @@
 // Milliseconds per analysed 640 × 480 frame on one thread, with the models the build converted.
+#include <ctime>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bare_models.h"
 #include "vision/composites.h"
+#include "vision/model_input.h"
 #include "vision/onnx_detector.h"
 #include "vision/test_images.h"
 
@@ -19,7 +23,8 @@ BgraFrame composite_frame(benchmark::State& state, test::Composite kind) {
     return picture->frame();
 }
 
-// The face detector and the face mesh.
+// The face mesh on a face followed from frame to frame; the face detector runs only on the
+// periodic look for a closer face.
 void BM_FaceOnly(benchmark::State& state) {
     const BgraFrame frame = composite_frame(state, test::Composite::HandAtMouth);
     OnnxDetector detector;
@@ -65,6 +70,91 @@ void BM_FaceAndTwoHandsWithPalmDetection(benchmark::State& state) {
     state.counters["hands"] = static_cast<double>(detector.handResults().size());
 }
 
+// A turned crop of the frame made into a model input: the face mesh's (192) and the hand
+// landmarks' (224).
+void BM_CropAndNormalise(benchmark::State& state) {
+    const BgraFrame frame = composite_frame(state, test::Composite::HandAtMouth);
+    const int size = static_cast<int>(state.range(0));
+    std::vector<float> tensor(3 * static_cast<std::size_t>(size) * size);
+    vision::InputScratch scratch;
+    const vision::RotatedRect crop{{300, 200}, 260, 260, 0.4};
+    for (auto _ : state) {
+        vision::fill_crop(frame, crop, size, tensor, scratch);
+        benchmark::DoNotOptimize(tensor.data());
+    }
+}
+
+double thread_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+enum Scenario { kFaceOnly, kFaceAndOneTrackedHand, kFaceAndTwoHandsWithPalmDetection };
+
+// The detector's cost per frame beside that of the bare models on the same schedule, measured
+// frame by frame in turn, so that a machine busy with other work slows both alike; thread CPU
+// time. Counters: engine_ms, bare_ms, ratio (engine ÷ bare) and, for a face and one followed
+// hand, goal_ms: the bare mesh, hand landmarks and a fifth of a palm detection.
+void BM_EngineBesideBare(benchmark::State& state) {
+    const auto scenario = static_cast<Scenario>(state.range(0));
+    const BgraFrame frame = composite_frame(state, scenario == kFaceAndTwoHandsWithPalmDetection
+                                                       ? test::Composite::TwoHands
+                                                       : test::Composite::HandAtMouth);
+    const BgraFrame empty = test::Picture(640, 480).frame();
+    const bool hands = scenario != kFaceOnly;
+    OnnxDetector detector;
+    if (!detector.performFace(frame) || (hands && !detector.performHands(frame))) {
+        state.SkipWithError("models not available");
+        return;
+    }
+    bench::BareModels& bare = bench::bare_models();
+    double engine = 0, floor = 0, goal = 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (scenario == kFaceAndTwoHandsWithPalmDetection) {
+            detector.performHands(empty);  // so that both hands come into view again
+        }
+        const double t0 = thread_seconds();
+        benchmark::DoNotOptimize(detector.performFace(frame));
+        if (hands) {
+            benchmark::DoNotOptimize(detector.performHands(frame));
+        }
+        const double t1 = thread_seconds();
+        switch (scenario) {
+            case kFaceOnly:
+                bench::run_bare_face_only(bare, n);
+                break;
+            case kFaceAndOneTrackedHand:
+                bench::run_bare_face_and_one_tracked_hand(bare, n);
+                break;
+            case kFaceAndTwoHandsWithPalmDetection:
+                bench::run_bare_face_and_two_hands_with_palm_detection(bare, n);
+                break;
+        }
+        const double t2 = thread_seconds();
+        if (scenario == kFaceAndOneTrackedHand) {
+            bench::run_mesh_hand_and_a_fifth_of_palm(bare, n);
+            goal += thread_seconds() - t2;
+        }
+        engine += t1 - t0;
+        floor += t2 - t1;
+        ++n;
+    }
+    state.counters["engine_ms"] = engine * 1000 / n;
+    state.counters["bare_ms"] = floor * 1000 / n;
+    state.counters["ratio"] = engine / floor;
+    if (scenario == kFaceAndOneTrackedHand) {
+        state.counters["goal_ms"] = goal * 1000 / n;
+    }
+    state.counters["hands"] = static_cast<double>(detector.handResults().size());
+    static const char* const names[] = {"face only", "face + one followed hand",
+                                        "face + two hands, palm detection"};
+    state.SetLabel(names[scenario]);
+}
+BENCHMARK(BM_EngineBesideBare)->DenseRange(0, 2)->MinTime(4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_CropAndNormalise)->Arg(192)->Arg(224)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaceOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceAndOneTrackedHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceAndTwoHandsWithPalmDetection)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test and runs them: all tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer.
+# Installs what is missing, checks the formatting, builds every test with warnings as errors and
+# runs them: all tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# concurrency tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
+scripts/check-format.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -278,10 +278,347 @@
     }
   }
 
+  // The introduction's screens: which one shows for a step, a camera authorization and a status.
+  class MacOnboarding {
+    // Where the settings link points; a click never follows it but asks the shell to open the
+    // desktop's camera privacy settings.
+    static settingsURL = 'x-apple.systempreferences:com.apple.preference.security?Privacy_Camera';
+
+    static faceSeen(status) {
+      return status === 2 || status === 13;
+    }
+
+    static cameraRunning(status) {
+      return [1, 2, 9, 11, 12, 13, 14].includes(status);
+    }
+
+    // "denied", "allowed" or "ask".
+    static permissionMode(authorization, status) {
+      if (status === 4 || authorization === 2) {
+        return 'denied';
+      }
+      return authorization === 1 ? 'allowed' : 'ask';
+    }
+
+    // The check's line while no face is seen yet.
+    static signalKey(status) {
+      switch (status) {
+        case 12:
+          return 'lightHint';
+        case 5:
+        case 10:
+          return 'unavailableText';
+        case 6:
+          return 'errorText';
+        case 14:
+          return 'waitingFace';
+        default:
+          return 'waitingText';
+      }
+    }
+
+    // One screen: {kind, step (0–2, as the progress shows it), title (a key, or for the welcome
+    // the keys before, emphasised and after), text, points, icon, link, skip {label, action},
+    // signal, primary {label, action} or null, face}. Step 0 welcome, 1 permission, 2 check.
+    static view(step, authorization, status) {
+      const screen = (kind, shownStep, title, text, parts) => ({
+        kind,
+        step: shownStep,
+        title,
+        text,
+        points: false,
+        icon: false,
+        link: false,
+        skip: null,
+        signal: null,
+        primary: null,
+        face: false,
+        ...parts,
+      });
+      const later = {label: 'later', action: 'later'};
+      const permission = () => {
+        switch (MacOnboarding.permissionMode(authorization, status)) {
+          case 'denied':
+            return screen('denied', 1, 'allowTitle', 'deniedExplain', {
+              icon: true,
+              link: true,
+              skip: later,
+              primary: {label: 'tryAgain', action: 'retry'},
+            });
+          case 'allowed':
+            return screen('allowed', 1, 'allowedTitle', 'allowedText', {
+              points: true,
+              icon: true,
+              skip: later,
+              primary: {label: 'next', action: 'confirm'},
+            });
+          default:
+            return screen('ask', 1, 'allowTitle', null, {
+              points: true,
+              icon: true,
+              skip: later,
+              primary: {label: 'allowCamera', action: 'allow'},
+            });
+        }
+      };
+      if (step === 1) {
+        return permission();
+      }
+      if (step === 2) {
+        // A camera denied during the check sends the user back to the permission's advice.
+        if (status === 4) {
+          return permission();
+        }
+        const finish = {label: 'skip', action: 'finish'};
+        if (MacOnboarding.faceSeen(status)) {
+          return screen('check', 2, 'attentiveTitle', 'attentiveText', {
+            skip: finish,
+            primary: {label: 'letsGo', action: 'finish'},
+            face: true,
+          });
+        }
+        const retry = [5, 6, 10].includes(status) ? {label: 'tryAgain', action: 'retry'} : null;
+        return screen('check', 2, 'checkTitle', 'checkText', {
+          skip: finish,
+          signal: MacOnboarding.signalKey(status),
+          primary: retry,
+        });
+      }
+      return screen('intro', 0, ['welcomeBefore', 'welcomeEm', 'welcomeRest'], 'introSentence', {
+        skip: {label: 'skip', action: 'next'},
+        primary: {label: 'next', action: 'next'},
+      });
+    }
+  }
+
+  // A span of seconds as whole hours and minutes, the same in both languages: "0 min", "1 h",
+  // "1 h 59 min". What is not a count of seconds reads as none.
+  function duration(seconds) {
+    const total = Number.isFinite(seconds) && seconds > 0 ? seconds : 0;
+    const hours = Math.floor(total / 3600);
+    const minutes = Math.floor((total - hours * 3600) / 60);
+    if (hours === 0) {
+      return `${minutes} min`;
+    }
+    return minutes === 0 ? `${hours} h` : `${hours} h ${minutes} min`;
+  }
+
+  // The review's rules over the engine's daily statistics (`ReviewPayload`).
+  class MacReview {
+    // Every day with a record, and today even without one, newest first. Day keys are
+    // "yyyy-MM-dd", so their text order is their date order.
+    static days(data) {
+      return [...new Set([data.today, ...Object.keys(data.days)])].sort().reverse();
+    }
+
+    // The day's line: how long detection was reliable and how many moments it found.
+    static summary(copy, day, durationText) {
+      const moments = Number.isFinite(day?.moments) ? day.moments : 0;
+      if (!(day?.observedSeconds > 0 || moments > 0)) {
+        return copy.noReview;
+      }
+      return copy.reviewLead.replace('{time}', durationText).replace('{count}', String(moments));
+    }
+
+    // "Heute", or the day's date without a year ("1. März", "March 1"). The date is taken at noon
+    // of that day in local time, which no time-zone offset or daylight-saving change moves into
+    // another day; a key that is no date shows as it is.
+    static label(copy, day, today, locale) {
+      if (day === today) {
+        return copy.today;
+      }
+      const parts = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(day));
+      if (parts === null) {
+        return String(day);
+      }
+      const [year, month, date] = parts.slice(1).map(Number);
+      const noon = new Date(2000, 0, 1, 12);
+      noon.setFullYear(year, month - 1, date);
+      if (noon.getMonth() !== month - 1 || noon.getDate() !== date) {
+        return String(day);
+      }
+      return new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : 'de-DE',
+                                     {day: 'numeric', month: 'long'}).format(noon);
+    }
+
+    // The sentence on the busiest hours: the single busiest hour, or the span from the first to
+    // the last of several equally busy ones; empty on a day without moments.
+    static insight(copy, hourly) {
+      const counts = hourly.map((count) => (Number.isFinite(count) ? count : 0));
+      const peak = Math.max(0, ...counts);
+      if (peak <= 0) {
+        return '';
+      }
+      const peaks = counts.flatMap((count, hour) => (count === peak ? [hour] : []));
+      const text = peaks.length === 1 ? copy.insightPeak : copy.insightSpan;
+      return text.replace('{from}', String(peaks[0])).replace('{to}', String(peaks.at(-1) + 1));
+    }
+
+    // An hour's tip: "09–10 Uhr · 3 Momente".
+    static hourTip(copy, hour, count) {
+      const moments = (count === 1 ? copy.momentOne : copy.momentMany).replace('{count}',
+                                                                             String(count));
+      const twoDigits = (value) => String(value).padStart(2, '0');
+      return copy.hourTip.replace('{from}', twoDigits(hour))
+          .replace('{to}', twoDigits(hour + 1))
+          .replace('{count}', moments);
+    }
+  }
+
+  // The live camera preview: where it may show, which elements show it, how the picture fits its
+  // box and how the overlay of what the engine measured is drawn over it.
+  class MacPreview {
+    // "settings" while a visible page shows the settings tab with the preview switched on and no
+    // introduction pending; otherwise null. The settings view is the preview's only surface.
+    static surface(onboardingVisible, tab, settingsOn, pageVisible) {
+      return pageVisible && !onboardingVisible && tab === 'settings' && settingsOn ? 'settings'
+                                                                                 : null;
+    }
+
+    // The ids of the elements that show a surface's preview.
+    static binding(surface) {
+      if (surface !== 'settings') {
+        return null;
+      }
+      return {frame: 'cameraFrame', image: 'cameraImage', overlay: 'cameraLandmarks',
+              message: 'cameraPreviewMessage'};
+    }
+
+    // Sizes the frame element so that a picture of `frame.width` × `frame.height` shows whole and
+    // as large as the inner box of `box` allows; the box centres it.
+    static fit(frameEl, frame, box) {
+      const style = box.ownerDocument.defaultView.getComputedStyle(box);
+      const innerWidth =
+          box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      const innerHeight =
+          box.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      const scale = Math.min(innerWidth / frame.width, innerHeight / frame.height);
+      frameEl.style.width = `${Math.floor(frame.width * scale)}px`;
+      frameEl.style.height = `${Math.floor(frame.height * scale)}px`;
+    }
+
+    // Draws a preview frame's overlay into `svg` (view box 0 0 1000 1000, stretched over the
+    // picture): finger chains with their joints, then the mouth with its centre and the dashed
+    // fingertip distances, or in face mode the face region with the measured and the near points.
+    // Points are normalised with the origin at the bottom left; malformed ones are left out.
+    static draw(svg, frame) {
+      const isPoint = (point) =>
+          Array.isArray(point) && Number.isFinite(point[0]) && Number.isFinite(point[1]);
+      const points = (list) => (Array.isArray(list) ? list.filter(isPoint) : []);
+      const x = (point) => point[0] * 1000;
+      const y = (point) => (1 - point[1]) * 1000;
+      const path = (list) => list.map((point) => `${x(point)},${y(point)}`).join(' ');
+      const add = (name, attributes) => {
+        const element = svg.ownerDocument.createElementNS('http://www.w3.org/2000/svg', name);
+        for (const [key, value] of Object.entries(attributes)) {
+          element.setAttribute(key, String(value));
+        }
+        svg.append(element);
+      };
+      const circle = (point, r, className) => {
+        add('circle', {cx: x(point), cy: y(point), r, ...(className ? {class: className} : {})});
+      };
+
+      svg.replaceChildren();
+      for (const chain of Array.isArray(frame.chains) ? frame.chains : []) {
+        const joints = points(chain);
+        if (joints.length > 0) {
+          add('polyline', {points: path(joints)});
+          joints.forEach((joint) => circle(joint, 5));
+        }
+      }
+      const mouth = points(frame.mouth);
+      if (frame.mode !== 'face' && mouth.length > 0) {
+        add('polyline', {points: path([...mouth, mouth[0]])});
+        if (isPoint(frame.center)) {
+          circle(frame.center, 7);
+          for (const tip of points(frame.tips)) {
+            add('line', {x1: x(tip), y1: y(tip), x2: x(frame.center), y2: y(frame.center),
+                         class: 'distance'});
+          }
+        }
+      }
+      if (frame.mode === 'face') {
+        const region = points(frame.faceRegion);
+        if (region.length > 0) {
+          add('polygon', {points: path(region), class: 'face-region'});
+        }
+        points(frame.facePoints).forEach((point) => circle(point, 6, 'face-point'));
+        points(frame.nearPoints).forEach((point) => circle(point, 9, 'near-point'));
+      }
+    }
+  }
+
+  // The developer view's read-outs of the snapshot's performance record, in the page language.
+  class MacDeveloper {
+    // `value` with at most `digits` decimals, German with a decimal comma.
+    static number(value, locale, digits, grouping = true) {
+      return new Intl.NumberFormat(locale === 'en' ? 'en-US' : 'de-DE',
+                                   {maximumFractionDigits: digits, useGrouping: grouping})
+          .format(value);
+    }
+
+    // The analysis rate from the frame counter: a sample {at, frames} is taken at the first count
+    // and renewed at least 2000 ms later, when the rate becomes the growth per second since the
+    // sample (a counter that went back, as after a restart, counts as no growth). Returns
+    // {sample, rate}, with `rate` unchanged until a sample is renewed.
+    static sampleRate(sample, rate, frames, now) {
+      if (!Number.isFinite(frames)) {
+        return {sample, rate};
+      }
+      if (sample === null) {
+        return {sample: {at: now, frames}, rate};
+      }
+      const elapsed = now - sample.at;
+      if (elapsed < 2000) {
+        return {sample, rate};
+      }
+      const growth = Math.max(0, frames - sample.frames);
+      return {sample: {at: now, frames}, rate: growth / (elapsed / 1000)};
+    }
+
+    // The six read-outs for `performance` (possibly absent) in detection status `status`; "—"
+    // where a value is missing or means nothing in that status.
+    static readouts(performance, status, rate, copy, locale) {
+      const value = performance ?? {};
+      const finite = (number) => typeof number === 'number' && Number.isFinite(number);
+      const number = (number, digits) => MacDeveloper.number(number, locale, digits);
+      const analysing = [2, 12, 13].includes(status);
+      const none = '—';
+      const plain = (number) => MacDeveloper.number(number, locale, 0, false);
+      return {
+        actualResolution: finite(value.width) && value.width !== 0 && finite(value.height)
+                              ? `${plain(value.width)} × ${plain(value.height)}`
+                              : none,
+        analysisRate: analysing && finite(rate) ? number(rate, 1) : none,
+        analysisTime: analysing && finite(value.inferenceMs) ? `${number(value.inferenceMs, 1)} ms`
+                                                              : none,
+        cameraStartTime: finite(value.firstAnalysisMs)
+                             ? `${number(value.firstAnalysisMs / 1000, 2)} s`
+                             : none,
+        cpuLoad: finite(value.cpuPercent) ? `${number(value.cpuPercent, 1)} %` : none,
+        thermal: Number.isInteger(value.thermal) && value.thermal >= 0 && value.thermal <= 3
+                     ? copy.thermalStates[value.thermal]
+                     : none,
+      };
+    }
+
+    // Whether any developer value differs from its default.
+    static testValuesActive(prefs, developerDefaults) {
+      return Object.entries(developerDefaults).some(([key, value]) => prefs[key] !== value);
+    }
+  }
+
   globalThis.MacStatus = MacStatus;
   globalThis.MacFocus = MacFocus;
   globalThis.MacPreferences = MacPreferences;
+  globalThis.MacOnboarding = MacOnboarding;
+  globalThis.MacReview = MacReview;
+  globalThis.MacPreview = MacPreview;
+  globalThis.MacDeveloper = MacDeveloper;
   if (typeof document === 'undefined') {
+    // The duration format stays the page's own; node's tests read it here.
+    globalThis.duration = duration;
     return;
   }
 
@@ -500,7 +837,7 @@
       failures = 0;
       render();
       if (activeTab === 'review' && Date.now() - lastReview > 3000) {
-        await fetchReview();
+        await refreshReview();
       }
     } finally {
       polling = false;
@@ -520,7 +857,7 @@
     byId('developerTab').hidden = !prefs.developer;
     byId('captureNotice').hidden = !captureAllowed;
     renderFocus(shown, startup);
-    renderIntroduction();
+    renderOnboarding(startup);
     renderSettings(shown, startup);
     renderSound();
     renderDeveloper(shown);
@@ -597,33 +934,329 @@
 
   // ============================================================================ Introduction
 
-  function renderIntroduction() {
-    // The introduction follows the state here once it has steps.
+  const ONBOARDING_KEY = 'morvi.onboarding.v1';
+
+  // Shown at every load until finished once; "Später" hides it for this load only.
+  let onboardingVisible = read(ONBOARDING_KEY, '') !== 'done';
+  // 0 welcome, 1 camera permission, 2 check that the face is seen.
+  let onboardingStep = 0;
+  // As the shell last answered: 0 not decided, 1 allowed, 2 denied or restricted; null unknown.
+  let cameraAuthorization = null;
+
+  function renderOnboarding(startup) {
+    const view = MacOnboarding.view(onboardingStep, cameraAuthorization, state.status);
+    // While the app or the camera starts, or once boot failed, the screen tells that instead of
+    // what the step asks for.
+    const interrupted = startup !== null || bootFailed;
+    const visible = onboardingVisible && activeTab === 'focus';
+    const root = byId('onboarding');
+    root.hidden = !visible;
+    root.dataset.kind = view.kind;
+    document.body.dataset.onboarding = visible ? 'true' : '';
+    // On the focus tab the introduction stands in the focus view's place.
+    byId('focusView').hidden = activeTab !== 'focus' || onboardingVisible;
+
+    const progress = byId('onboardingProgress');
+    progress.setAttribute('aria-valuenow', String(view.step + 1));
+    progress.setAttribute('aria-valuetext', `${view.step + 1} / 3`);
+    progress.querySelectorAll('.progress-dot').forEach((dot, index) => {
+      if (index === view.step) {
+        dot.dataset.on = 'true';
+      } else {
+        delete dot.dataset.on;
+      }
+    });
+
+    const ring = byId('onboardingRing');
+    ring.dataset.face = !interrupted && view.face ? 'true' : 'false';
+    ring.setAttribute('aria-busy', startup !== null ? 'true' : 'false');
+    byId('onboardingLoader').hidden = startup === null;
+    byId('onboardingIcon').hidden = interrupted || !view.icon;
+
+    const title = byId('onboardingTitle');
+    if (interrupted) {
+      title.textContent = copy[startup !== null ? startup.title : 'startupFailedTitle'];
+    } else if (Array.isArray(view.title)) {
+      const [before, emphasised, after] = view.title.map((key) => copy[key]);
+      const emphasis = document.createElement('em');
+      emphasis.textContent = emphasised;
+      title.replaceChildren(before, emphasis, after);
+    } else {
+      title.textContent = copy[view.title];
+    }
+
+    const textKey = startup !== null ? startup.text : bootFailed ? 'connectionError' : view.text;
+    showText(byId('onboardingText'), textKey);
+    byId('onboardingPoints').hidden = interrupted || !view.points;
+    byId('onboardingDenied').hidden = !view.link;
+    const signalKey = startup !== null ? 'starting' : bootFailed ? 'attention' : view.signal;
+    showText(byId('onboardingSignal'), signalKey);
+
+    const locked = busy || !detectionReady;
+    showChoice(byId('onboardingSkip'), view.skip, locked);
+    showChoice(byId('onboardingPrimary'), interrupted ? null : view.primary, locked);
   }
 
+  function showText(element, key) {
+    element.hidden = key === null;
+    element.textContent = key === null ? '' : copy[key];
+  }
+
+  // A button of the introduction: its label and the action a click runs, or hidden.
+  function showChoice(button, choice, locked) {
+    button.hidden = choice === null;
+    button.disabled = locked;
+    if (choice !== null) {
+      button.dataset.action = choice.action;
+      button.textContent = copy[choice.label];
+    }
+  }
+
+  // To the permission step with what the shell knows of the camera permission. Not an action: it
+  // only asks, so it neither waits for nor blocks one.
+  async function enterPermission() {
+    try {
+      const answer = await invoke('native_camera_authorization');
+      if ([0, 1, 2].includes(answer)) {
+        cameraAuthorization = answer;
+      }
+    } catch {
+      // Without an answer the introduction goes on with what it knew.
+    }
+    if (state.status === 4) {
+      cameraAuthorization = 2;
+    }
+    onboardingStep = 1;
+    render();
+  }
+
+  // After a start, true when detection did not come up: denied, or the start did not take.
+  function startRefused() {
+    if (state.status === 4) {
+      cameraAuthorization = 2;
+    }
+    return state.status === 4 || (state.status === 0 && state.enabled === false);
+  }
+
+  // Starts the camera; the check follows once the start took.
+  async function allowCamera() {
+    await perform(() => invoke('native_start', config()), true);
+    if (!startRefused()) {
+      onboardingStep = 2;
+    }
+    render();
+  }
+
+  // The camera is allowed already: resume a paused detection or start a stopped one, then check.
+  async function continueAllowed() {
+    if (state.status === 3) {
+      await perform(() => invoke('native_control', {action: 'pause'}), true);
+    } else if (!MacOnboarding.cameraRunning(state.status)) {
+      await perform(() => invoke('native_start', config()), true);
+      if (startRefused()) {
+        render();
+        return;
+      }
+    }
+    onboardingStep = 2;
+    render();
+  }
+
+  // Hides the introduction for this page load only; the next load shows it again.
+  function postponeOnboarding() {
+    onboardingVisible = false;
+    render();
+  }
+
+  // Ends the introduction for good. Without `force` only while the face is seen right now.
+  function finishOnboarding(force) {
+    if (!force && !MacOnboarding.faceSeen(state.status)) {
+      return;
+    }
+    onboardingVisible = false;
+    save(ONBOARDING_KEY, 'done');
+    clearPreview();
+    render();
+  }
+
+  function onOnboardingChoice(event) {
+    if (busy || !detectionReady) {
+      return;
+    }
+    const button = event.currentTarget;
+    switch (button.dataset.action) {
+      case 'next':
+        enterPermission();
+        break;
+      case 'later':
+        postponeOnboarding();
+        break;
+      case 'finish':
+        finishOnboarding(button.id === 'onboardingSkip');
+        break;
+      case 'allow':
+      case 'retry':
+        allowCamera();
+        break;
+      case 'confirm':
+        continueAllowed();
+        break;
+    }
+  }
+
+  // The settings view's "Einführung erneut ansehen": from the welcome, knowing nothing yet.
   function showIntroductionAgain() {
-    // The introduction starts again from its first step here once it has steps.
+    onboardingVisible = true;
+    onboardingStep = 0;
+    cameraAuthorization = null;
+    tab('focus');
+  }
+
+  function attachOnboardingHandlers() {
+    byId('onboardingSkip').addEventListener('click', onOnboardingChoice);
+    byId('onboardingPrimary').addEventListener('click', onOnboardingChoice);
+    const link = byId('onboardingSettings');
+    link.href = MacOnboarding.settingsURL;
+    // The page never leaves itself: the shell opens the desktop's privacy settings.
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      invoke('native_open_camera_settings').catch(() => {});
+    });
   }
 
   // ============================================================================ Review view
 
+  // The last drawable payload, the day shown, and when the last fetch started (ms).
+  let reviewData = null;
+  let selectedDay = null;
   let lastReview = 0;
 
-  async function fetchReview() {
+  // A payload is drawn only with its current day and its recorded days.
+  function isReview(data) {
+    return typeof data === 'object' && data !== null && typeof data.today === 'string' &&
+           typeof data.days === 'object' && data.days !== null && !Array.isArray(data.days);
+  }
+
+  // Not an action: it neither waits for nor blocks one, and fetches may overlap.
+  async function refreshReview() {
     lastReview = Date.now();
     try {
-      await invoke('native_review');
+      const data = JSON.parse(await invoke('native_review'));
+      // A payload without days keeps the last one, so that the view and its buttons agree.
+      if (isReview(data)) {
+        reviewData = data;
+      }
+      renderReview();
     } catch {
-      // The review keeps what it showed; the next fetch tries again.
+      showError('connectionError');
     }
   }
 
+  // A day's record with every number usable; a day without one has none of anything, and hours
+  // that are not 24 counts show no moments.
+  function reviewDay(record) {
+    const day = typeof record === 'object' && record !== null ? record : {};
+    const number = (value) => (Number.isFinite(value) ? value : 0);
+    const hourly = Array.isArray(day.hourly) && day.hourly.length === 24 ? day.hourly : [];
+    return {
+      moments: number(day.moments),
+      observedSeconds: number(day.observedSeconds),
+      calmSeconds: number(day.calmSeconds),
+      longestQuietSeconds: number(day.longestQuietSeconds),
+      hourly: Array.from({length: 24}, (_, hour) => Math.max(0, Math.floor(number(hourly[hour])))),
+    };
+  }
+
+  // One hour of the chart: a focusable slot with a dot per moment, at most six; the sixth stands
+  // for the rest when there are more.
+  function hourSlot(hour, count, tip) {
+    const slot = document.createElement('span');
+    slot.className = 'hour-slot';
+    slot.tabIndex = 0;
+    slot.style.setProperty('--at', String(hour));
+    slot.title = tip;
+    slot.dataset.tip = tip;
+    slot.setAttribute('aria-label', tip);
+    slot.dataset.count = String(count);
+    for (let index = 0; index < Math.min(count, 6); index += 1) {
+      const dot = document.createElement('span');
+      dot.className = count > 6 && index === 5 ? 'moment-dot more' : 'moment-dot';
+      slot.append(dot);
+    }
+    return slot;
+  }
+
+  function hourAxis() {
+    return [0, 6, 12, 18, 24].map((hour) => {
+      const label = document.createElement('span');
+      label.textContent = `${String(hour).padStart(2, '0')}:00`;
+      label.style.setProperty('--at', String(hour));
+      if (hour === 0) {
+        label.dataset.edge = 'start';
+      } else if (hour === 24) {
+        label.dataset.edge = 'end';
+      }
+      return label;
+    });
+  }
+
   function renderReview() {
-    // The review's day, tiles and chart are drawn here once it has them.
+    if (!isReview(reviewData)) {
+      return;
+    }
+    const days = MacReview.days(reviewData);
+    if (!days.includes(selectedDay)) {
+      selectedDay = reviewData.today;
+    }
+    const index = days.indexOf(selectedDay);
+    byId('reviewDateLabel').textContent =
+        MacReview.label(copy, selectedDay, reviewData.today, locale);
+    byId('reviewPrev').disabled = index === days.length - 1;
+    byId('reviewNext').disabled = index === 0;
+
+    const day = reviewDay(Object.hasOwn(reviewData.days, selectedDay)
+                              ? reviewData.days[selectedDay] : null);
+    const observed = duration(day.observedSeconds);
+    byId('reviewSummary').textContent = MacReview.summary(copy, day, observed);
+    byId('observedTime').textContent = observed;
+    byId('quietTime').textContent = duration(day.calmSeconds);
+    byId('longestPhase').textContent =
+        copy.longestPhase.replace('{time}', duration(day.longestQuietSeconds));
+
+    const tips = day.hourly.map((count, hour) => MacReview.hourTip(copy, hour, count));
+    const bars = byId('hourBars');
+    bars.replaceChildren(...day.hourly.flatMap(
+        (count, hour) => (count > 0 ? [hourSlot(hour, count, tips[hour])] : [])));
+    bars.setAttribute('aria-label', tips.join(', '));
+    byId('hourLabels').replaceChildren(...hourAxis());
+    byId('reviewInsight').textContent = MacReview.insight(copy, day.hourly);
   }
 
   function labelReview() {
-    // The review's information button is labelled here once it has one.
+    const info = byId('quietInfo');
+    info.title = copy.quietInfo;
+    info.setAttribute('aria-label', copy.quietInfoLabel);
+    byId('reviewPrev').setAttribute('aria-label', copy.reviewPrev);
+    byId('reviewNext').setAttribute('aria-label', copy.reviewNext);
+  }
+
+  // Moves to an older (+1) or newer (-1) day of the list, when there is one; draws without a
+  // fetch.
+  function moveDay(offset) {
+    if (!isReview(reviewData)) {
+      return;
+    }
+    const days = MacReview.days(reviewData);
+    const index = days.indexOf(selectedDay);
+    if (index >= 0 && index + offset >= 0 && index + offset < days.length) {
+      selectedDay = days[index + offset];
+      renderReview();
+    }
+  }
+
+  function attachReviewHandlers() {
+    byId('reviewPrev').addEventListener('click', () => moveDay(1));
+    byId('reviewNext').addEventListener('click', () => moveDay(-1));
   }
 
   // ============================================================================ Settings view
@@ -789,18 +1422,258 @@
 
   // ============================================================================ Live preview
 
+  const PREVIEW_POLL_MS = 40;
+  // How long an empty answer may keep the last picture, so that short gaps do not flash the
+  // message.
+  const PREVIEW_GRACE_MS = 1000;
+  // A picture not decoded by then is given up; the next poll tries again.
+  const PREVIEW_DECODE_MS = 750;
+  const previewIds = MacPreview.binding('settings');
+
+  // Raised by every clearing: answers requested before it are discarded.
+  let previewGeneration = 0;
+  // A preview request or a decoding is in progress.
+  let previewPolling = false;
+  let lastPreviewTimestamp = null;
+  let lastPreviewShownAt = -Infinity;
+
+  function previewSurface() {
+    return MacPreview.surface(onboardingVisible, activeTab, byId('cameraPreviewToggle').checked,
+                              document.visibilityState === 'visible');
+  }
+
+  function previewMessage() {
+    return copy[byId('cameraPreviewToggle').checked ? 'previewWaiting' : 'previewOff'];
+  }
+
+  // Hides the picture and its overlay and shows the message in their place, with `text` when one
+  // is given.
+  function clearPreviewSurface(text) {
+    byId(previewIds.frame).hidden = true;
+    byId(previewIds.image).removeAttribute('src');
+    byId(previewIds.overlay).replaceChildren();
+    const message = byId(previewIds.message);
+    if (text !== undefined) {
+      message.textContent = text;
+    }
+    message.hidden = false;
+  }
+
+  // Empties the preview, discards every answer still under way and ends the engine's lease, so
+  // that the camera picture is no longer prepared for a view that cannot show it.
+  function clearCameraPreview() {
+    previewGeneration += 1;
+    lastPreviewTimestamp = null;
+    lastPreviewShownAt = -Infinity;
+    clearPreviewSurface(previewMessage());
+    invoke('native_preview', {enabled: false}).catch(() => {});
+  }
+
+  // The other views clear the preview under this name.
   function clearPreview() {
-    // Ends the live preview's lease once the preview exists.
+    clearCameraPreview();
   }
 
   function labelPreview() {
-    // The preview's message is set here once the preview exists.
+    byId(previewIds.message).textContent = previewMessage();
+  }
+
+  // Decodes a JPEG off screen: the decoded picture, or null when it fails or takes too long.
+  function decodePicture(base64) {
+    const picture = new Image();
+    picture.src = `data:image/jpeg;base64,${base64}`;
+    let timer;
+    const late = new Promise((resolve) => {
+      timer = setTimeout(resolve, PREVIEW_DECODE_MS, false);
+    });
+    const decoded = picture.decode().then(() => true, () => false);
+    return Promise.race([decoded, late]).then((ok) => {
+      clearTimeout(timer);
+      return ok ? picture : null;
+    });
+  }
+
+  // Shows one answer of the engine: a new picture with its overlay, or after a gap longer than
+  // the grace the message again.
+  async function showPreviewFrame(frame, generation) {
+    if (typeof frame?.image !== 'string') {
+      if (performance.now() - lastPreviewShownAt >= PREVIEW_GRACE_MS) {
+        // The picture is gone, so a frame that comes back is no longer on screen.
+        lastPreviewTimestamp = null;
+        clearPreviewSurface();
+      }
+      return;
+    }
+    const timestamp = typeof frame.timestamp === 'number' ? frame.timestamp : null;
+    if (timestamp !== null && timestamp === lastPreviewTimestamp) {
+      return;
+    }
+    const picture = await decodePicture(frame.image);
+    if (picture === null || generation !== previewGeneration) {
+      return;
+    }
+    lastPreviewTimestamp = timestamp;
+    picture.id = previewIds.image;
+    picture.alt = '';
+    byId(previewIds.image).replaceWith(picture);
+    const frameEl = byId(previewIds.frame);
+    const usable = (size) => Number.isFinite(size) && size > 0;
+    const size = usable(frame.width) && usable(frame.height)
+                     ? frame
+                     : {width: picture.naturalWidth, height: picture.naturalHeight};
+    MacPreview.fit(frameEl, size, frameEl.parentElement);
+    MacPreview.draw(byId(previewIds.overlay), frame);
+    frameEl.hidden = false;
+    byId(previewIds.message).hidden = true;
+    lastPreviewShownAt = performance.now();
+  }
+
+  // One preview poll; skipped without a surface or while the previous one still runs.
+  async function refreshCameraPreview() {
+    if (previewSurface() === null || previewPolling) {
+      return;
+    }
+    previewPolling = true;
+    const generation = previewGeneration;
+    try {
+      let frame;
+      try {
+        frame = JSON.parse(await invoke('native_preview', {enabled: true}));
+      } catch {
+        if (generation === previewGeneration) {
+          clearCameraPreview();
+        }
+        return;
+      }
+      if (generation === previewGeneration) {
+        await showPreviewFrame(frame, generation);
+      }
+    } finally {
+      previewPolling = false;
+    }
   }
 
   // ============================================================================ Developer view
 
-  function renderDeveloper(shown) {
-    // The developer read-outs follow the state here once they exist.
+  // The analysis rate's last sample and the snapshot it came from.
+  let rateSample = null;
+  let analysisRate = 0;
+  let sampledState = null;
+
+  const developerSwitches = {
+    customDelayToggle: 'customDelay',
+    fingerFallback: 'fallback',
+    nativeCueToggle: 'nativeCue',
+    customBlurToggle: 'customBlur',
+    loggingToggle: 'logging',
+  };
+  // A range's value in `unit` after division by `scale`, with at most two decimals.
+  const amount = (unit, scale = 1) => (value) =>
+      `${MacDeveloper.number(value / scale, locale, 2)} ${unit}`;
+  const developerRanges = {
+    customDelay: ['customDelayValue', amount('s')],
+    blur: ['blurValue', amount('px')],
+    fadeIn: ['fadeInValue', amount('s', 1000)],
+    fadeOut: ['fadeOutValue', amount('s', 1000)],
+  };
+
+  function showRange(id, value) {
+    const [output, format] = developerRanges[id];
+    byId(output).textContent = format(value);
+  }
+
+  function renderDeveloper() {
+    const developer = prefs.developer;
+    const locked = busy || !detectionReady;
+    const cue = config().animation;
+    byId('testValues').hidden =
+        !(developer && MacDeveloper.testValuesActive(prefs, developerDefaults));
+
+    byId('captureToggle').checked = captureAllowed;
+    byId('captureToggle').disabled = locked || !developer;
+    byId('captureStop').disabled = locked;
+
+    for (const [id, key] of Object.entries(developerSwitches)) {
+      byId(id).checked = prefs[key];
+    }
+    for (const id of ['customDelayToggle', 'sensitivity', 'nativeCueToggle', 'loggingToggle',
+                      'openDiagnostics', 'developerReset']) {
+      byId(id).disabled = locked || !developer;
+    }
+    // Changes while booting are dropped with their action, but the range stays usable.
+    byId('customDelay').disabled = busy || !prefs.customDelay;
+    byId('sensitivity').value = prefs.sensitivity;
+    byId('cameraQuality').value = prefs.detail ? '1' : '0';
+    // The analysis size cannot change while the camera starts, is chosen or the system sleeps.
+    byId('cameraQuality').disabled = busy || !developer || [1, 8, 9, 11].includes(state.status);
+    // Face mode measures with its own points.
+    byId('fingerFallback').disabled = busy || !developer || detectionMode === 'face';
+    // Only the soft focus style blurs.
+    const blurStyle = prefs.style === 'soft-focus';
+    byId('customBlurToggle').disabled = busy || !developer || !blurStyle || !prefs.visual;
+    const cueLocked = busy || !prefs.visual || !developer;
+    byId('blur').disabled = cueLocked || !prefs.customBlur || !blurStyle;
+    byId('fadeIn').disabled = cueLocked;
+    byId('fadeOut').disabled = cueLocked;
+    byId('animationPreview').disabled = busy || !prefs.visual;
+    const shownValues = {customDelay: prefs.delay, blur: cue.blur, fadeIn: cue.fadeIn,
+                         fadeOut: cue.fadeOut};
+    for (const [id, value] of Object.entries(shownValues)) {
+      if (editingRange !== id) {
+        byId(id).value = String(value);
+        showRange(id, value);
+      }
+    }
+    renderReadouts();
+  }
+
+  function renderReadouts() {
+    // A render without a new snapshot says nothing new about the frame counter.
+    if (state !== sampledState) {
+      sampledState = state;
+      ({sample: rateSample, rate: analysisRate} = MacDeveloper.sampleRate(
+           rateSample, analysisRate, state.performance?.frames, performance.now()));
+    }
+    const readouts =
+        MacDeveloper.readouts(state.performance, state.status, analysisRate, copy, locale);
+    for (const [id, text] of Object.entries(readouts)) {
+      byId(id).textContent = text;
+    }
+  }
+
+  // Screenshots are allowed for this run only; the page keeps what the shell reads back.
+  function changeCapture(allowed) {
+    perform(async () => {
+      captureAllowed = (await invoke('native_capture_set_allowed', {allowed})) === true;
+    });
+  }
+
+  function attachDeveloperHandlers() {
+    byId('captureToggle').addEventListener('change', (event) => {
+      changeCapture(event.target.checked);
+    });
+    byId('captureStop').addEventListener('click', () => changeCapture(false));
+    for (const [id, key] of Object.entries(developerSwitches)) {
+      byId(id).addEventListener('change', (event) => {
+        changePreferences({[key]: event.target.checked});
+      });
+    }
+    byId('sensitivity').addEventListener('change', (event) => {
+      changePreferences({sensitivity: event.target.value});
+    });
+    byId('cameraQuality').addEventListener('change', (event) => {
+      changePreferences({detail: event.target.value === '1'});
+    });
+    const rangeKeys = {customDelay: 'delay', blur: 'blur', fadeIn: 'fadeIn', fadeOut: 'fadeOut'};
+    for (const [id, key] of Object.entries(rangeKeys)) {
+      attachRange(id, (value) => showRange(id, value),
+                  (value) => changePreferences({[key]: value}));
+    }
+    byId('animationPreview').addEventListener('click', previewCue);
+    byId('openDiagnostics').addEventListener('click', () => {
+      perform(() => invoke('open_diagnostics'));
+    });
+    byId('developerReset').addEventListener('click', () => changePreferences(developerDefaults));
   }
 
   // ============================================================================ Language
@@ -863,7 +1736,7 @@
       byId(buttonId).setAttribute('aria-pressed', view === target ? 'true' : 'false');
     }
     if (target === 'review') {
-      fetchReview();
+      refreshReview();
     }
     render();
   }
@@ -901,7 +1774,10 @@
     }
     byId('language').addEventListener('click', switchLanguage);
     attachFocusHandlers();
+    attachOnboardingHandlers();
+    attachReviewHandlers();
     attachSettingsHandlers();
+    attachDeveloperHandlers();
     document.addEventListener('keydown', onKey);
     document.addEventListener('visibilitychange', onVisibilityOrFocus);
     window.addEventListener('focus', onVisibilityOrFocus);
@@ -959,5 +1835,6 @@
   attachHandlers();
   translate();
   setInterval(refresh, 600);
+  setInterval(refreshCameraPreview, PREVIEW_POLL_MS);
   boot();
 })();

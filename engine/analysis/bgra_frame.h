@@ -16,7 +16,9 @@ struct BgraFrame {
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;
 
     bool empty() const { return width <= 0 || height <= 0 || !pixels; }
-    const std::uint8_t* row(int y) const { return pixels->data() + static_cast<std::size_t>(y) * stride; }
+    const std::uint8_t* row(int y) const {
+        return pixels->data() + static_cast<std::size_t>(y) * stride;
+    }
 };
 
 }  // namespace morvi

@@ -70,7 +70,7 @@ struct FaceObservation {
 // own; the results of the last successful request stay readable until the next one succeeds,
 // so the preview can draw them between analyses.
 class Detector {
-public:
+  public:
     virtual ~Detector() = default;
     virtual bool performFace(const BgraFrame& image) = 0;
     virtual bool performHands(const BgraFrame& image) = 0;  // at most two hands

@@ -2,4 +2,8 @@
 
 #include <cstdlib>
 
-extern "C" void morvi_native_free_string(char* text) { std::free(text); }
+#include "api/c_barrier.h"
+
+extern "C" void morvi_native_free_string(char* text) {
+    morvi::c_barrier(__func__, [&] { std::free(text); });
+}

@@ -3,10 +3,12 @@
 
 #include <cmath>
 
+#include "api/c_barrier.h"
 #include "api/c_string.h"
 #include "core/native_engine.h"
 #include "morvi_native.h"
 
+using morvi::c_barrier;
 using morvi::NativeEngine;
 
 namespace {
@@ -21,32 +23,37 @@ bool acceptable_custom_delay(double seconds) {
 extern "C" {
 
 void morvi_native_sensitivity(double radius) {
-    NativeEngine::shared().sensitivity(radius);
+    c_barrier(__func__, [&] { NativeEngine::shared().sensitivity(radius); });
 }
 
 void morvi_native_quality(int32_t detail, int32_t fallback) {
-    NativeEngine::shared().quality(detail != 0, fallback != 0);
+    c_barrier(__func__, [&] { NativeEngine::shared().quality(detail != 0, fallback != 0); });
 }
 
 char* morvi_native_detection_settings(void) {
-    return morvi::copy_to_c_string(NativeEngine::shared().detectionSettingsJSON());
+    return c_barrier(__func__, nullptr, [] {
+        return morvi::copy_to_c_string(NativeEngine::shared().detectionSettingsJSON());
+    });
 }
 
 void morvi_native_detection_mode(int32_t mode) {
-    if (auto valid = morvi::detection_mode_from_raw(mode)) {
-        NativeEngine::shared().setDetectionMode(*valid);
-    }
+    c_barrier(__func__, [&] {
+        if (auto valid = morvi::detection_mode_from_raw(mode))
+            NativeEngine::shared().setDetectionMode(*valid);
+    });
 }
 
 void morvi_native_reaction_speed(int32_t speed, double customDelay) {
-    auto valid = morvi::reaction_speed_from_raw(speed);
-    if (!valid || !acceptable_custom_delay(customDelay))
-        return;
-    NativeEngine::shared().setReactionSpeed(*valid, customDelay);
+    c_barrier(__func__, [&] {
+        auto valid = morvi::reaction_speed_from_raw(speed);
+        if (!valid || !acceptable_custom_delay(customDelay))
+            return;
+        NativeEngine::shared().setReactionSpeed(*valid, customDelay);
+    });
 }
 
 void morvi_native_logging(int32_t enabled) {
-    NativeEngine::shared().logging(enabled != 0);
+    c_barrier(__func__, [&] { NativeEngine::shared().logging(enabled != 0); });
 }
 
 }  // extern "C"

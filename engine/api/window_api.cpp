@@ -1,40 +1,54 @@
 // Window-level services on the UI thread, and camera permission.
 
-#include "capture/background_notice.h"
-#include "capture/camera_access.h"
-#include "capture/capture_windows.h"
-#include "capture/process_capture.h"
-#include "core/capture_policy.h"
+#include "api/c_barrier.h"
+#include "base/capture_policy.h"
 #include "core/process_services.h"
+#include "desktop/background_notice.h"
+#include "desktop/camera_access.h"
+#include "desktop/capture_windows.h"
+#include "desktop/process_capture.h"
 #include "morvi_native.h"
 
+using morvi::c_barrier;
 using morvi::CapturePolicy;
 
 extern "C" {
 
 int32_t morvi_capture_allowed(void) {
-    bool allowed = false;
-    morvi::process_services().uiQueue.sync([&allowed] { allowed = CapturePolicy::allowed; });
-    return allowed ? 1 : 0;
+    return c_barrier(__func__, 0, [] {
+        bool allowed = false;
+        morvi::process_services().uiQueue.sync([&allowed] { allowed = CapturePolicy::allowed; });
+        return allowed ? 1 : 0;
+    });
 }
 
 void morvi_capture_set_allowed(int32_t allowed) {
-    morvi::process_services().uiQueue.sync([allowed] { morvi::setCaptureAllowed(allowed != 0); });
+    c_barrier(__func__, [&] {
+        morvi::process_services().uiQueue.sync(
+            [allowed] { morvi::setCaptureAllowed(allowed != 0); });
+    });
 }
 
+// Not determined (0) when the answer cannot be had.
 int32_t morvi_camera_authorization(void) {
-    return morvi::CameraAccess::authorization(morvi::process_capture_services().camera);
+    return c_barrier(__func__, 0, [] {
+        return morvi::CameraAccess::authorization(morvi::process_capture_services().camera);
+    });
 }
 
 void morvi_open_camera_settings(void) {
-    morvi::CameraAccess::openSettings(morvi::process_capture_services().workspace,
-                                      morvi::process_services().uiQueue);
+    c_barrier(__func__, [] {
+        morvi::CameraAccess::openSettings(morvi::process_capture_services().workspace,
+                                          morvi::process_services().uiQueue);
+    });
 }
 
 void morvi_background_notice(void) {
-    morvi::process_services().uiQueue.async([] {
-        morvi::showBackgroundNotice(morvi::process_services().preferences,
-                                    morvi::process_capture_services().alerts);
+    c_barrier(__func__, [] {
+        morvi::process_services().uiQueue.async([] {
+            morvi::showBackgroundNotice(morvi::process_services().preferences,
+                                        morvi::process_capture_services().alerts);
+        });
     });
 }
 

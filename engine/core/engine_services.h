@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "analysis/detector.h"
-#include "capture/process_capture.h"
+#include "desktop/process_capture.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "platform/serial_queue.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/engine_keys.h"
 #include "core/detection_settings.h"
-#include "core/engine_keys.h"
 #include "core/process_services.h"
 
 namespace morvi {
@@ -33,7 +33,7 @@ NativeEngine::NativeEngine(const EngineServices& services, const StoredSettings&
       audio_(services.uiQueue, services.soundQueue, services.clock, services.soundPlayer),
       sound_(stored.soundPreferences, services.preferences, services.engineQueue, audio_,
              [this](EngineEvent event, double a, double b) { emit(event, a, b); }),
-      lastFrameAt_(services.clock.wall_now()),
+      lastFrameAt_(services.clock.wallNow()),
       preview_(services.clock, services.previewQueue,
                [this](EngineEvent event, double a, double b) {
                    queue_.async([this, event, a, b] { emit(event, a, b); });
@@ -48,7 +48,7 @@ NativeEngine::~NativeEngine() {
         watchdog_.reset();
         self_.reset();
         // Stopped on the queue, so that the camera delivers nothing more.
-        session_.reset();
+        lifecycle_.dropSession();
     });
     // Encodes still in flight post their reports to the engine queue: let them finish, then
     // deliver what they posted.
@@ -86,11 +86,11 @@ void NativeEngine::quality(bool detail, bool fallback) {
         fingerFallback_ = fallback;
         services_.preferences.set(kDetailKey, detail);
         services_.preferences.set(kFallbackKey, fallback);
-        if (detail_ != previous && session_) {
+        if (detail_ != previous && lifecycle_.session()) {
             // The camera size follows the detail, so the graph is built anew.
             stopSession();
-            session_.reset();
-            if (wanted_ && !sleeping_ && !snoozeUntil_)
+            lifecycle_.dropSession();
+            if (lifecycle_.admitsFrames())
                 startSession();
         }
         reportPerformance();
@@ -141,7 +141,7 @@ std::string NativeEngine::soundJSON() {
 
 std::string NativeEngine::reviewJSON() {
     std::string text;
-    queue_.sync([this, &text] { text = review_.json(services_.clock.wall_now()); });
+    queue_.sync([this, &text] { text = review_.json(services_.clock.wallNow()); });
     return text;
 }
 
@@ -157,7 +157,7 @@ std::string NativeEngine::cameraName() const {
 }
 
 std::string NativeEngine::preview(bool wanted) {
-    return preview_.read(wanted, services_.clock.monotonic_seconds());
+    return preview_.read(wanted, services_.clock.monotonicSeconds());
 }
 
 void NativeEngine::emit(EngineEvent event, double a, double b) {
@@ -165,12 +165,16 @@ void NativeEngine::emit(EngineEvent event, double a, double b) {
         callback_(static_cast<std::int32_t>(event), a, b);
 }
 
+void NativeEngine::emitState(EngineState state) {
+    emit(EngineEvent::State, static_cast<double>(state));
+}
+
 void NativeEngine::resetDetection() {
     gate_ = gate(detectionMode_, mouthRadius_, reactionSpeed_, customDelay_);
     previewFaceRegion_.reset();
     previewFacePoints_.clear();
     // Ends the lease, so no frame drawn with the old settings is served.
-    preview_.read(false, services_.clock.monotonic_seconds());
+    preview_.read(false, services_.clock.monotonicSeconds());
     soundCue_ = {};
     audio_.cancel();
     emit(EngineEvent::HintActive, 0, 0);

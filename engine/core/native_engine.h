@@ -12,12 +12,13 @@
 #include "analysis/bgra_frame.h"
 #include "analysis/detector.h"
 #include "analysis/frame_measurement.h"
-#include "capture/camera_backend.h"
-#include "capture/camera_choice_flow.h"
-#include "capture/camera_log.h"
-#include "core/engine_codes.h"
+#include "base/engine_codes.h"
+#include "base/sound_preferences.h"
+#include "camera/camera_backend.h"
+#include "camera/camera_choice_flow.h"
+#include "camera/camera_log.h"
 #include "core/engine_services.h"
-#include "core/sound_preferences.h"
+#include "core/session_lifecycle.h"
 #include "core/stored_settings.h"
 #include "decision/detection_mode.h"
 #include "decision/face_region.h"
@@ -93,6 +94,7 @@ class NativeEngine {
     // Hands one event to the engine callback; dropped while none is registered. Engine queue
     // only.
     void emit(EngineEvent event, double a = 0, double b = 0);
+    void emitState(EngineState state);
     // A fresh gate from the current settings; any running episode is forgotten.
     void resetDetection();
     // The capture session's lifecycle, engine queue only (native_engine_session.cpp).
@@ -143,11 +145,6 @@ class NativeEngine {
     SoundCues sound_;  // holds the sound settings
     SoundCuePolicy soundCue_;
 
-    // The frame gate: frames are looked at only while detection is wanted, the system is
-    // awake and no snooze is set.
-    bool wanted_ = false;
-    bool sleeping_ = false;
-    std::optional<Clock::WallTime> snoozeUntil_;
     Clock::WallTime lastFrameAt_;
     double lastProcessed_ = -std::numeric_limits<double>::infinity();
     // Monotonic time of the last session start, and its first-frame and first-analysis marks.
@@ -163,15 +160,12 @@ class NativeEngine {
     // Its encodes report back to the engine queue, so the destructor waits for them.
     PreviewBuilder preview_;
 
-    // The camera side. `session_` exists exactly while a capture graph is built for the
-    // selected camera.
+    // The camera side. The lifecycle holds a session exactly while a capture graph is built for
+    // the selected camera.
     CaptureServices* capture_ = nullptr;  // fetched at the first need
     std::unique_ptr<CameraChoiceFlow> choice_;
     CameraLog cameraLog_;
-    std::unique_ptr<CaptureSession> session_;
-    std::optional<CameraDevice> selectedDevice_;
-    std::optional<CameraFlags> lastDeviceFlags_;
-    Clock::WallTime lastRestart_{};
+    SessionLifecycle lifecycle_;
     // Monotonic time and process CPU seconds of the previous performance report.
     std::optional<std::pair<double, double>> lastCPU_;
     // Expires with the engine, so that work posted from other threads afterwards does nothing.

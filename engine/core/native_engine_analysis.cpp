@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analysis/frame_verdict.h"
-#include "capture/camera_log_messages.h"
+#include "camera/camera_log_messages.h"
 #include "core/native_engine.h"
 
 namespace morvi {
@@ -30,10 +30,10 @@ enum class StartupPhase : int { firstFrame = 3, firstAnalysis = 4 };
 void NativeEngine::captureOutput(const BgraFrame& frame, double arrival) {
     emit(EngineEvent::RawFrame);
     // A snooze deadline that has passed still blocks until the watchdog clears it.
-    if (!wanted_ || sleeping_ || snoozeUntil_)
+    if (!lifecycle_.admitsFrames())
         return;
     const double now = arrival;
-    lastFrameAt_ = services_.clock.wall_now();
+    lastFrameAt_ = services_.clock.wallNow();
     if (frame.empty()) {
         emit(EngineEvent::Stage, static_cast<double>(Stage::noImage));
         emit(EngineEvent::FrameError);
@@ -65,13 +65,13 @@ void NativeEngine::captureOutputDropped() {
 
 void NativeEngine::startupMark(int phase) {
     const double elapsed =
-        std::max((services_.clock.monotonic_seconds() - startupBegan_) * 1000, 0.0);
+        std::max((services_.clock.monotonicSeconds() - startupBegan_) * 1000, 0.0);
     emit(EngineEvent::StartupStage, phase, elapsed);
     cameraLog_.diagnostic(startupPhaseMessage(phase, elapsed));
 }
 
 void NativeEngine::sendMilliseconds(EngineEvent event, double since) {
-    emit(event, (services_.clock.monotonic_seconds() - since) * 1000, 0);
+    emit(event, (services_.clock.monotonicSeconds() - since) * 1000, 0);
 }
 
 void NativeEngine::analyse(const BgraFrame& frame, double t) {
@@ -80,7 +80,7 @@ void NativeEngine::analyse(const BgraFrame& frame, double t) {
         analysisFailed(t);
         return;
     }
-    const double u0 = services_.clock.monotonic_seconds();
+    const double u0 = services_.clock.monotonicSeconds();
     emit(EngineEvent::Prepare, (u0 - t) * 1000, 0);
     emit(EngineEvent::AnalysisSize, image->width, image->height);
 
@@ -97,7 +97,7 @@ void NativeEngine::analyse(const BgraFrame& frame, double t) {
         analysisFailed(t);
         return;
     }
-    const double u1 = services_.clock.monotonic_seconds();
+    const double u1 = services_.clock.monotonicSeconds();
     emit(EngineEvent::FaceFinished);
     emit(EngineEvent::Stage, static_cast<double>(Stage::faceDone));
 
@@ -105,7 +105,7 @@ void NativeEngine::analyse(const BgraFrame& frame, double t) {
         analysisFailed(t);
         return;
     }
-    const double u2 = services_.clock.monotonic_seconds();
+    const double u2 = services_.clock.monotonicSeconds();
     emit(EngineEvent::RequestTimes, (u1 - u0) * 1000, (u2 - u1) * 1000);
     emit(EngineEvent::HandsFinished);
     emit(EngineEvent::Stage, static_cast<double>(Stage::handsDone));
@@ -138,7 +138,7 @@ void NativeEngine::decideAndReport(const FrameMeasurement& measurement, double t
     if (!announcedActive_) {
         announcedActive_ = true;
         startupMark(static_cast<int>(StartupPhase::firstAnalysis));
-        emit(EngineEvent::State, static_cast<double>(EngineState::Active));
+        emitState(EngineState::Active);
     }
 
     const bool started = gate_.update(measurement.nearest, t, handCount > 0);
@@ -146,8 +146,7 @@ void NativeEngine::decideAndReport(const FrameMeasurement& measurement, double t
         emit(EngineEvent::Approach);
 
     const FrameVerdict verdict = judgeFrame(measurement, handCount, gate_);
-    review_.sample(t, services_.clock.wall_now(), verdict.reviewValid, verdict.reviewQuiet,
-                   started);
+    review_.sample(t, services_.clock.wallNow(), verdict.reviewValid, verdict.reviewQuiet, started);
     emit(EngineEvent::HintActive, gate_.active ? 1 : 0);
 
     const SoundPreferences& sound = sound_.soundPreferences();

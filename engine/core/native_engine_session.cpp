@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "capture/camera_log_messages.h"
+#include "camera/camera_log_messages.h"
 #include "core/native_engine.h"
 
 namespace morvi {
@@ -19,9 +19,6 @@ using std::chrono::seconds;
 
 // Frames older than this count as stale: the decision state is cleared every tick.
 constexpr seconds kStaleAfter{8};
-// A usable camera without frames for this long is restarted, at most once per spacing.
-constexpr seconds kStallAfter{12};
-constexpr seconds kRestartSpacing{15};
 
 enum class StartupPhase : int { begun = 1, startReturned = 2 };
 constexpr double kStageSessionStart = 1;
@@ -37,17 +34,6 @@ auto onEngineQueue(std::weak_ptr<NativeEngine*> self, SerialQueue& queue, Work w
                 work(args...);
         });
     };
-}
-
-// `now` plus a positive, finite number of seconds; a deadline beyond what the clock can hold
-// becomes the latest time it can.
-Clock::WallTime deadlineAfter(Clock::WallTime now, double length) {
-    using Duration = Clock::WallTime::duration;
-    const double room = std::chrono::duration<double>(Clock::WallTime::max() - now).count();
-    // One second below the limit keeps the conversion clear of rounding at the edge.
-    if (!(length < room - 1))
-        return Clock::WallTime::max();
-    return now + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(length));
 }
 
 double deviceBits(CameraFlags flags) {
@@ -81,16 +67,12 @@ CameraChoiceFlow& NativeEngine::choice() {
             CameraChoiceFlow::Outputs{
                 .opened =
                     [this] {
-                        wanted_ = false;
-                        snoozeUntil_.reset();
+                        lifecycle_.release();
                         stopSession();
-                        emit(EngineEvent::State, static_cast<double>(EngineState::ChoosingCamera));
+                        emitState(EngineState::ChoosingCamera);
                     },
                 .chosen = [this](const CameraDevice& camera) { cameraChosen(camera); },
-                .cancelled =
-                    [this] {
-                        emit(EngineEvent::State, static_cast<double>(EngineState::Stopped));
-                    }});
+                .cancelled = [this] { emitState(EngineState::Stopped); }});
     }
     return *choice_;
 }
@@ -100,7 +82,7 @@ void NativeEngine::start(bool chooseCamera) {
         CameraChoiceFlow& flow = choice();
         if (flow.pending())
             return;
-        if (chooseCamera || !selectedDevice_)
+        if (chooseCamera || !lifecycle_.selectedDevice())
             flow.choose();
         else
             authorizedStart();
@@ -108,10 +90,7 @@ void NativeEngine::start(bool chooseCamera) {
 }
 
 void NativeEngine::cameraChosen(const CameraDevice& camera) {
-    // Every choice builds the graph anew, also for the same camera.
-    session_.reset();
-    lastDeviceFlags_.reset();
-    selectedDevice_ = camera;
+    lifecycle_.select(camera);
     {
         std::lock_guard lock(cameraNameLock_);
         selectedName_ = camera.localizedName;
@@ -120,9 +99,8 @@ void NativeEngine::cameraChosen(const CameraDevice& camera) {
 }
 
 void NativeEngine::authorizedStart() {
-    wanted_ = true;
-    snoozeUntil_.reset();
-    emit(EngineEvent::State, static_cast<double>(EngineState::Starting));
+    lifecycle_.want();
+    emitState(EngineState::Starting);
     CameraBackend& camera = capture().camera;
     const CameraAuthorization status = camera.authorization();
     cameraLog_.diagnostic(startAuthorizationMessage(status));
@@ -132,60 +110,60 @@ void NativeEngine::authorizedStart() {
             return;
         case CameraAuthorization::Restricted:
         case CameraAuthorization::Denied:
-            wanted_ = false;
-            emit(EngineEvent::State, static_cast<double>(EngineState::AccessDenied));
+            lifecycle_.giveUp();
+            emitState(EngineState::AccessDenied);
             return;
         case CameraAuthorization::NotDetermined:
             camera.requestAccess(onEngineQueue(self_, queue_, [this](bool granted) {
                 // A pause, stop or new choice meanwhile has the last word.
-                if (!wanted_)
+                if (!lifecycle_.wanted())
                     return;
                 if (granted) {
                     startSession();
                     return;
                 }
-                wanted_ = false;
-                emit(EngineEvent::State, static_cast<double>(EngineState::AccessDenied));
+                lifecycle_.giveUp();
+                emitState(EngineState::AccessDenied);
             }));
             return;
     }
 }
 
 void NativeEngine::startSession() {
-    if (!wanted_ || sleeping_)
+    if (!lifecycle_.mayStart())
         return;
-    const CameraFlags flags =
-        selectedDevice_ ? capture().camera.flags(selectedDevice_->uniqueID) : CameraFlags{};
+    const std::optional<CameraDevice>& device = lifecycle_.selectedDevice();
+    const CameraFlags flags = device ? capture().camera.flags(device->uniqueID) : CameraFlags{};
     if (!usable(flags)) {
         // Still wanted: a wake, a snooze end or the stall rule tries again.
-        emit(EngineEvent::State, static_cast<double>(EngineState::CameraUnavailable));
+        emitState(EngineState::CameraUnavailable);
         reportCaptureState();
         return;
     }
-    startupBegan_ = services_.clock.monotonic_seconds();
+    startupBegan_ = services_.clock.monotonicSeconds();
     startupFrameSeen_ = false;
     emit(EngineEvent::StartupStage, static_cast<double>(StartupPhase::begun), 0);
-    emit(EngineEvent::State, static_cast<double>(EngineState::Starting));
-    if (!session_ && !configureSession(flags))
+    emitState(EngineState::Starting);
+    if (!lifecycle_.session() && !configureSession(flags))
         return;
 
     gate_.reset();
     lastProcessed_ = -std::numeric_limits<double>::infinity();
-    lastFrameAt_ = services_.clock.wall_now();
+    lastFrameAt_ = services_.clock.wallNow();
     announcedActive_ = false;
     emit(EngineEvent::Stage, kStageSessionStart);
 
-    session_->startRunning();
+    CaptureSession& session = *lifecycle_.session();
+    session.startRunning();
     startupMark(static_cast<int>(StartupPhase::startReturned));
-    const bool running = session_->running();
-    emit(EngineEvent::State,
-         static_cast<double>(running ? EngineState::WaitingForFrames : EngineState::StartFailed));
+    const bool running = session.running();
+    emitState(running ? EngineState::WaitingForFrames : EngineState::StartFailed);
     reportCaptureState();
     cameraLog_.diagnostic(sessionRunningMessage(running));
 }
 
 bool NativeEngine::configureSession(CameraFlags flags) {
-    const CameraDevice& device = *selectedDevice_;
+    const CameraDevice& device = *lifecycle_.selectedDevice();
     emit(EngineEvent::DeviceSource,
          device.deviceType == CameraDeviceType::BuiltInWideAngle ? 1 : 2);
     cameraLog_.diagnostic(selectedMessage(device, flags));
@@ -208,8 +186,8 @@ bool NativeEngine::configureSession(CameraFlags flags) {
     switch (configuration.result) {
         case Result::Configured:
             cameraLog_.diagnostic(presetMessage(configuration.preset, detail_, fingerFallback_));
-            session_ = std::move(configuration.session);
-            cameraLog_.diagnostic(graphMessage(session_->graph()));
+            lifecycle_.adopt(std::move(configuration.session));
+            cameraLog_.diagnostic(graphMessage(lifecycle_.session()->graph()));
             return true;
         case Result::InputNotCreated:
             cameraLog_.diagnostic(inputErrorMessage(configuration.inputError));
@@ -223,18 +201,18 @@ bool NativeEngine::configureSession(CameraFlags flags) {
             failure = EngineState::NoVideoConnection;
             break;
     }
-    wanted_ = false;
-    emit(EngineEvent::State, static_cast<double>(failure));
+    lifecycle_.giveUp();
+    emitState(failure);
     return false;
 }
 
 void NativeEngine::stopSession() {
     audio_.cancel();
     soundCue_ = {};
-    preview_.read(false, services_.clock.monotonic_seconds());
+    preview_.read(false, services_.clock.monotonicSeconds());
     // Once this returns on the engine queue, the session delivers nothing more.
-    if (session_)
-        session_->stopRunning();
+    if (CaptureSession* session = lifecycle_.session())
+        session->stopRunning();
     previewFaceRegion_.reset();
     previewFacePoints_.clear();
     gate_.reset();
@@ -255,32 +233,29 @@ void NativeEngine::pauseWith(EngineState closing) {
     // An open camera choice becomes stale; its answer will be ignored.
     if (choice_)
         choice_->invalidate();
-    wanted_ = false;
-    snoozeUntil_.reset();
+    lifecycle_.release();
     stopSession();
-    emit(EngineEvent::State, static_cast<double>(closing));
+    emitState(closing);
 }
 
 void NativeEngine::snooze(double seconds) {
     queue_.async([this, seconds] {
-        if (!std::isfinite(seconds) || seconds <= 0)
+        if (!lifecycle_.snooze(services_.clock.wallNow(), seconds))
             return;
-        wanted_ = true;
-        snoozeUntil_ = deadlineAfter(services_.clock.wall_now(), seconds);
         stopSession();
-        emit(EngineEvent::State, static_cast<double>(EngineState::Paused));
+        emitState(EngineState::Paused);
     });
 }
 
 void NativeEngine::willSleep() {
-    sleeping_ = true;
+    lifecycle_.sleep();
     stopSession();
-    emit(EngineEvent::State, static_cast<double>(EngineState::Sleeping));
+    emitState(EngineState::Sleeping);
 }
 
 void NativeEngine::didWake() {
-    sleeping_ = false;
-    if (wanted_ && !snoozeUntil_)
+    lifecycle_.wake();
+    if (lifecycle_.admitsFrames())
         startSession();
 }
 
@@ -294,10 +269,10 @@ void NativeEngine::watchdogTick() {
     emit(EngineEvent::QueueTick);
     reportPerformance();
 
-    const Clock::WallTime now = services_.clock.wall_now();
+    const Clock::WallTime now = services_.clock.wallNow();
     if (now - lastFrameAt_ > kStaleAfter) {
         // Repeats every tick while no frame arrives, also while detection is off.
-        const double uptime = services_.clock.monotonic_seconds();
+        const double uptime = services_.clock.monotonicSeconds();
         gate_.update(std::nullopt, uptime, std::nullopt);
         emit(EngineEvent::HintActive, 0, 0);
         emit(EngineEvent::Tracking, 1, 3);
@@ -305,27 +280,23 @@ void NativeEngine::watchdogTick() {
         soundCue_.update(false, false, uptime);
     }
 
-    if (wanted_)
+    if (lifecycle_.wanted())
         reportCaptureState();
 
-    if (snoozeUntil_ && now >= *snoozeUntil_) {
-        snoozeUntil_.reset();
-        if (wanted_ && !sleeping_)
-            startSession();
-    }
+    if (lifecycle_.snoozeEnded(now) && lifecycle_.admitsFrames())
+        startSession();
 
-    if (wanted_ && !sleeping_ && !snoozeUntil_ && session_ && selectedDevice_ &&
-        usable(capture().camera.flags(selectedDevice_->uniqueID)) &&
-        now - lastFrameAt_ > kStallAfter && now - lastRestart_ > kRestartSpacing) {
+    if (lifecycle_.mayRestart() &&
+        usable(capture().camera.flags(lifecycle_.selectedDevice()->uniqueID)) &&
+        lifecycle_.restartDue(now, lastFrameAt_)) {
         emit(EngineEvent::Restart);
-        lastRestart_ = now;
         stopSession();
         startSession();
     }
 }
 
 void NativeEngine::reportPerformance() {
-    const double t = services_.clock.monotonic_seconds();
+    const double t = services_.clock.monotonicSeconds();
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) == 0) {
         const double cpu =
@@ -347,18 +318,16 @@ void NativeEngine::reportPerformance() {
 
 void NativeEngine::reportCaptureState() {
     double connection = -1;
-    if (session_) {
-        const ConnectionFlags flags = session_->connection();
+    if (const CaptureSession* session = lifecycle_.session()) {
+        const ConnectionFlags flags = session->connection();
         connection = (flags.enabled ? 1 : 0) | (flags.active ? 2 : 0);
     }
     emit(EngineEvent::ConnectionFlags, connection);
-    if (selectedDevice_) {
-        const CameraFlags flags = capture().camera.flags(selectedDevice_->uniqueID);
+    if (const std::optional<CameraDevice>& device = lifecycle_.selectedDevice()) {
+        const CameraFlags flags = capture().camera.flags(device->uniqueID);
         emit(EngineEvent::DeviceFlags, deviceBits(flags));
-        if (flags != lastDeviceFlags_) {
+        if (lifecycle_.deviceFlagsChanged(flags))
             cameraLog_.diagnostic(deviceMessage(flags));
-            lastDeviceFlags_ = flags;
-        }
     }
     emit(EngineEvent::Interrupted, -1, 0);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sound_preferences.h"
+#include "base/sound_preferences.h"
 #include "decision/detection_mode.h"
 #include "decision/reaction_speed.h"
 #include "platform/preferences.h"

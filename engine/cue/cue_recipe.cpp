@@ -33,7 +33,7 @@ constexpr double kMaxBlur = 10.0;
 
 }  // namespace
 
-std::optional<CueRecipe::Style> CueRecipe::style_from_raw_value(std::int64_t rawValue) {
+std::optional<CueRecipe::Style> CueRecipe::styleFromRawValue(std::int64_t rawValue) {
     if (rawValue < static_cast<int>(Style::vignette) ||
         rawValue > static_cast<int>(Style::colorWash)) {
         return std::nullopt;
@@ -48,7 +48,7 @@ CueRecipe CueRecipe::make(std::int64_t style, std::int64_t intensity, double blu
     const double blurRadius =
         std::isfinite(blur) ? std::max(std::min(blur, kMaxBlur), kMinBlur) : row.defaultBlur;
     return CueRecipe{
-        .style = style_from_raw_value(style).value_or(Style::vignette),
+        .style = styleFromRawValue(style).value_or(Style::vignette),
         .vignetteEdge = row.vignetteEdge,
         .vignetteMid = row.vignetteMid,
         .focusVeil = row.focusVeil,

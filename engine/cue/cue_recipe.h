@@ -18,7 +18,7 @@ struct CueRecipe {
     };
 
     // The style for a code 0 to 5; none for any other integer.
-    static std::optional<Style> style_from_raw_value(std::int64_t rawValue);
+    static std::optional<Style> styleFromRawValue(std::int64_t rawValue);
 
     // Out-of-range intensities take the nearest row, unknown style codes the vignette, and a
     // blur that is not finite the row's default radius.

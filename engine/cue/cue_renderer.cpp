@@ -3,67 +3,62 @@
 #include <algorithm>
 #include <utility>
 
-#include "cue/cue_gradients.h"
-
 namespace morvi {
-namespace {
 
-using DrawImage = void (*)(cairo_t*, const CueRecipe&, double, double);
-
-DrawImage image_drawer(const CueScene& scene) {
-    for (const CueLayer& layer : scene.layers()) {
-        switch (layer.kind) {
-            case CueLayer::Kind::vignetteImage:
-                return draw_vignette;
-            case CueLayer::Kind::ambientImage:
-                return draw_ambient;
-            case CueLayer::Kind::flat:
-                break;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-CueRenderer::CueRenderer(const CueScene& scene, int width, int height) : scene_{scene} {
-    const DrawImage draw_image = image_drawer(scene_);
-    if (draw_image == nullptr) {
-        return;
-    }
-    Image image{
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1))};
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
-        return;
-    }
-    cairo_t* cr = cairo_create(image.get());
-    draw_image(cr, scene_.recipe(), cairo_image_surface_get_width(image.get()),
-               cairo_image_surface_get_height(image.get()));
-    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    if (drawn) {
-        image_ = std::move(image);
-    }
-}
+CueRenderer::CueRenderer(const CueScene& scene, CueImage image)
+    : scene_{scene},
+      hasImageLayer_{std::any_of(scene.layers().begin(), scene.layers().end(),
+                                 [](const CueLayer& l) { return l.kind != CueLayer::Kind::flat; })},
+      image_{std::move(image)} {}
 
 void CueRenderer::draw(cairo_t* cr, double opacity) const {
     cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const CueLayer& layer : scene_.layers()) {
-        if (layer.kind == CueLayer::Kind::flat) {
-            cairo_set_source_rgba(cr, layer.color.red, layer.color.green, layer.color.blue,
-                                  layer.alpha);
-        } else if (image_) {
-            cairo_set_source_surface(cr, image_.get(), 0, 0);
-        } else {
-            continue;
-        }
-        cairo_paint_with_alpha(cr, opacity);
+    // A scene is either one image layer or flat layers only.
+    if (hasImageLayer_) {
+        drawImage(cr, opacity);
+    } else {
+        drawFlat(cr, opacity);
     }
     cairo_restore(cr);
+}
+
+void CueRenderer::drawImage(cairo_t* cr, double opacity) const {
+    if (!image_ || !(opacity > 0)) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        return;
+    }
+    // A copy scaled down in place: what painting the image at that opacity over a cleared
+    // target gives, without the blend that pixman has no fast path for.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image_.get(), 0, 0);
+    cairo_paint(cr);
+    if (opacity < 1) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+        cairo_set_source_rgba(cr, 0, 0, 0, opacity);
+        cairo_paint(cr);
+    }
+}
+
+void CueRenderer::drawFlat(cairo_t* cr, double opacity) const {
+    // Flat layers give every pixel the same colour: blend them once into a single pixel, then
+    // fill the target with it.
+    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* blend = cairo_create(pixel);
+    cairo_set_operator(blend, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(blend);
+    cairo_set_operator(blend, CAIRO_OPERATOR_OVER);
+    for (const CueLayer& layer : scene_.layers()) {
+        cairo_set_source_rgba(blend, layer.color.red, layer.color.green, layer.color.blue,
+                              layer.alpha);
+        cairo_paint_with_alpha(blend, opacity);
+    }
+    cairo_destroy(blend);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, pixel, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_paint(cr);
+    cairo_surface_destroy(pixel);
 }
 
 }  // namespace morvi

@@ -2,31 +2,31 @@
 
 #include <cairo.h>
 
-#include <memory>
-
+#include "cue/cue_image.h"
 #include "cue/cue_scene.h"
 
 namespace morvi {
 
-// Draws the layers of one cue over a screen of the given size. The gradient images are rendered
-// once, when the renderer is made, and only blended at each frame.
+// Draws the layers of one cue. Its gradient image is drawn beforehand (render_cue_image, kept in
+// a CueImageCache), so a frame only blends.
 class CueRenderer {
   public:
-    CueRenderer(const CueScene& scene, int width, int height);
+    // `image` is the scene's image layer; null leaves that layer empty (not drawn yet, or cairo
+    // could not draw it).
+    CueRenderer(const CueScene& scene, CueImage image);
 
-    // Replaces everything under the current clip with the layers at that opacity.
+    // Replaces everything under the current clip with the layers at that opacity: the same
+    // pixels as clearing and then painting each layer over the last at that opacity, in one or
+    // two passes over the target.
     void draw(cairo_t* cr, double opacity) const;
 
   private:
-    struct SurfaceDeleter {
-        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-    };
-    using Image = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+    void drawImage(cairo_t* cr, double opacity) const;
+    void drawFlat(cairo_t* cr, double opacity) const;
 
     CueScene scene_;
-    // The scene's image layer; none when the style has no image layer or the image could not be
-    // made, which leaves that layer empty.
-    Image image_;
+    bool hasImageLayer_ = false;
+    CueImage image_;
 };
 
 }  // namespace morvi

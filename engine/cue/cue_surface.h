@@ -26,8 +26,8 @@ class CueSurface {
 
     // The monitor under the pointer (or the primary one, or the first); none when there is no
     // monitor or the screen cannot blend a translucent window with what lies beneath it.
-    virtual std::optional<CueScreen> screen_under_pointer() = 0;
-    virtual bool is_visible() const = 0;
+    virtual std::optional<CueScreen> screenUnderPointer() = 0;
+    virtual bool isVisible() const = 0;
     // Covers `screen` with the layers of `scene`, all at rest, in place of any earlier cue's
     // layers and animation; maps the window when it is hidden.
     virtual void show(const CueScreen& screen, const CueScene& scene) = 0;

@@ -1,6 +1,11 @@
 #include "cue/gtk_cue_surface.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
+
+// Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <gdk/gdkx.h>
 
 namespace morvi {
 namespace {
@@ -31,18 +36,26 @@ GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
     return gdk_display_get_monitor(display, 0);
 }
 
+// Runs on a worker thread: the task's data is the key, its result the image.
+void drawImage(GTask* task, gpointer, gpointer key, GCancellable*) {
+    g_task_return_pointer(task, new CueImage(render_cue_image(*static_cast<CueImageKey*>(key))),
+                          [](gpointer image) { delete static_cast<CueImage*>(image); });
+}
+
 }  // namespace
 
 GtkCueSurface::GtkCueSurface(const Clock& clock) : clock_{clock} {}
 
 GtkCueSurface::~GtkCueSurface() {
+    g_cancellable_cancel(alive_);
+    g_object_unref(alive_);
     if (window_ != nullptr) {
-        stop_ticking();
+        stopTicking();
         gtk_widget_destroy(window_);
     }
 }
 
-std::optional<CueScreen> GtkCueSurface::screen_under_pointer() {
+std::optional<CueScreen> GtkCueSurface::screenUnderPointer() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
         return std::nullopt;
@@ -62,30 +75,37 @@ std::optional<CueScreen> GtkCueSurface::screen_under_pointer() {
     return CueScreen{area.x, area.y, area.width, area.height};
 }
 
-bool GtkCueSurface::is_visible() const {
+bool GtkCueSurface::isVisible() const {
     return window_ != nullptr && gtk_widget_get_visible(window_);
 }
 
 void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     if (window_ == nullptr) {
-        make_window();
+        makeWindow();
     }
-    stop_ticking();
+    stopTicking();
     level_.reset();
     ranToEnd_ = nullptr;
-    renderer_.emplace(scene, screen.width, screen.height);
+    scene_ = scene;
+    wanted_ = cue_image_key(scene, screen.width, screen.height);
+    renderer_.emplace(scene, wanted_ ? imageFor(*wanted_) : nullptr);
     gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
     gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
-    gtk_widget_show(window_);
+    if (!gtk_widget_get_visible(window_)) {
+        // Mapped at rest; a window already showing keeps its level for the next cue to start
+        // from.
+        showLevel();
+        gtk_widget_show(window_);
+    }
     gtk_widget_queue_draw(window_);
 }
 
 void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
     level_ = level;
     ranToEnd_ = std::move(ranToEnd);
-    gtk_widget_queue_draw(window_);
+    showLevel();
     if (tick_ == 0) {
-        tick_ = gtk_widget_add_tick_callback(window_, on_tick, this, nullptr);
+        tick_ = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
     }
 }
 
@@ -93,14 +113,16 @@ void GtkCueSurface::hide() {
     if (window_ == nullptr) {
         return;
     }
-    stop_ticking();
+    stopTicking();
     gtk_widget_hide(window_);
+    scene_.reset();
+    wanted_.reset();
     renderer_.reset();
     level_.reset();
     ranToEnd_ = nullptr;
 }
 
-void GtkCueSurface::make_window() {
+void GtkCueSurface::makeWindow() {
     window_ = gtk_window_new(GTK_WINDOW_POPUP);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_widget_set_visual(window_, gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)));
@@ -110,33 +132,87 @@ void GtkCueSurface::make_window() {
     gtk_window_set_focus_on_map(window, FALSE);
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
-    g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
+    g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
     // An empty input shape hands every click to whatever lies beneath.
     cairo_region_t* nothing = cairo_region_create();
     gtk_widget_input_shape_combine_region(window_, nothing);
     cairo_region_destroy(nothing);
+    gtk_widget_realize(window_);
+    // X11 compositing managers fade a window by its opacity property; other displays may not.
+    fadeByWindow_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_));
 }
 
-void GtkCueSurface::stop_ticking() {
+void GtkCueSurface::stopTicking() {
     if (tick_ != 0) {
         gtk_widget_remove_tick_callback(window_, tick_);
         tick_ = 0;
     }
 }
 
-gboolean GtkCueSurface::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+CueImage GtkCueSurface::imageFor(const CueImageKey& key) {
+    if (CueImage image = images_.find(key)) {
+        return image;
+    }
+    if (std::find(drawing_.begin(), drawing_.end(), key) == drawing_.end()) {
+        // Drawing a full-screen gradient takes tens of milliseconds: too long for this thread.
+        drawing_.push_back(key);
+        GTask* task = g_task_new(nullptr, alive_, onImageDrawn, this);
+        g_task_set_task_data(task, new CueImageKey(key),
+                             [](gpointer data) { delete static_cast<CueImageKey*>(data); });
+        g_task_run_in_thread(task, drawImage);
+        g_object_unref(task);
+    }
+    return nullptr;
+}
+
+void GtkCueSurface::onImageDrawn(GObject*, GAsyncResult* result, gpointer data) {
+    GTask* task = G_TASK(result);
+    GError* error = nullptr;
+    // Fails only when the surface has gone, and `data` with it.
+    const std::unique_ptr<CueImage> image{
+        static_cast<CueImage*>(g_task_propagate_pointer(task, &error))};
+    if (error != nullptr) {
+        g_error_free(error);
+        return;
+    }
+    auto* self = static_cast<GtkCueSurface*>(data);
+    const CueImageKey& key = *static_cast<CueImageKey*>(g_task_get_task_data(task));
+    std::erase(self->drawing_, key);
+    if (!*image) {
+        return;  // cairo could not draw it: the layer stays empty
+    }
+    self->images_.keep(key, *image);
+    if (self->wanted_ == key && self->scene_) {
+        self->renderer_.emplace(*self->scene_, *image);
+        gtk_widget_queue_draw(self->window_);
+    }
+}
+
+void GtkCueSurface::showLevel() {
+    if (fadeByWindow_) {
+        const double level = level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
+        gdk_window_set_opacity(gtk_widget_get_window(window_), level);
+    } else {
+        gtk_widget_queue_draw(window_);
+    }
+}
+
+gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     const auto* self = static_cast<GtkCueSurface*>(data);
     if (self->renderer_) {
-        const double now = self->clock_.monotonic_seconds();
-        self->renderer_->draw(cr, self->level_ ? self->level_->value(now) : 0.0);
+        double level = 1.0;
+        if (!self->fadeByWindow_) {
+            level = self->level_ ? self->level_->value(self->clock_.monotonicSeconds()) : 0.0;
+        }
+        self->renderer_->draw(cr, level);
     }
     return TRUE;
 }
 
-gboolean GtkCueSurface::on_tick(GtkWidget* widget, GdkFrameClock*, gpointer data) {
+gboolean GtkCueSurface::onTick(GtkWidget*, GdkFrameClock*, gpointer data) {
     auto* self = static_cast<GtkCueSurface*>(data);
-    gtk_widget_queue_draw(widget);
-    if (!self->level_ || self->clock_.monotonic_seconds() < self->level_->end_time()) {
+    self->showLevel();
+    if (!self->level_ || self->clock_.monotonicSeconds() < self->level_->endTime()) {
         return G_SOURCE_CONTINUE;
     }
     // This callback goes away by its return value; `ranToEnd` may hide the window or start

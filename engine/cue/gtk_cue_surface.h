@@ -3,7 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <optional>
+#include <vector>
 
+#include "cue/cue_image.h"
 #include "cue/cue_renderer.h"
 #include "cue/cue_surface.h"
 #include "platform/clock.h"
@@ -11,7 +13,10 @@
 namespace morvi {
 
 // The cue panel as an override-redirect RGBA window. The window is made by the first cue and
-// kept; the frame clock redraws it while a cue is animated.
+// kept; the frame clock drives its level while a cue is animated. On X11 the compositor fades
+// the window (its opacity property), so a frame repaints nothing; elsewhere each frame repaints
+// the layers at the level. Gradient images are drawn on a worker thread and kept for the next
+// cue; until a new one arrives its layer stays empty.
 class GtkCueSurface final : public CueSurface {
   public:
     // Frames are drawn at `clock`'s time, the time the animations are timed against.
@@ -20,25 +25,36 @@ class GtkCueSurface final : public CueSurface {
     GtkCueSurface(const GtkCueSurface&) = delete;
     GtkCueSurface& operator=(const GtkCueSurface&) = delete;
 
-    std::optional<CueScreen> screen_under_pointer() override;
-    bool is_visible() const override;
+    std::optional<CueScreen> screenUnderPointer() override;
+    bool isVisible() const override;
     void show(const CueScreen& screen, const CueScene& scene) override;
     void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) override;
     void hide() override;
 
   private:
-    static gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
-    static gboolean on_tick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
+    static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean onTick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
+    static void onImageDrawn(GObject* source, GAsyncResult* result, gpointer self);
 
-    void make_window();
-    void stop_ticking();
+    void makeWindow();
+    void stopTicking();
+    // The scene's image from the cache, or null while a worker draws it.
+    CueImage imageFor(const CueImageKey& key);
+    void showLevel();
 
     const Clock& clock_;
     GtkWidget* window_ = nullptr;
+    bool fadeByWindow_ = false;
     guint tick_ = 0;
+    std::optional<CueScene> scene_;
+    std::optional<CueImageKey> wanted_;  // the shown scene's image
     std::optional<CueRenderer> renderer_;
     std::optional<KeyframeAnimation> level_;
     std::function<void()> ranToEnd_;
+    CueImageCache images_{2};
+    std::vector<CueImageKey> drawing_;  // images the worker is drawing
+    // Cancelled when the surface goes, so that an image finished later finds nothing to touch.
+    GCancellable* alive_ = g_cancellable_new();
 };
 
 }  // namespace morvi

@@ -27,7 +27,7 @@ class KeyframeAnimation {
                       double duration);
 
     double value(double mediaTime) const;
-    double end_time() const { return beginTime_ + duration_; }
+    double endTime() const { return beginTime_ + duration_; }
 
   private:
     std::array<double, 4> values_;

@@ -23,7 +23,7 @@ NativeCue::NativeCue(SerialQueue& ui, const Clock& clock, CueSurface& surface,
 void NativeCue::show(std::int64_t style, std::int64_t intensity, double blur, double fadeInMs,
                      double holdMs, double fadeOutMs, std::uint64_t revision) {
     const CueRecipe recipe = CueRecipe::make(style, intensity, blur);
-    on_ui([weak = weak_from_this(), recipe, fadeInMs, holdMs, fadeOutMs, revision] {
+    onUi([weak = weak_from_this(), recipe, fadeInMs, holdMs, fadeOutMs, revision] {
         if (const auto self = weak.lock()) {
             const CueTimeline timeline{fadeInMs / 1000, holdMs / 1000, fadeOutMs / 1000,
                                        self->reduceMotion_()};
@@ -33,16 +33,16 @@ void NativeCue::show(std::int64_t style, std::int64_t intensity, double blur, do
 }
 
 void NativeCue::cancel() {
-    on_ui([weak = weak_from_this()] {
+    onUi([weak = weak_from_this()] {
         const auto self = weak.lock();
-        if (self && self->surface_.is_visible()) {
+        if (self && self->surface_.isVisible()) {
             self->finish(self->revision_, CueEvent::Complete);
         }
     });
 }
 
-void NativeCue::on_ui(SerialQueue::Work work) {
-    if (ui_.is_current()) {
+void NativeCue::onUi(SerialQueue::Work work) {
+    if (ui_.isCurrent()) {
         work();
     } else {
         ui_.async(std::move(work));
@@ -52,27 +52,27 @@ void NativeCue::on_ui(SerialQueue::Work work) {
 void NativeCue::present(const CueRecipe& recipe, const CueTimeline& timeline,
                         std::uint64_t revision) {
     revision_ = revision;
-    const std::optional<CueScreen> screen = surface_.screen_under_pointer();
+    const std::optional<CueScreen> screen = surface_.screenUnderPointer();
     if (!screen) {
         // A cue already on screen would otherwise stay there for good: its end and its safety
         // timer would both find a newer revision and leave the panel alone.
-        if (surface_.is_visible()) {
+        if (surface_.isVisible()) {
             safety_.reset();
             surface_.hide();
-            remove_animations();
+            removeAnimations();
         }
         send(CueEvent::Unavailable, static_cast<double>(revision), 0);
         return;
     }
     safety_.reset();
     const double startLevel =
-        surface_.is_visible() && level_ ? level_->value(clock_.monotonic_seconds()) : 0.0;
-    remove_animations();
+        surface_.isVisible() && level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
+    removeAnimations();
     surface_.show(*screen, CueScene{recipe});
     send(CueEvent::Shown, static_cast<double>(revision), available() ? 1 : 0);
 
     // Taken once the layers are built, so rendering their images does not eat into the fade-in.
-    startedAt_ = clock_.monotonic_seconds();
+    startedAt_ = clock_.monotonicSeconds();
     level_ = cue_level_animation(timeline, startLevel, startedAt_);
     animating_ = revision;
     const std::weak_ptr<NativeCue> weak = weak_from_this();
@@ -96,17 +96,17 @@ void NativeCue::finish(std::uint64_t revision, CueEvent stage) {
         send(CueEvent::Superseded, static_cast<double>(revision_), 0);
         return;
     }
-    if (!surface_.is_visible()) {
+    if (!surface_.isVisible()) {
         return;
     }
     safety_.reset();
-    send(stage, static_cast<double>(revision), (clock_.monotonic_seconds() - startedAt_) * 1000);
+    send(stage, static_cast<double>(revision), (clock_.monotonicSeconds() - startedAt_) * 1000);
     surface_.hide();
-    remove_animations();
+    removeAnimations();
     send(CueEvent::Hidden, static_cast<double>(revision), 0);
 }
 
-void NativeCue::remove_animations() {
+void NativeCue::removeAnimations() {
     level_.reset();
     if (!animating_) {
         return;

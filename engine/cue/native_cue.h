@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/engine_codes.h"
+#include "base/engine_codes.h"
 #include "cue/cue_recipe.h"
 #include "cue/cue_scene.h"
 #include "cue/cue_surface.h"
@@ -36,7 +36,7 @@ class NativeCue : public std::enable_shared_from_this<NativeCue> {
     static constexpr bool available() { return false; }
 
     // Takes effect at once, on any thread.
-    void set_callback(NativeCallback callback) { callback_.store(callback); }
+    void setCallback(NativeCallback callback) { callback_.store(callback); }
 
     // Durations in milliseconds. Runs at once on the UI thread, else is posted there.
     void show(std::int64_t style, std::int64_t intensity, double blur, double fadeInMs,
@@ -48,10 +48,10 @@ class NativeCue : public std::enable_shared_from_this<NativeCue> {
     NativeCue(SerialQueue& ui, const Clock& clock, CueSurface& surface,
               std::function<bool()> reduceMotion);
 
-    void on_ui(SerialQueue::Work work);
+    void onUi(SerialQueue::Work work);
     void present(const CueRecipe& recipe, const CueTimeline& timeline, std::uint64_t revision);
     void finish(std::uint64_t revision, CueEvent stage);
-    void remove_animations();
+    void removeAnimations();
     void send(CueEvent event, double a, double b) const;
 
     SerialQueue& ui_;

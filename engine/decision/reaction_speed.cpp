@@ -11,13 +11,13 @@ constexpr std::string_view kDetectionModeKey = "morvi.native.detection-mode.v1";
 
 // Values stored before the migration follow the older scale.
 ReactionSpeed unmigrated_speed(const Preferences& preferences) {
-    if (auto old = preferences.get_whole_number(kSpeedKey)) {
+    if (auto old = preferences.getWholeNumber(kSpeedKey)) {
         return *old == 0 || *old == 1 ? ReactionSpeed::fast : ReactionSpeed::balanced;
     }
     // An existing installation without a stored speed ran with the default hold of its mode, which
     // is fast's in face mode.
     if (preferences.contains(kCameraKey) || preferences.contains(kDetectionModeKey)) {
-        return preferences.get_whole_number(kDetectionModeKey).value_or(0) == 1
+        return preferences.getWholeNumber(kDetectionModeKey).value_or(0) == 1
                    ? ReactionSpeed::fast
                    : ReactionSpeed::balanced;
     }
@@ -33,8 +33,8 @@ std::optional<ReactionSpeed> reaction_speed_from_raw(std::int64_t raw) {
 }
 
 ReactionSpeed restore(Preferences& preferences) {
-    if (preferences.get_bool(kMigratedKey).value_or(false)) {
-        if (auto stored = preferences.get_whole_number(kSpeedKey)) {
+    if (preferences.getBool(kMigratedKey).value_or(false)) {
+        if (auto stored = preferences.getWholeNumber(kSpeedKey)) {
             if (auto speed = reaction_speed_from_raw(*stored))
                 return *speed;
         }

@@ -34,14 +34,14 @@ gboolean dispatch(GSource* source, GSourceFunc, gpointer data) {
     QueueCore& core = **static_cast<CoreRef*>(data);
     std::unique_lock lock(core.mutex);
     for (;;) {
-        core.enqueue_due(now_seconds());
+        core.enqueueDue(now_seconds());
         auto item = core.pop();
         if (!item)
             break;
         core.run(std::move(*item), lock);
     }
     // Decided under the lock: work posted after this point wakes the source again.
-    const auto deadline = core.next_deadline();
+    const auto deadline = core.nextDeadline();
     g_source_set_ready_time(source, deadline ? ready_time_for(*deadline) : -1);
     return G_SOURCE_CONTINUE;
 }
@@ -97,14 +97,14 @@ void GlibMainQueue::async(Work work) {
 }
 
 void GlibMainQueue::sync(const Work& work) {
-    if (is_current()) {
+    if (isCurrent()) {
         work();
         return;
     }
-    core_->push_and_wait(work, [this] { wake(); });
+    core_->pushAndWait(work, [this] { wake(); });
 }
 
-bool GlibMainQueue::is_current() const {
+bool GlibMainQueue::isCurrent() const {
     return g_main_context_is_owner(context_) != FALSE;
 }
 
@@ -112,7 +112,7 @@ std::unique_ptr<QueueTimer> GlibMainQueue::repeating(double interval_seconds, Wo
     std::unique_ptr<QueueTimer> timer;
     {
         std::lock_guard lock(core_->mutex);
-        timer = core_->add_repeating(now_seconds(), interval_seconds, std::move(tick));
+        timer = core_->addRepeating(now_seconds(), interval_seconds, std::move(tick));
     }
     wake();
     return timer;
@@ -122,7 +122,7 @@ std::unique_ptr<QueueTimer> GlibMainQueue::after(double delay_seconds, Work work
     std::unique_ptr<QueueTimer> timer;
     {
         std::lock_guard lock(core_->mutex);
-        timer = core_->add_once(now_seconds(), delay_seconds, std::move(work));
+        timer = core_->addOnce(now_seconds(), delay_seconds, std::move(work));
     }
     wake();
     return timer;

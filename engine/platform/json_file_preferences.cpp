@@ -45,7 +45,7 @@ void remove_leftovers(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> JsonFilePreferences::default_file() {
+std::optional<std::filesystem::path> JsonFilePreferences::defaultFile() {
     auto folder = morvi_support_folder();
     if (!folder)
         return std::nullopt;
@@ -71,13 +71,13 @@ void JsonFilePreferences::load() {
     if (contents.outcome == StoreFileContents::Outcome::Missing)
         return;
     if (contents.outcome == StoreFileContents::Outcome::Refused) {
-        set_aside(contents.problem);
+        setAside(contents.problem);
         return;
     }
     const auto& bytes = contents.bytes;
     const auto document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
-        set_aside("is not a JSON object");
+        setAside("is not a JSON object");
         return;
     }
     for (const auto& [key, json] : document.items()) {
@@ -91,7 +91,7 @@ void JsonFilePreferences::load() {
 
 // Renames whatever is at the name, a link included (its target stays untouched), so that the
 // next save cannot overwrite it.
-void JsonFilePreferences::set_aside(std::string_view reason) {
+void JsonFilePreferences::setAside(std::string_view reason) {
     const std::string base = file_->string() + ".corrupt-" + utc_stamp();
     std::filesystem::path aside = base;
     std::error_code error;

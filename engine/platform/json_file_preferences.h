@@ -25,9 +25,9 @@ class JsonFilePreferences final : public MemoryPreferences {
     static constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
 
     // `<application support>/Morvi/preferences.json`; nothing when there is no home folder.
-    static std::optional<std::filesystem::path> default_file();
+    static std::optional<std::filesystem::path> defaultFile();
 
-    explicit JsonFilePreferences(std::optional<std::filesystem::path> file = default_file());
+    explicit JsonFilePreferences(std::optional<std::filesystem::path> file = defaultFile());
 
     // Refuses, changing nothing, what the file could not hold: a non-finite double, or text or a
     // key that is not UTF-8.
@@ -38,7 +38,7 @@ class JsonFilePreferences final : public MemoryPreferences {
 
   private:
     void load();
-    void set_aside(std::string_view reason);
+    void setAside(std::string_view reason);
 
     std::optional<std::filesystem::path> file_;
 };

@@ -5,7 +5,8 @@ namespace morvi {
 std::optional<PreferenceValue> MemoryPreferences::get(std::string_view key) const {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
+    if (it == values_.end())
+        return std::nullopt;
     return it->second;
 }
 
@@ -19,17 +20,20 @@ bool MemoryPreferences::set(std::string_view key, PreferenceValue value) {
 bool MemoryPreferences::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
-    if (it == values_.end()) return true;
+    if (it == values_.end())
+        return true;
     values_.erase(it);
     ++writes_;
     return persist(values_);
 }
 
-int MemoryPreferences::write_count() const {
+int MemoryPreferences::writeCount() const {
     std::lock_guard lock(mutex_);
     return writes_;
 }
 
-bool MemoryPreferences::persist(const Values&) { return true; }
+bool MemoryPreferences::persist(const Values&) {
+    return true;
+}
 
 }  // namespace morvi

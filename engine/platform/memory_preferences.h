@@ -10,15 +10,15 @@ namespace morvi {
 
 // Preferences kept in memory only; for tests, and the base of the file-backed store.
 class MemoryPreferences : public Preferences {
-public:
+  public:
     std::optional<PreferenceValue> get(std::string_view key) const override;
     bool set(std::string_view key, PreferenceValue value) override;
     bool remove(std::string_view key) override;
 
     // How many writes (set or remove) reached the store; lets tests see that nothing was written.
-    int write_count() const;
+    int writeCount() const;
 
-protected:
+  protected:
     using Values = std::map<std::string, PreferenceValue, std::less<>>;
     // Called under the lock after every change; false means the change could not be persisted.
     virtual bool persist(const Values& values);

@@ -29,30 +29,30 @@ void PumpedQueue::async(Work work) {
 }
 
 void PumpedQueue::sync(const Work& work) {
-    if (is_current()) {
+    if (isCurrent()) {
         work();
         return;
     }
-    run_pending();
+    runPending();
     Pumping pumping(*this);
     work();
 }
 
-bool PumpedQueue::is_current() const {
+bool PumpedQueue::isCurrent() const {
     return pumping_thread_.load() == std::this_thread::get_id();
 }
 
 std::unique_ptr<QueueTimer> PumpedQueue::repeating(double interval_seconds, Work tick) {
     std::lock_guard lock(core_->mutex);
-    return core_->add_repeating(clock_.monotonic_seconds(), interval_seconds, std::move(tick));
+    return core_->addRepeating(clock_.monotonicSeconds(), interval_seconds, std::move(tick));
 }
 
 std::unique_ptr<QueueTimer> PumpedQueue::after(double delay_seconds, Work work) {
     std::lock_guard lock(core_->mutex);
-    return core_->add_once(clock_.monotonic_seconds(), delay_seconds, std::move(work));
+    return core_->addOnce(clock_.monotonicSeconds(), delay_seconds, std::move(work));
 }
 
-void PumpedQueue::run_pending() {
+void PumpedQueue::runPending() {
     Pumping pumping(*this);
     std::unique_lock lock(core_->mutex);
     while (auto item = core_->pop())
@@ -61,24 +61,24 @@ void PumpedQueue::run_pending() {
 
 void PumpedQueue::advance(double seconds) {
     const double step = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
-    const double target = clock_.monotonic_seconds() + step;
+    const double target = clock_.monotonicSeconds() + step;
     for (;;) {
-        run_pending();
+        runPending();
         std::optional<double> deadline;
         {
             std::lock_guard lock(core_->mutex);
-            deadline = core_->next_deadline();
+            deadline = core_->nextDeadline();
         }
         if (!deadline || *deadline > target)
             break;
         // A tick may have moved the clock past the deadline itself; time never runs back.
-        const double now = clock_.monotonic_seconds();
+        const double now = clock_.monotonicSeconds();
         if (*deadline > now)
             clock_.advance(*deadline - now);
         std::lock_guard lock(core_->mutex);
-        core_->enqueue_due(std::max(*deadline, now));
+        core_->enqueueDue(std::max(*deadline, now));
     }
-    const double now = clock_.monotonic_seconds();
+    const double now = clock_.monotonicSeconds();
     if (target > now)
         clock_.advance(target - now);
 }

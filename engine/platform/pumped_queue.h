@@ -14,7 +14,7 @@ class QueueCore;
 // A serial queue for tests: nothing runs until the test pumps it, and its timers follow a
 // FakeClock. Pump it from one thread at a time; `async` may come from any thread.
 //
-// `is_current` is true on the pumping thread while the queue runs work (inside `run_pending`,
+// `isCurrent` is true on the pumping thread while the queue runs work (inside `runPending`,
 // `advance` or `sync`) and false otherwise, just as code outside a real queue's work sees it.
 class PumpedQueue final : public SerialQueue {
   public:
@@ -26,12 +26,12 @@ class PumpedQueue final : public SerialQueue {
     // From outside the queue: runs what is pending, then the work. From the queue's own work:
     // runs the work at once.
     void sync(const Work& work) override;
-    bool is_current() const override;
+    bool isCurrent() const override;
     std::unique_ptr<QueueTimer> repeating(double interval_seconds, Work tick) override;
     std::unique_ptr<QueueTimer> after(double delay_seconds, Work work) override;
 
     // Runs queued work, including work queued meanwhile, until none is left.
-    void run_pending();
+    void runPending();
     // Moves the clock forward by `seconds` (a negative or non-finite amount moves nothing),
     // stopping at each timer deadline on the way to fire it; pending work runs before the first
     // deadline, after each firing and at the end.

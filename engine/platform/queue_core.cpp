@@ -59,7 +59,7 @@ void QueueCore::push(Work work, bool waited) {
     pending_.push_back(Item{std::move(work), nullptr, waited});
 }
 
-void QueueCore::push_and_wait(const Work& work, const std::function<void()>& wake) {
+void QueueCore::pushAndWait(const Work& work, const std::function<void()>& wake) {
     std::mutex done_mutex;
     std::condition_variable done_signal;
     bool done = false;
@@ -88,7 +88,7 @@ std::optional<QueueCore::Item> QueueCore::pop() {
     return item;
 }
 
-std::optional<QueueCore::Item> QueueCore::pop_waited() {
+std::optional<QueueCore::Item> QueueCore::popWaited() {
     auto it = std::find_if(pending_.begin(), pending_.end(),
                            [](const Item& item) { return item.waited; });
     if (it == pending_.end())
@@ -125,7 +125,7 @@ void QueueCore::run(Item item, std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
-std::unique_ptr<QueueTimer> QueueCore::add_repeating(double now, double interval, Work tick) {
+std::unique_ptr<QueueTimer> QueueCore::addRepeating(double now, double interval, Work tick) {
     if (!(interval > 0)) {
         log_warning("a repeating timer needs a positive interval; this one never fires");
         return add(now, INFINITY, 0, std::move(tick));
@@ -134,7 +134,7 @@ std::unique_ptr<QueueTimer> QueueCore::add_repeating(double now, double interval
     return add(now, now + interval, interval, std::move(tick));
 }
 
-std::unique_ptr<QueueTimer> QueueCore::add_once(double now, double delay, Work work) {
+std::unique_ptr<QueueTimer> QueueCore::addOnce(double now, double delay, Work work) {
     if (std::isnan(delay)) {
         log_warning("a timer delay is not a number; the timer never fires");
         return add(now, INFINITY, 0, std::move(work));
@@ -158,7 +158,7 @@ void QueueCore::arm(const std::shared_ptr<Timer>& timer, double deadline) {
     timer->slot = schedule_.emplace(deadline, timer);
 }
 
-void QueueCore::enqueue_due(double now) {
+void QueueCore::enqueueDue(double now) {
     while (!schedule_.empty() && schedule_.begin()->first <= now) {
         std::shared_ptr<Timer> timer = std::move(schedule_.begin()->second);
         schedule_.erase(schedule_.begin());
@@ -168,7 +168,7 @@ void QueueCore::enqueue_due(double now) {
     }
 }
 
-std::optional<double> QueueCore::next_deadline() const {
+std::optional<double> QueueCore::nextDeadline() const {
     if (schedule_.empty())
         return std::nullopt;
     return schedule_.begin()->first;

@@ -33,18 +33,18 @@ class QueueCore : public std::enable_shared_from_this<QueueCore> {
     void push(Work work, bool waited);
     // Takes `mutex` itself: queues `work` for a sync caller, calls `wake` so the queue notices,
     // and blocks until the work has run.
-    void push_and_wait(const Work& work, const std::function<void()>& wake);
+    void pushAndWait(const Work& work, const std::function<void()>& wake);
     std::optional<Item> pop();
     // The oldest item a sync caller waits for; what a stopping queue still owes.
-    std::optional<Item> pop_waited();
+    std::optional<Item> popWaited();
     // Runs an item with `lock` released; the lock is held again on return.
     void run(Item item, std::unique_lock<std::mutex>& lock);
 
-    std::unique_ptr<QueueTimer> add_repeating(double now, double interval, Work tick);
-    std::unique_ptr<QueueTimer> add_once(double now, double delay, Work work);
+    std::unique_ptr<QueueTimer> addRepeating(double now, double interval, Work tick);
+    std::unique_ptr<QueueTimer> addOnce(double now, double delay, Work work);
     // Moves the firings of every timer due at `now` to the end of the FIFO, earliest first.
-    void enqueue_due(double now);
-    std::optional<double> next_deadline() const;
+    void enqueueDue(double now);
+    std::optional<double> nextDeadline() const;
 
     // Takes `mutex` itself. Later firings are dropped; one already running finishes.
     void cancel(Timer& timer);

@@ -8,7 +8,7 @@ namespace morvi {
 // A repeating timer; it stops firing once this handle is destroyed or cancelled. Cancelling
 // from inside its own callback is allowed.
 class QueueTimer {
-public:
+  public:
     virtual ~QueueTimer() = default;
     virtual void cancel() = 0;
 };
@@ -16,13 +16,13 @@ public:
 // FIFO work on one logical thread. `sync` waits for the work to run; called from the queue's
 // own thread it runs the work inline, so a nested sync can never deadlock.
 class SerialQueue {
-public:
+  public:
     using Work = std::function<void()>;
 
     virtual ~SerialQueue() = default;
     virtual void async(Work work) = 0;
     virtual void sync(const Work& work) = 0;
-    virtual bool is_current() const = 0;
+    virtual bool isCurrent() const = 0;
     // First fires `interval_seconds` after the call, then every interval; no leeway: a tick
     // that is late does not move the ones after it.
     virtual std::unique_ptr<QueueTimer> repeating(double interval_seconds, Work tick) = 0;

@@ -40,17 +40,17 @@ void ThreadQueue::serve() {
     std::unique_lock lock(state.mutex);
     for (;;) {
         if (state.stopping) {
-            auto item = state.pop_waited();
+            auto item = state.popWaited();
             if (!item)
                 return;
             state.run(std::move(*item), lock);
             continue;
         }
-        const double now = state.clock.monotonic_seconds();
-        state.enqueue_due(now);
+        const double now = state.clock.monotonicSeconds();
+        state.enqueueDue(now);
         if (auto item = state.pop()) {
             state.run(std::move(*item), lock);
-        } else if (auto deadline = state.next_deadline()) {
+        } else if (auto deadline = state.nextDeadline()) {
             const double wait = std::min(*deadline - now, kLongestWait);
             state.wake.wait_for(lock, std::chrono::duration<double>(wait));
         } else {
@@ -68,14 +68,14 @@ void ThreadQueue::async(Work work) {
 }
 
 void ThreadQueue::sync(const Work& work) {
-    if (is_current()) {
+    if (isCurrent()) {
         work();
         return;
     }
-    state_->push_and_wait(work, [this] { state_->wake.notify_one(); });
+    state_->pushAndWait(work, [this] { state_->wake.notify_one(); });
 }
 
-bool ThreadQueue::is_current() const {
+bool ThreadQueue::isCurrent() const {
     return std::this_thread::get_id() == worker_;
 }
 
@@ -83,8 +83,8 @@ std::unique_ptr<QueueTimer> ThreadQueue::repeating(double interval_seconds, Work
     std::unique_ptr<QueueTimer> timer;
     {
         std::lock_guard lock(state_->mutex);
-        timer = state_->add_repeating(state_->clock.monotonic_seconds(), interval_seconds,
-                                      std::move(tick));
+        timer = state_->addRepeating(state_->clock.monotonicSeconds(), interval_seconds,
+                                     std::move(tick));
     }
     state_->wake.notify_one();
     return timer;
@@ -94,7 +94,7 @@ std::unique_ptr<QueueTimer> ThreadQueue::after(double delay_seconds, Work work) 
     std::unique_ptr<QueueTimer> timer;
     {
         std::lock_guard lock(state_->mutex);
-        timer = state_->add_once(state_->clock.monotonic_seconds(), delay_seconds, std::move(work));
+        timer = state_->addOnce(state_->clock.monotonicSeconds(), delay_seconds, std::move(work));
     }
     state_->wake.notify_one();
     return timer;

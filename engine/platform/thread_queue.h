@@ -27,7 +27,7 @@ class ThreadQueue final : public SerialQueue {
 
     void async(Work work) override;
     void sync(const Work& work) override;
-    bool is_current() const override;
+    bool isCurrent() const override;
     std::unique_ptr<QueueTimer> repeating(double interval_seconds, Work tick) override;
     std::unique_ptr<QueueTimer> after(double delay_seconds, Work work) override;
 

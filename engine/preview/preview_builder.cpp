@@ -31,11 +31,11 @@ std::string PreviewBuilder::read(bool wanted, double now) {
 
 void PreviewBuilder::encode(const BgraFrame& frame, const PreviewOverlay& overlay,
                             std::uint64_t ticket, double sourceTime) {
-    const double started = clock_.monotonic_seconds();
+    const double started = clock_.monotonicSeconds();
     std::optional<std::string> document;
     if (const auto image = encoder_.encode(frame))
         document = preview_frame_json(overlay, *image);
-    const double finished = clock_.monotonic_seconds();
+    const double finished = clock_.monotonicSeconds();
     mailbox_.complete(ticket, std::move(document), sourceTime, finished);
     if (events_)
         events_(EngineEvent::PreviewEncode, (finished - started) * 1000.0, 0);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/bgra_frame.h"
-#include "core/engine_codes.h"
+#include "base/engine_codes.h"
 #include "platform/clock.h"
 #include "platform/serial_queue.h"
 #include "preview/preview_encoder.h"

@@ -110,7 +110,7 @@ void ReviewStore::save() {
     Bytes bytes(text.begin(), text.end());
     // The watchdog interrupts every second while frames are stale; an idle app must not rewrite
     // its preferences that often.
-    if (defaults_.get_data(key) == bytes)
+    if (defaults_.getData(key) == bytes)
         return;
     defaults_.set(key, std::move(bytes));
 }

@@ -14,7 +14,7 @@ NativeAudio::NativeAudio(SerialQueue& ui, SerialQueue& preparation, const Clock&
 }
 
 void NativeAudio::play(std::int64_t preset, double volume, Completion completion) {
-    const double requested = clock_.monotonic_seconds();
+    const double requested = clock_.monotonicSeconds();
     const std::int64_t token = ++generation_;
     preparation_.async([this, preset, volume, token, requested, completion] {
         auto data = wave(clampPreset(preset));
@@ -46,7 +46,7 @@ std::shared_ptr<const Bytes> NativeAudio::wave(int preset) {
 
 void NativeAudio::report(const Completion& completion, double requested, bool started) const {
     if (completion)
-        completion((clock_.monotonic_seconds() - requested) * 1000, started);
+        completion((clock_.monotonicSeconds() - requested) * 1000, started);
 }
 
 }  // namespace morvi

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/engine_keys.h"
+#include "base/engine_keys.h"
 #include "sound/sound_presets.h"
 
 namespace morvi {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/engine_codes.h"
-#include "core/sound_preferences.h"
+#include "base/engine_codes.h"
+#include "base/sound_preferences.h"
 #include "platform/preferences.h"
 #include "platform/serial_queue.h"
 #include "sound/native_audio.h"

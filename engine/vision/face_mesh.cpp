@@ -61,4 +61,19 @@ std::optional<FaceObservation> face_observation(std::span<const MeshPoint> mesh,
     return face;
 }
 
+std::optional<RotatedRect> face_tracking_rect(std::span<const MeshPoint> mesh) {
+    if (mesh.size() != kFaceMeshPoints) {
+        return std::nullopt;
+    }
+    std::array<Vec2, kFaceMeshPoints> points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!std::isfinite(mesh[i].x) || !std::isfinite(mesh[i].y)) {
+            return std::nullopt;
+        }
+        points[i] = {mesh[i].x, mesh[i].y};
+    }
+    const double angle = rotation_towards(points[kRightEyeCorner], points[kLeftEyeCorner], 0.0);
+    return transformed(bounding_rect(points, angle), {kFaceCropScale, 0.0, 0.0});
+}
+
 }  // namespace morvi::vision

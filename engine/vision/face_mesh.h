@@ -5,10 +5,13 @@
 #include <span>
 
 #include "analysis/detector.h"
+#include "vision/rotated_rect.h"
 
 namespace morvi::vision {
 
 inline constexpr int kFaceMeshPoints = 468;
+// How much larger than the face a crop for the mesh model is.
+inline constexpr double kFaceCropScale = 1.5;
 
 // A face-mesh point in frame pixels (y downward); z is the depth on the scale of x, growing
 // away from the camera.
@@ -31,6 +34,9 @@ inline constexpr std::array<int, 10> kRightEyebrow = {70, 63, 105, 66, 107, 55, 
 // The outermost cheek points, right and left, whose depth difference gives the yaw.
 inline constexpr int kRightCheek = 234;
 inline constexpr int kLeftCheek = 454;
+// The outer corners of the right and left eye, whose line gives the face's roll.
+inline constexpr int kRightEyeCorner = 33;
+inline constexpr int kLeftEyeCorner = 263;
 
 // The observation for one mesh found in a frame of `width` × `height` pixels: the box around
 // the mesh in normalised coordinates (origin bottom left, y up), the regions relative to that
@@ -38,5 +44,10 @@ inline constexpr int kLeftCheek = 454;
 // None when the mesh is incomplete or not finite.
 std::optional<FaceObservation> face_observation(std::span<const MeshPoint> mesh, int width,
                                                 int height, float confidence);
+
+// The crop in which to look for the same face in the next frame: around the whole mesh, turned
+// so that the eyes lie level, grown by the same factor as a crop made from a face detection. None
+// when the mesh is incomplete or not finite.
+std::optional<RotatedRect> face_tracking_rect(std::span<const MeshPoint> mesh);
 
 }  // namespace morvi::vision

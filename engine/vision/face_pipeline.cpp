@@ -1,10 +1,9 @@
 #include "vision/face_pipeline.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-
-#include "vision/face_mesh.h"
-#include "vision/model_input.h"
+#include <utility>
 
 namespace morvi::vision {
 
@@ -18,9 +17,10 @@ constexpr int kRightEye = 0;
 constexpr int kLeftEye = 1;
 constexpr float kMinDetectionScore = 0.5f;
 constexpr double kMergeOverlap = 0.3;
-constexpr double kCropScale = 1.5;
 // Below this the mesh model says the crop holds no face; the analysis uses the same bar.
 constexpr float kMinPresence = 0.5f;
+// A detected face whose crop overlaps the followed one this much is the followed face.
+constexpr double kSameFaceOverlap = 0.3;
 
 // 896 anchors, each with a box, six keypoints and a score.
 const ModelShape kDetectorShape{{1, 3, kDetectorSize, kDetectorSize}, {896 * 16, 896}};
@@ -48,13 +48,60 @@ FacePipeline::FacePipeline(std::unique_ptr<OnnxModel> detector, std::unique_ptr<
 
 bool FacePipeline::run(const BgraFrame& frame, std::vector<FaceObservation>& faces,
                        std::string& error) {
-    const Letterbox box = fill_letterboxed(frame, kDetectorSize, -1.0f, 1.0f, tensor_, scratch_);
-    if (!detector_->run(tensor_, outputs_, error)) {
+    faces.clear();
+    const bool searched = searchDue(frame);
+    std::optional<RotatedRect> crop = tracked_;
+    bool following = crop.has_value();
+    std::optional<RotatedRect> found;
+    if (searched && !detect(frame, found, error)) {
+        tracked_.reset();
         return false;
     }
-    const std::vector<Detection> found =
-        weighted_nms(decoder_.decode(outputs_[0], outputs_[1], kMinDetectionScore), kMergeOverlap);
-    faces.clear();
+    // The widest face is the one measured; a followed face that is not it gives way.
+    if (found && !(crop && bounds_overlap(*found, *crop) > kSameFaceOverlap)) {
+        crop = std::exchange(found, std::nullopt);
+        following = false;
+    }
+    bool ok = !crop || placeMesh(frame, *crop, faces, error);
+    if (ok && faces.empty() && following) {
+        // The followed face is gone: look for a face in this very frame.
+        if (!searched) {
+            framesSinceSearch_ = 0;
+            ok = detect(frame, found, error);
+        }
+        ok = ok && (!found || placeMesh(frame, *found, faces, error));
+    }
+    if (!ok || faces.empty()) {
+        tracked_.reset();
+    }
+    return ok;
+}
+
+bool FacePipeline::searchDue(const BgraFrame& frame) {
+    if (frame.width != width_ || frame.height != height_) {
+        // Crops are in pixels of the previous frame size.
+        tracked_.reset();
+        width_ = frame.width;
+        height_ = frame.height;
+    }
+    framesSinceSearch_ = std::min(framesSinceSearch_ + 1, kSearchInterval);
+    const bool search = !tracked_ || framesSinceSearch_ >= kSearchInterval;
+    if (search) {
+        framesSinceSearch_ = 0;
+    }
+    return search;
+}
+
+bool FacePipeline::detect(const BgraFrame& frame, std::optional<RotatedRect>& crop,
+                          std::string& error) {
+    const Letterbox box =
+        fill_letterboxed(frame, kDetectorSize, -1.0f, 1.0f, detector_->input(), scratch_);
+    if (!detector_->run(error)) {
+        return false;
+    }
+    const std::vector<Detection> found = weighted_nms(
+        decoder_.decode(detector_->output(0), detector_->output(1), kMinDetectionScore),
+        kMergeOverlap);
     // The analysis measures against the widest face; the first wins on equal widths.
     const Detection* widest = nullptr;
     for (const Detection& d : found) {
@@ -62,34 +109,38 @@ bool FacePipeline::run(const BgraFrame& frame, std::vector<FaceObservation>& fac
             widest = &d;
         }
     }
+    crop.reset();
     if (!widest) {
         return true;
     }
-
-    const Vec2 topLeft = box.to_frame({widest->xmin, widest->ymin});
-    const Vec2 bottomRight = box.to_frame({widest->xmax, widest->ymax});
+    const Vec2 topLeft = box.toFrame({widest->xmin, widest->ymin});
+    const Vec2 bottomRight = box.toFrame({widest->xmax, widest->ymax});
     const RotatedRect region{{(topLeft.x + bottomRight.x) / 2, (topLeft.y + bottomRight.y) / 2},
                              bottomRight.x - topLeft.x,
                              bottomRight.y - topLeft.y,
-                             rotation_towards(box.to_frame(widest->keypoints[kRightEye]),
-                                              box.to_frame(widest->keypoints[kLeftEye]), 0.0)};
-    const RotatedRect crop = transformed(region, {kCropScale, 0.0, 0.0});
+                             rotation_towards(box.toFrame(widest->keypoints[kRightEye]),
+                                              box.toFrame(widest->keypoints[kLeftEye]), 0.0)};
+    crop = transformed(region, {kFaceCropScale, 0.0, 0.0});
+    return true;
+}
 
-    fill_crop(frame, crop, kMeshSize, tensor_);
-    if (!mesh_->run(tensor_, outputs_, error)) {
+bool FacePipeline::placeMesh(const BgraFrame& frame, const RotatedRect& crop,
+                             std::vector<FaceObservation>& faces, std::string& error) {
+    fill_crop(frame, crop, kMeshSize, mesh_->input(), scratch_);
+    if (!mesh_->run(error)) {
         return false;
     }
-    const float presence = 1.0f / (1.0f + std::exp(-outputs_[1][0]));
+    const float presence = 1.0f / (1.0f + std::exp(-mesh_->output(1)[0]));
     if (!(presence >= kMinPresence)) {
         return true;
     }
-    std::vector<MeshPoint> mesh(kFaceMeshPoints);
-    const std::vector<float>& raw = outputs_[0];
+    const std::span<const float> raw = mesh_->output(0);
     for (int i = 0; i < kFaceMeshPoints; ++i) {
         const Vec2 p = rect_point(crop, raw[3 * i] / kMeshSize, raw[3 * i + 1] / kMeshSize);
-        mesh[i] = {p.x, p.y, raw[3 * i + 2] / kMeshSize * crop.width};
+        points_[i] = {p.x, p.y, raw[3 * i + 2] / kMeshSize * crop.width};
     }
-    if (auto face = face_observation(mesh, frame.width, frame.height, presence)) {
+    tracked_ = face_tracking_rect(points_);
+    if (auto face = face_observation(points_, frame.width, frame.height, presence)) {
         faces.push_back(std::move(*face));
     }
     return true;

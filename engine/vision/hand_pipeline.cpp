@@ -61,7 +61,7 @@ HandPipeline::HandPipeline(std::unique_ptr<OnnxModel> palm, std::unique_ptr<Onnx
 bool HandPipeline::run(const BgraFrame& frame, std::vector<HandObservation>& hands,
                        std::string& error) {
     std::vector<RotatedRect> crops = tracked_;
-    const bool ok = !search_needed(frame) || find_palms(frame, crops, error);
+    const bool ok = !searchNeeded(frame) || findPalms(frame, crops, error);
     if (!ok || !track(frame, crops, hands, error)) {
         tracked_.clear();
         lost_ = false;
@@ -70,7 +70,7 @@ bool HandPipeline::run(const BgraFrame& frame, std::vector<HandObservation>& han
     return true;
 }
 
-bool HandPipeline::search_needed(const BgraFrame& frame) {
+bool HandPipeline::searchNeeded(const BgraFrame& frame) {
     if (frame.width != width_ || frame.height != height_) {
         // Crops are in pixels of the previous frame size.
         tracked_.clear();
@@ -86,27 +86,27 @@ bool HandPipeline::search_needed(const BgraFrame& frame) {
     return search;
 }
 
-bool HandPipeline::find_palms(const BgraFrame& frame, std::vector<RotatedRect>& crops,
-                              std::string& error) {
-    const Letterbox box = fill_letterboxed(frame, kPalmSize, 0.0f, 1.0f, tensor_, scratch_);
-    if (!palm_->run(tensor_, outputs_, error)) {
+bool HandPipeline::findPalms(const BgraFrame& frame, std::vector<RotatedRect>& crops,
+                             std::string& error) {
+    const Letterbox box = fill_letterboxed(frame, kPalmSize, 0.0f, 1.0f, palm_->input(), scratch_);
+    if (!palm_->run(error)) {
         return false;
     }
-    const std::vector<Detection> palms =
-        weighted_nms(decoder_.decode(outputs_[0], outputs_[1], kMinPalmScore), kMergeOverlap);
+    const std::vector<Detection> palms = weighted_nms(
+        decoder_.decode(palm_->output(0), palm_->output(1), kMinPalmScore), kMergeOverlap);
     // Strongest first; a palm inside a hand already tracked is that hand.
     for (const Detection& palm : palms) {
         if (crops.size() >= kMaxHands) {
             break;
         }
-        const Vec2 topLeft = box.to_frame({palm.xmin, palm.ymin});
-        const Vec2 bottomRight = box.to_frame({palm.xmax, palm.ymax});
+        const Vec2 topLeft = box.toFrame({palm.xmin, palm.ymin});
+        const Vec2 bottomRight = box.toFrame({palm.xmax, palm.ymax});
         const RotatedRect region{
             {(topLeft.x + bottomRight.x) / 2, (topLeft.y + bottomRight.y) / 2},
             bottomRight.x - topLeft.x,
             bottomRight.y - topLeft.y,
-            rotation_towards(box.to_frame(palm.keypoints[kWrist]),
-                             box.to_frame(palm.keypoints[kMiddleKnuckle]), std::numbers::pi / 2)};
+            rotation_towards(box.toFrame(palm.keypoints[kWrist]),
+                             box.toFrame(palm.keypoints[kMiddleKnuckle]), std::numbers::pi / 2)};
         const RotatedRect crop = transformed(region, kPalmToHand);
         if (!overlaps_any(crop, crops)) {
             crops.push_back(crop);
@@ -122,12 +122,12 @@ bool HandPipeline::track(const BgraFrame& frame, const std::vector<RotatedRect>&
     bool lost = false;
     std::array<Vec2, kHandJointCount> joints;
     for (const RotatedRect& crop : crops) {
-        fill_crop(frame, crop, kLandmarkSize, tensor_);
-        if (!landmarks_->run(tensor_, outputs_, error)) {
+        fill_crop(frame, crop, kLandmarkSize, landmarks_->input(), scratch_);
+        if (!landmarks_->run(error)) {
             return false;
         }
-        const float presence = outputs_[1][0];
-        const std::vector<float>& raw = outputs_[0];
+        const float presence = landmarks_->output(1)[0];
+        const std::span<const float> raw = landmarks_->output(0);
         for (int i = 0; i < kHandJointCount; ++i) {
             joints[i] =
                 rect_point(crop, raw[3 * i] / kLandmarkSize, raw[3 * i + 1] / kLandmarkSize);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/detector.h"
+#include "vision/model_input.h"
 #include "vision/onnx_model.h"
 #include "vision/rotated_rect.h"
 #include "vision/ssd_decoder.h"
@@ -34,8 +34,8 @@ class HandPipeline {
   private:
     HandPipeline(std::unique_ptr<OnnxModel> palm, std::unique_ptr<OnnxModel> landmarks);
 
-    bool search_needed(const BgraFrame& frame);
-    bool find_palms(const BgraFrame& frame, std::vector<RotatedRect>& crops, std::string& error);
+    bool searchNeeded(const BgraFrame& frame);
+    bool findPalms(const BgraFrame& frame, std::vector<RotatedRect>& crops, std::string& error);
     bool track(const BgraFrame& frame, const std::vector<RotatedRect>& crops,
                std::vector<HandObservation>& hands, std::string& error);
 
@@ -47,9 +47,7 @@ class HandPipeline {
     int framesSinceSearch_ = 0;
     int width_ = 0;
     int height_ = 0;
-    std::vector<float> tensor_;
-    std::vector<std::uint8_t> scratch_;
-    std::vector<std::vector<float>> outputs_;
+    InputScratch scratch_;
 };
 
 }  // namespace morvi::vision

@@ -3,20 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include <libyuv/planar_functions.h>
 #include <libyuv/scale_argb.h>
+#include <opencv2/imgproc.hpp>
 
 namespace morvi::vision {
 
 namespace {
 
-constexpr float kByte = 1.0f / 255.0f;
+// A crop whose mapping reaches this far lies nowhere near any frame; sampling it would only
+// strain the sampler's fixed-point arithmetic.
+constexpr double kLargestCoefficient = 1e6;
 
-// Clamps to [0, limit]; NaN becomes 0.
-double clamp_coordinate(double value, double limit) {
-    if (!(value >= 0)) {
-        return 0;
+// Splits `bgra` (width × height, `stride` bytes a row) into the R, G and B planes of a
+// size × size byte image at (left, top), the rest 0, then maps every byte b of the three planes
+// to low + b · (high − low) / 255 in `tensor`.
+void to_planes(const std::uint8_t* bgra, int stride, int width, int height, int size, int left,
+               int top, float low, float high, std::span<float> tensor,
+               std::vector<std::uint8_t>& planes) {
+    const std::size_t plane = static_cast<std::size_t>(size) * size;
+    if (width == size && height == size) {
+        planes.resize(3 * plane);  // every byte is written below
+    } else {
+        planes.assign(3 * plane, 0);
     }
-    return value <= limit ? value : limit;
+    const std::size_t offset = static_cast<std::size_t>(top) * size + left;
+    libyuv::SplitARGBPlane(bgra, stride, planes.data() + offset, size,
+                           planes.data() + plane + offset, size, planes.data() + 2 * plane + offset,
+                           size, nullptr, 0, width, height);
+    const cv::Mat bytes(1, static_cast<int>(3 * plane), CV_8U, planes.data());
+    cv::Mat values(1, static_cast<int>(3 * plane), CV_32F, tensor.data());
+    bytes.convertTo(values, CV_32F, (high - low) / 255.0, low);
 }
 
 }  // namespace
@@ -31,7 +48,7 @@ bool readable(const BgraFrame& frame) {
 }
 
 Letterbox fill_letterboxed(const BgraFrame& frame, int size, float low, float high,
-                           std::vector<float>& tensor, std::vector<std::uint8_t>& scratch) {
+                           std::span<float> tensor, InputScratch& scratch) {
     const double scale =
         std::min(static_cast<double>(size) / frame.width, static_cast<double>(size) / frame.height);
     const int width = std::clamp(static_cast<int>(std::lround(frame.width * scale)), 1, size);
@@ -39,68 +56,44 @@ Letterbox fill_letterboxed(const BgraFrame& frame, int size, float low, float hi
     const int left = (size - width) / 2;
     const int top = (size - height) / 2;
 
-    scratch.resize(static_cast<std::size_t>(width) * height * 4);
-    libyuv::ARGBScale(frame.row(0), frame.stride, frame.width, frame.height, scratch.data(),
+    scratch.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    libyuv::ARGBScale(frame.row(0), frame.stride, frame.width, frame.height, scratch.pixels.data(),
                       width * 4, width, height, libyuv::kFilterBilinear);
-
-    const std::size_t plane = static_cast<std::size_t>(size) * size;
-    tensor.assign(3 * plane, low);
-    const float factor = (high - low) * kByte;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = scratch.data() + static_cast<std::size_t>(y) * width * 4;
-        const std::size_t row = static_cast<std::size_t>(y + top) * size + left;
-        for (int x = 0; x < width; ++x, source += 4) {
-            tensor[row + x] = low + factor * source[2];
-            tensor[plane + row + x] = low + factor * source[1];
-            tensor[2 * plane + row + x] = low + factor * source[0];
-        }
-    }
+    to_planes(scratch.pixels.data(), width * 4, width, height, size, left, top, low, high, tensor,
+              scratch.planes);
     return {size, static_cast<double>(width) / frame.width,
             static_cast<double>(height) / frame.height, static_cast<double>(left),
             static_cast<double>(top)};
 }
 
-void fill_crop(const BgraFrame& frame, const RotatedRect& rect, int size,
-               std::vector<float>& tensor) {
-    const std::size_t plane = static_cast<std::size_t>(size) * size;
-    tensor.resize(3 * plane);
+void fill_crop(const BgraFrame& frame, const RotatedRect& rect, int size, std::span<float> tensor,
+               InputScratch& scratch) {
+    // The frame point under the centre of input pixel (0, 0) and the steps to its neighbours;
+    // the sampler puts pixel centres at whole numbers, the frame's sit at +0.5.
     const Vec2 origin = rect_point(rect, 0.5 / size, 0.5 / size);
     const Vec2 right = rect_point(rect, 1.5 / size, 0.5 / size);
     const Vec2 down = rect_point(rect, 0.5 / size, 1.5 / size);
-    const Vec2 stepU{right.x - origin.x, right.y - origin.y};
-    const Vec2 stepV{down.x - origin.x, down.y - origin.y};
-    const double maxX = frame.width - 1;
-    const double maxY = frame.height - 1;
-
-    float* red = tensor.data();
-    float* green = red + plane;
-    float* blue = green + plane;
-    for (int v = 0; v < size; ++v) {
-        // Pixel centres sit at +0.5.
-        double rowX = origin.x + v * stepV.x - 0.5;
-        double rowY = origin.y + v * stepV.y - 0.5;
-        for (int u = 0; u < size; ++u, rowX += stepU.x, rowY += stepU.y) {
-            const double x = clamp_coordinate(rowX, maxX);
-            const double y = clamp_coordinate(rowY, maxY);
-            const int x0 = static_cast<int>(x);
-            const int y0 = static_cast<int>(y);
-            const float fx = static_cast<float>(x - x0);
-            const float fy = static_cast<float>(y - y0);
-            const int across = x0 + 1 < frame.width ? 4 : 0;
-            const std::uint8_t* p = frame.row(y0) + 4 * x0;
-            const std::uint8_t* q = y0 + 1 < frame.height ? p + frame.stride : p;
-            const float w00 = (1 - fx) * (1 - fy), w01 = fx * (1 - fy);
-            const float w10 = (1 - fx) * fy, w11 = fx * fy;
-            // BGRA in memory; the models want R, G, B planes.
-            const auto sample = [&](int c) {
-                return (w00 * p[c] + w01 * p[across + c] + w10 * q[c] + w11 * q[across + c]) *
-                       kByte;
-            };
-            *blue++ = sample(0);
-            *green++ = sample(1);
-            *red++ = sample(2);
-        }
+    const cv::Matx23d inputToFrame(right.x - origin.x, down.x - origin.x, origin.x - 0.5,
+                                   right.y - origin.y, down.y - origin.y, origin.y - 0.5);
+    const bool usable = std::all_of(inputToFrame.val, inputToFrame.val + 6, [](double value) {
+        return std::isfinite(value) && std::abs(value) < kLargestCoefficient;
+    });
+    if (!usable) {
+        std::fill_n(tensor.begin(), 3 * static_cast<std::size_t>(size) * size, 0.0f);
+        return;
     }
+    // Only read; OpenCV's image header takes a writable pointer.
+    const cv::Mat source(frame.height, frame.width, CV_8UC4,
+                         const_cast<std::uint8_t*>(frame.row(0)),
+                         static_cast<std::size_t>(frame.stride));
+    scratch.pixels.resize(static_cast<std::size_t>(size) * size * 4);
+    // OpenCV hands a warp to its worker threads only from 2^16 output pixels on; the model
+    // inputs (at most 224 × 224) are warped on the calling thread, as the detector promises.
+    cv::Mat crop(size, size, CV_8UC4, scratch.pixels.data());
+    cv::warpAffine(source, crop, inputToFrame, crop.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
+    to_planes(scratch.pixels.data(), size * 4, size, size, size, 0, 0, 0.0f, 1.0f, tensor,
+              scratch.planes);
 }
 
 }  // namespace morvi::vision

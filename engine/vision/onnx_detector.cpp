@@ -11,7 +11,7 @@
 
 namespace morvi {
 
-std::filesystem::path OnnxDetector::default_model_directory() {
+std::filesystem::path OnnxDetector::defaultModelDirectory() {
     return MORVI_VISION_MODEL_DIR;
 }
 

@@ -24,9 +24,9 @@ class HandPipeline;
 class OnnxDetector final : public Detector {
   public:
     // The folder the build converted the models into.
-    static std::filesystem::path default_model_directory();
+    static std::filesystem::path defaultModelDirectory();
 
-    explicit OnnxDetector(std::filesystem::path modelDirectory = default_model_directory());
+    explicit OnnxDetector(std::filesystem::path modelDirectory = defaultModelDirectory());
     ~OnnxDetector() override;
 
     bool performFace(const BgraFrame& image) override;

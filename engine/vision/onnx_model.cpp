@@ -11,7 +11,11 @@ struct OnnxModel::Session {
     std::vector<std::string> outputNames;
     std::vector<const char*> inputNamePointers;
     std::vector<const char*> outputNamePointers;
-    Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+    std::vector<float> inputValues;
+    std::vector<std::vector<float>> outputValues;
+    // Tensors over the buffers above, made once.
+    std::vector<Ort::Value> inputTensor;
+    std::vector<Ort::Value> outputTensors;
 };
 
 namespace {
@@ -34,6 +38,11 @@ std::size_t element_count(const std::vector<std::int64_t>& dims) {
         count *= static_cast<std::size_t>(d);
     }
     return count;
+}
+
+std::vector<std::int64_t> output_dims(Ort::Session& session, std::size_t index) {
+    const Ort::TypeInfo type = session.GetOutputTypeInfo(index);
+    return type.GetTensorTypeAndShapeInfo().GetShape();
 }
 
 std::string check_shape(Ort::Session& session, const ModelShape& shape) {
@@ -79,7 +88,8 @@ std::unique_ptr<OnnxModel> OnnxModel::load(Ort::Env& env, const std::filesystem:
             error = file.string() + ": " + problem;
             return nullptr;
         }
-        auto state = std::make_unique<Session>(Session{std::move(session), shape, {}, {}, {}, {}});
+        auto state = std::make_unique<Session>(
+            Session{std::move(session), shape, {}, {}, {}, {}, {}, {}, {}, {}});
         Ort::AllocatorWithDefaultOptions allocator;
         state->inputName.push_back(state->session.GetInputNameAllocated(0, allocator).get());
         for (std::size_t i = 0; i < shape.outputs.size(); ++i) {
@@ -91,6 +101,20 @@ std::unique_ptr<OnnxModel> OnnxModel::load(Ort::Env& env, const std::filesystem:
         for (const std::string& name : state->outputNames) {
             state->outputNamePointers.push_back(name.c_str());
         }
+        const Ort::MemoryInfo memory =
+            Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
+        state->inputValues.resize(element_count(shape.input));
+        state->inputTensor.push_back(Ort::Value::CreateTensor<float>(
+            memory, state->inputValues.data(), state->inputValues.size(), shape.input.data(),
+            shape.input.size()));
+        state->outputValues.resize(shape.outputs.size());
+        for (std::size_t i = 0; i < shape.outputs.size(); ++i) {
+            const std::vector<std::int64_t> dims = output_dims(state->session, i);
+            std::vector<float>& values = state->outputValues[i];
+            values.resize(shape.outputs[i]);
+            state->outputTensors.push_back(Ort::Value::CreateTensor<float>(
+                memory, values.data(), values.size(), dims.data(), dims.size()));
+        }
         return std::unique_ptr<OnnxModel>(new OnnxModel(std::move(state)));
     } catch (const std::exception& e) {
         error = file.string() + ": " + e.what();
@@ -98,31 +122,19 @@ std::unique_ptr<OnnxModel> OnnxModel::load(Ort::Env& env, const std::filesystem:
     }
 }
 
-bool OnnxModel::run(std::span<const float> input, std::vector<std::vector<float>>& outputs,
-                    std::string& error) {
+std::span<float> OnnxModel::input() {
+    return session_->inputValues;
+}
+
+std::span<const float> OnnxModel::output(std::size_t index) const {
+    return session_->outputValues.at(index);
+}
+
+bool OnnxModel::run(std::string& error) {
     Session& s = *session_;
-    if (input.size() != element_count(s.shape.input)) {
-        error = "input of the wrong size";
-        return false;
-    }
     try {
-        // ONNX Runtime takes a non-const pointer but does not write to an input.
-        Ort::Value tensor = Ort::Value::CreateTensor<float>(
-            s.memory, const_cast<float*>(input.data()), input.size(), s.shape.input.data(),
-            s.shape.input.size());
-        std::vector<Ort::Value> results =
-            s.session.Run(Ort::RunOptions{nullptr}, s.inputNamePointers.data(), &tensor, 1,
-                          s.outputNamePointers.data(), s.outputNamePointers.size());
-        outputs.resize(results.size());
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const std::size_t count = results[i].GetTensorTypeAndShapeInfo().GetElementCount();
-            if (count != s.shape.outputs[i]) {
-                error = "output " + std::to_string(i) + " of the wrong size";
-                return false;
-            }
-            const float* data = results[i].GetTensorData<float>();
-            outputs[i].assign(data, data + count);
-        }
+        s.session.Run(Ort::RunOptions{nullptr}, s.inputNamePointers.data(), s.inputTensor.data(), 1,
+                      s.outputNamePointers.data(), s.outputTensors.data(), s.outputTensors.size());
         return true;
     } catch (const std::exception& e) {
         error = e.what();

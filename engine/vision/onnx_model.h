@@ -21,7 +21,8 @@ struct ModelShape {
     std::vector<std::size_t> outputs;
 };
 
-// One ONNX model run on the calling thread only.
+// One ONNX model run on the calling thread only. The model owns its input and output buffers;
+// the runtime reads and writes them in place, so a run allocates nothing of its own.
 class OnnxModel {
   public:
     // Null with a readable `error` when the file is missing, unreadable, not a model, or shaped
@@ -30,10 +31,13 @@ class OnnxModel {
                                            const ModelShape& shape, std::string& error);
     ~OnnxModel();
 
-    // Runs the model; false with `error` when ONNX Runtime fails. On success `outputs` holds the
-    // values of each listed output.
-    bool run(std::span<const float> input, std::vector<std::vector<float>>& outputs,
-             std::string& error);
+    // Where the caller writes the input (as many values as the input shape holds).
+    std::span<float> input();
+
+    // Runs the model on input(); false with `error` when ONNX Runtime fails. On success each
+    // listed output holds the values of this run until the next one.
+    bool run(std::string& error);
+    std::span<const float> output(std::size_t index) const;
 
   private:
     struct Session;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_frame.h"
-#include "engine_fixture.h"
+#include "support/observations.h"
 
 namespace morvi {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "support/observations.h"
 
 namespace morvi::test {
 namespace {

@@ -7,22 +7,14 @@
 #include <vector>
 
 #include "morvi_native.h"
+#include "support/engine_events.h"
 
 namespace {
 
-struct Event {
-    int code;
-    double a;
-    double b;
+using morvi::test::Event;
 
-    bool operator==(const Event&) const = default;
-};
-
-std::vector<Event> gEvents;
-
-void record(int32_t code, double a, double b) {
-    gEvents.push_back({code, a, b});
-}
+std::vector<Event>& gEvents = morvi::test::recordedEvents();
+constexpr auto record = morvi::test::recordEvent;
 
 // The cue runs on the main context, which nobody iterates here but this test.
 void run_main_context() {

@@ -173,7 +173,7 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     GtkWidget* backdrop = grey_backdrop(area.width, area.height);
     ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
 
-    cue->set_callback(record);
+    cue->setCallback(record);
     // Colour wash at intensity 3: light lavender at alpha 0.24.
     cue->show(5, 3, 2.0, 100, 4000, 100, 1);
     const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
@@ -205,22 +205,73 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     gtk_widget_destroy(backdrop);
 }
 
+TEST_F(CuePanelComposited, AGradientStyleShowsOnceItsImageIsDrawnAndAgainAtOnce) {
+    GdkScreen* screen = gdk_screen_get_default();
+    ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
+        << "no compositing manager came up";
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    GtkWidget* backdrop = grey_backdrop(area.width, area.height);
+    ASSERT_TRUE(
+        spin_until([&] { return near(screen_pixel(area.width / 2, area.height / 2), kGrey); }));
+
+    cue->setCallback(record);
+    // Vignette at intensity 3: dark lavender at alpha 0.48 in the corners, the centre clear.
+    const Rgb corner{kGrey.red * 0.52 + 143 * 0.48, kGrey.green * 0.52 + 122 * 0.48,
+                     kGrey.blue * 0.52 + 174 * 0.48};
+    for (std::uint64_t revision = 1; revision <= 2; ++revision) {
+        cue->show(0, 3, 2.0, 100, 4000, 100, revision);
+        ASSERT_TRUE(spin_until([&] { return near(screen_pixel(0, 0), corner, 4); }))
+            << "cue " << revision << ": the corners are not tinted";
+        EXPECT_TRUE(near(screen_pixel(area.width - 1, area.height - 1), corner, 4));
+        EXPECT_TRUE(near(screen_pixel(area.width / 2, area.height / 2), kGrey));
+        cue->cancel();
+        ASSERT_TRUE(spin_until([] { return has_event(4); }));
+        gEvents.clear();
+    }
+    gtk_widget_destroy(backdrop);
+}
+
+TEST_F(CuePanelComposited, FadesInFromNothing) {
+    GdkScreen* screen = gdk_screen_get_default();
+    ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
+        << "no compositing manager came up";
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    GtkWidget* backdrop = grey_backdrop(area.width, area.height);
+    const int cx = area.width / 2;
+    const int cy = area.height / 2;
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
+
+    cue->setCallback(record);
+    // A colour wash fading in over 30 s is, a fraction of a second in, not yet to be seen.
+    cue->show(5, 3, 2.0, 30000, 0, 100, 1);
+    ASSERT_TRUE(spin_until([] { return has_event(2); }));
+    GtkWidget* panel = panel_window(backdrop);
+    ASSERT_NE(panel, nullptr);
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
+    ASSERT_TRUE(spin_until([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(x_display(), xid, &attributes) &&
+               attributes.map_state == IsViewable;
+    }));
+    spin_until([] { return false; }, 0.3);
+    EXPECT_TRUE(near(screen_pixel(cx, cy), kGrey, 1));
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    gtk_widget_destroy(backdrop);
+}
+
 TEST_F(CuePanelWithoutCompositor, RefusesTheCueAndMapsNothing) {
     ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
-    cue->set_callback(record);
+    cue->setCallback(record);
     cue->show(5, 3, 2.0, 100, 4000, 100, 1);
     ASSERT_TRUE(spin_until([] { return !gEvents.empty(); }));
     EXPECT_EQ(gEvents, (std::vector<int>{6}));
-    EXPECT_FALSE(surface.is_visible());
+    EXPECT_FALSE(surface.isVisible());
     XSync(x_display(), False);
     EXPECT_EQ(mapped_top_level_windows(), 0);
 }
 
 }  // namespace
 }  // namespace morvi
-
-int main(int argc, char** argv) {
-    gtk_init(&argc, &argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -62,9 +62,9 @@ TEST(CueRecipe, StyleCodes) {
     for (const auto& c : cases) {
         EXPECT_EQ(CueRecipe::make(c.code, 2, 3.0).style, c.style) << c.code;
     }
-    EXPECT_EQ(CueRecipe::style_from_raw_value(5), Style::colorWash);
-    EXPECT_EQ(CueRecipe::style_from_raw_value(6), std::nullopt);
-    EXPECT_EQ(CueRecipe::style_from_raw_value(-1), std::nullopt);
+    EXPECT_EQ(CueRecipe::styleFromRawValue(5), Style::colorWash);
+    EXPECT_EQ(CueRecipe::styleFromRawValue(6), std::nullopt);
+    EXPECT_EQ(CueRecipe::styleFromRawValue(-1), std::nullopt);
 }
 
 TEST(CueRecipe, BlurRadius) {

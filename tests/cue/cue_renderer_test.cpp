@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace morvi {
 namespace {
@@ -22,7 +25,9 @@ class Rendered {
   public:
     Rendered(int style, int intensity, double opacity, int width = 320, int height = 200)
         : surface_{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)} {
-        const CueRenderer renderer{CueScene{CueRecipe::make(style, intensity, 2.0)}, width, height};
+        const CueScene scene{CueRecipe::make(style, intensity, 2.0)};
+        const std::optional<CueImageKey> key = cue_image_key(scene, width, height);
+        const CueRenderer renderer{scene, key ? render_cue_image(*key) : nullptr};
         cairo_t* cr = cairo_create(surface_.get());
         // Stale content from an earlier frame must not shine through.
         cairo_set_source_rgba(cr, 1, 0, 0, 1);
@@ -106,6 +111,73 @@ TEST(CueRenderer, AmbientGlowsStandOnOppositeEdges) {
     EXPECT_GT(petrol.green, petrol.red);
     EXPECT_LT(image.at(0, 288).alpha, 0.1);
     EXPECT_LT(image.at(399, 112).alpha, 0.1);
+}
+
+// The layers drawn the plain way, one after the other over a cleared target: the look the
+// renderer must keep.
+void draw_reference(cairo_t* cr, const CueScene& scene, cairo_surface_t* image, double opacity) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const CueLayer& layer : scene.layers()) {
+        if (layer.kind == CueLayer::Kind::flat) {
+            cairo_set_source_rgba(cr, layer.color.red, layer.color.green, layer.color.blue,
+                                  layer.alpha);
+        } else if (image != nullptr) {
+            cairo_set_source_surface(cr, image, 0, 0);
+        } else {
+            continue;
+        }
+        cairo_paint_with_alpha(cr, opacity);
+    }
+    cairo_restore(cr);
+}
+
+// The bytes of a `width` × `height` target after `draw` ran on it over stale content.
+template <typename Draw>
+std::vector<std::uint8_t> pixels_after(int width, int height, Draw draw) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgba(cr, 1, 0, 0, 1);
+    cairo_paint(cr);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    std::vector<std::uint8_t> bytes(data, data + cairo_image_surface_get_stride(target) * height);
+    cairo_surface_destroy(target);
+    return bytes;
+}
+
+TEST(CueRenderer, EveryStyleLooksExactlyAsWhenItsLayersArePaintedOneByOne) {
+    // Odd sizes, so that the blends' vector loops also run their tails.
+    constexpr int kWidth = 333;
+    constexpr int kHeight = 187;
+    for (int style = 0; style <= 5; ++style) {
+        for (int intensity = 1; intensity <= 3; ++intensity) {
+            const CueScene scene{CueRecipe::make(style, intensity, 2.0)};
+            const std::optional<CueImageKey> key = cue_image_key(scene, kWidth, kHeight);
+            const CueImage image = key ? render_cue_image(*key) : nullptr;
+            const CueRenderer renderer{scene, image};
+            for (const double opacity : {0.0, 0.004, 0.1, 0.37, 0.5, 0.81, 0.999, 1.0}) {
+                const auto drawn =
+                    pixels_after(kWidth, kHeight, [&](cairo_t* cr) { renderer.draw(cr, opacity); });
+                const auto expected = pixels_after(kWidth, kHeight, [&](cairo_t* cr) {
+                    draw_reference(cr, scene, image.get(), opacity);
+                });
+                ASSERT_EQ(drawn, expected)
+                    << "style " << style << ", intensity " << intensity << ", opacity " << opacity;
+            }
+        }
+    }
+}
+
+TEST(CueRenderer, AnImageLayerNotYetDrawnLeavesTheScreenClear) {
+    const CueRenderer renderer{CueScene{CueRecipe::make(0, 3, 2.0)}, nullptr};
+    const auto drawn = pixels_after(40, 30, [&](cairo_t* cr) { renderer.draw(cr, 0.8); });
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(CueLevel, FollowsTheKeyframeCurve) {
     for (const auto& c : cases) {
         EXPECT_NEAR(s.value(c.time), c.level, 1e-5) << c.time;
     }
-    EXPECT_DOUBLE_EQ(s.end_time(), 12.3);
+    EXPECT_DOUBLE_EQ(s.endTime(), 12.3);
 }
 
 TEST_F(CueLevel, StartsFromTheLevelOfTheCueItReplaces) {

@@ -10,28 +10,17 @@
 #include "platform/fake_clock.h"
 #include "platform/pumped_queue.h"
 #include "recording_cue_surface.h"
+#include "support/engine_events.h"
 
 namespace morvi {
 namespace {
 
 using ::testing::ElementsAre;
 
-struct Event {
-    int code;
-    double a;
-    double b;
+using test::Event;
 
-    friend void PrintTo(const Event& e, std::ostream* os) {
-        *os << "{" << e.code << ", " << e.a << ", " << e.b << "}";
-    }
-};
-
-// The cue callback carries no user data, so events land in one place.
-std::vector<Event> gEvents;
-
-void record(std::int32_t code, double a, double b) {
-    gEvents.push_back({code, a, b});
-}
+std::vector<Event>& gEvents = test::recordedEvents();
+constexpr auto record = test::recordEvent;
 
 constexpr int kColorWash = 5;
 constexpr double kNoBlur = std::numeric_limits<double>::quiet_NaN();
@@ -40,14 +29,14 @@ class NativeCueTest : public ::testing::Test {
   protected:
     NativeCueTest() {
         gEvents.clear();
-        cue->set_callback(record);
+        cue->setCallback(record);
     }
 
     // Shown from outside the UI queue, so the request is posted and runs on the next pump.
     void show(std::uint64_t revision, double fadeInMs = 650, double holdMs = 1000,
               double fadeOutMs = 650) {
         cue->show(kColorWash, 3, kNoBlur, fadeInMs, holdMs, fadeOutMs, revision);
-        ui.run_pending();
+        ui.runPending();
     }
 
     FakeClock clock;
@@ -83,7 +72,7 @@ TEST_P(FullCue, ReportsEachStageAtItsTime) {
     reduceMotion = c.reduceMotion;
     show(7, c.fadeInMs, c.holdMs, c.fadeOutMs);
     EXPECT_THAT(gEvents, ElementsAre(EventIs(1, 7, 0), EventIs(2, 7, c.totalMs)));
-    EXPECT_TRUE(surface.is_visible());
+    EXPECT_TRUE(surface.isVisible());
     EXPECT_EQ(surface.shownOn(), (CueScreen{0, 0, 1920, 1080}));
     EXPECT_EQ(surface.scene()->recipe().style, CueRecipe::Style::colorWash);
     EXPECT_EQ(surface.level(), 0.0);
@@ -94,7 +83,7 @@ TEST_P(FullCue, ReportsEachStageAtItsTime) {
     ASSERT_EQ(gEvents.size(), 4u);
     EXPECT_THAT(gEvents[2], EventIs(3, 7, c.totalMs));
     EXPECT_THAT(gEvents[3], EventIs(4, 7, 0));
-    EXPECT_FALSE(surface.is_visible());
+    EXPECT_FALSE(surface.isVisible());
 
     // Neither the safety timer nor the finished animations add anything later.
     ui.advance(10);
@@ -113,11 +102,11 @@ TEST_F(NativeCueTest, CancelWhileShowingEndsTheCueAtOnce) {
     show(3);
     ui.advance(1.0);
     cue->cancel();
-    ui.run_pending();
+    ui.runPending();
     ASSERT_EQ(gEvents.size(), 4u);
     EXPECT_THAT(gEvents[2], EventIs(3, 3, 1000));
     EXPECT_THAT(gEvents[3], EventIs(4, 3, 0));
-    EXPECT_FALSE(surface.is_visible());
+    EXPECT_FALSE(surface.isVisible());
 
     ui.advance(10);
     EXPECT_EQ(gEvents.size(), 4u);
@@ -125,13 +114,13 @@ TEST_F(NativeCueTest, CancelWhileShowingEndsTheCueAtOnce) {
 
 TEST_F(NativeCueTest, CancelWhileHiddenDoesNothing) {
     cue->cancel();
-    ui.run_pending();
+    ui.runPending();
     show(3);
     ui.advance(5);
     gEvents.clear();
 
     cue->cancel();
-    ui.run_pending();
+    ui.runPending();
     EXPECT_TRUE(gEvents.empty());
     EXPECT_EQ(surface.calls(), (std::vector<std::string>{"show", "hide"}));
 }
@@ -163,7 +152,7 @@ TEST_F(NativeCueTest, NewCueAfterAnEndedOneStartsFromRest) {
     show(1);
     ui.advance(1.0);
     cue->cancel();
-    ui.run_pending();
+    ui.runPending();
     show(2);
     EXPECT_EQ(surface.level(), 0.0);
 }
@@ -173,13 +162,13 @@ TEST_F(NativeCueTest, SafetyTimerEndsACueWhoseFramesNeverReachTheEnd) {
     show(4);
     ui.advance(2.3);
     EXPECT_EQ(gEvents.size(), 2u);
-    EXPECT_TRUE(surface.is_visible());
+    EXPECT_TRUE(surface.isVisible());
 
     ui.advance(0.5);
     ASSERT_EQ(gEvents.size(), 4u);
     EXPECT_THAT(gEvents[2], EventIs(7, 4, 2800));
     EXPECT_THAT(gEvents[3], EventIs(4, 4, 0));
-    EXPECT_FALSE(surface.is_visible());
+    EXPECT_FALSE(surface.isVisible());
     ui.advance(10);
     EXPECT_EQ(gEvents.size(), 4u);
 }
@@ -200,7 +189,7 @@ TEST_F(NativeCueTest, RefusedCueTakesDownTheOneOnScreen) {
     show(2);
     EXPECT_THAT(gEvents, ElementsAre(EventIs(1, 1, 0), EventIs(2, 1, 2300), EventIs(6, 2, 0),
                                      EventIs(5, 2, 0)));
-    EXPECT_FALSE(surface.is_visible());
+    EXPECT_FALSE(surface.isVisible());
     ui.advance(10);
     EXPECT_EQ(gEvents.size(), 4u);
     EXPECT_EQ(surface.calls(), (std::vector<std::string>{"show", "hide"}));
@@ -214,11 +203,11 @@ TEST_F(NativeCueTest, CallsOnTheUiThreadRunAtOnce) {
 }
 
 TEST_F(NativeCueTest, EventsWithoutACallbackAreDropped) {
-    cue->set_callback(nullptr);
+    cue->setCallback(nullptr);
     show(1);
     ui.advance(5);
     EXPECT_TRUE(gEvents.empty());
-    EXPECT_FALSE(surface.is_visible());
+    EXPECT_FALSE(surface.isVisible());
 }
 
 }  // namespace

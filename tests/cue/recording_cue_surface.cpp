@@ -16,7 +16,7 @@ void RecordingCueSurface::show(const CueScreen& screen, const CueScene& scene) {
 void RecordingCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
     level_ = level;
     if (!framesStall) {
-        lastFrame_ = ui_.after(level.end_time() - clock_.monotonic_seconds(), std::move(ranToEnd));
+        lastFrame_ = ui_.after(level.endTime() - clock_.monotonicSeconds(), std::move(ranToEnd));
     }
 }
 
@@ -29,7 +29,7 @@ void RecordingCueSurface::hide() {
 }
 
 double RecordingCueSurface::level() const {
-    return level_ ? level_->value(clock_.monotonic_seconds()) : 0.0;
+    return level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
 }
 
 }  // namespace morvi

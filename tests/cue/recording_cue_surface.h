@@ -17,13 +17,13 @@ class RecordingCueSurface final : public CueSurface {
   public:
     RecordingCueSurface(SerialQueue& ui, const Clock& clock) : ui_{ui}, clock_{clock} {}
 
-    std::optional<CueScreen> screen_under_pointer() override { return screen; }
-    bool is_visible() const override { return visible_; }
+    std::optional<CueScreen> screenUnderPointer() override { return screen; }
+    bool isVisible() const override { return visible_; }
     void show(const CueScreen& screen, const CueScene& scene) override;
     void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) override;
     void hide() override;
 
-    // What `screen_under_pointer` answers; none stands for no monitor or no compositor.
+    // What `screenUnderPointer` answers; none stands for no monitor or no compositor.
     std::optional<CueScreen> screen = CueScreen{0, 0, 1920, 1080};
     // Frames that never come: the end is never reported.
     bool framesStall = false;

@@ -58,12 +58,12 @@ TEST(ReactionSpeed, RestoreMigratesOnceAndRepairsStoredSpeed) {
         MemoryPreferences prefs;
         for (const auto& [key, value] : c.stored)
             prefs.set(key, value);
-        const int before = prefs.write_count();
+        const int before = prefs.writeCount();
 
         EXPECT_EQ(restore(prefs), c.expected);
         EXPECT_EQ(prefs.get(kSpeed), PreferenceValue(c.storedSpeed)) << "stored speed";
-        EXPECT_EQ(prefs.get_bool(kMigrated), true);
-        EXPECT_EQ(prefs.write_count() - before, c.writes);
+        EXPECT_EQ(prefs.getBool(kMigrated), true);
+        EXPECT_EQ(prefs.writeCount() - before, c.writes);
     }
 }
 
@@ -71,9 +71,9 @@ TEST(ReactionSpeed, SecondRestoreReadsWhatFirstStored) {
     MemoryPreferences prefs;
     prefs.set(kSpeed, std::int64_t{1});
     EXPECT_EQ(restore(prefs), ReactionSpeed::fast);
-    const int before = prefs.write_count();
+    const int before = prefs.writeCount();
     EXPECT_EQ(restore(prefs), ReactionSpeed::fast);
-    EXPECT_EQ(prefs.write_count(), before);
+    EXPECT_EQ(prefs.writeCount(), before);
 }
 
 }  // namespace

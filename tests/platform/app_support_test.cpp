@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json_file_preferences.h"
+#include "support/scoped_environment.h"
 
 namespace morvi {
 namespace {
@@ -52,20 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Sets HOME for one test and restores it afterwards.
 class AppSupportTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        if (const char* home = std::getenv("HOME"))
-            saved_ = home;
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("HOME", saved_->c_str(), 1);
-        } else {
-            unsetenv("HOME");
-        }
-    }
-
-  private:
-    std::optional<std::string> saved_;
+    test::ScopedEnvironment home_{"HOME"};
 };
 
 TEST_F(AppSupportTest, FoldersFollowHome) {
@@ -73,7 +61,7 @@ TEST_F(AppSupportTest, FoldersFollowHome) {
     const std::filesystem::path expected = "/home/anna/Library/Application Support";
     EXPECT_EQ(application_support_folder(), expected);
     EXPECT_EQ(morvi_support_folder(), expected / "Morvi");
-    EXPECT_EQ(JsonFilePreferences::default_file(), expected / "Morvi" / "preferences.json");
+    EXPECT_EQ(JsonFilePreferences::defaultFile(), expected / "Morvi" / "preferences.json");
 }
 
 TEST_F(AppSupportTest, WithoutAUsableHomeTheAccountsHomeDecidesNeverTheWorkingFolder) {

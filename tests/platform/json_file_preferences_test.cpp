@@ -79,7 +79,7 @@ TEST_F(JsonFilePreferencesTest, RemovingAKeyIsWrittenToo) {
     }
     JsonFilePreferences reopened(file);
     EXPECT_FALSE(reopened.contains("gone"));
-    EXPECT_EQ(reopened.get_integer("kept"), 7);
+    EXPECT_EQ(reopened.getInteger("kept"), 7);
 }
 
 TEST_F(JsonFilePreferencesTest, RefusesWhatTheFileCannotHoldAndChangesNothing) {
@@ -91,14 +91,14 @@ TEST_F(JsonFilePreferencesTest, RefusesWhatTheFileCannotHoldAndChangesNothing) {
     JsonFilePreferences prefs(file);
     ASSERT_TRUE(prefs.set("ratio", 0.5));
     const std::string before = read(file);
-    const int writes = prefs.write_count();
+    const int writes = prefs.writeCount();
 
     for (const auto& entry : refused) {
         EXPECT_FALSE(prefs.set(entry.key, entry.value)) << entry.key;
     }
-    EXPECT_EQ(prefs.get_double("ratio"), 0.5);
+    EXPECT_EQ(prefs.getDouble("ratio"), 0.5);
     EXPECT_FALSE(prefs.contains("\xc3"));
-    EXPECT_EQ(prefs.write_count(), writes);
+    EXPECT_EQ(prefs.writeCount(), writes);
     EXPECT_EQ(read(file), before);
 }
 
@@ -128,7 +128,7 @@ TEST_F(JsonFilePreferencesTest, AWriteThatCannotReachTheDiskIsReportedButKeptFor
     const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(stored);
-    EXPECT_EQ(prefs.get_double("volume"), 0.25);
+    EXPECT_EQ(prefs.getDouble("volume"), 0.25);
     EXPECT_THAT(log, HasSubstr("preferences.json"));
 }
 
@@ -170,7 +170,7 @@ TEST_F(JsonFilePreferencesTest, AFailedTemporaryWriteLeavesTheOldFileWhole) {
     EXPECT_THAT(names_in(file.parent_path()), UnorderedElementsAre("preferences.json"))
         << "a temporary file was left behind";
     JsonFilePreferences reopened(file);
-    EXPECT_EQ(reopened.get_integer("small"), 1);
+    EXPECT_EQ(reopened.getInteger("small"), 1);
     EXPECT_FALSE(reopened.contains("big"));
 }
 
@@ -193,7 +193,7 @@ TEST_P(JsonFilePreferencesCorruptTest, IsKeptAsideAndNeverOverwritten) {
         JsonFilePreferences prefs(file);
         EXPECT_FALSE(prefs.contains("on"));
         ASSERT_TRUE(prefs.set("on", true));
-        EXPECT_EQ(JsonFilePreferences(file).get_bool("on"), true);
+        EXPECT_EQ(JsonFilePreferences(file).getBool("on"), true);
         // Both bad files stay, even when they were found within the same second.
         const auto aside = set_aside_files();
         ASSERT_EQ(aside.size(), static_cast<std::size_t>(round));

@@ -79,7 +79,7 @@ TEST_P(JsonFilePreferencesNotAStoreTest, StartsOnDefaultsAndKeepsItAside) {
     ASSERT_EQ(aside.size(), 1u);
     GetParam().kept(aside.front());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-    EXPECT_EQ(JsonFilePreferences(file).get_bool("on"), true);
+    EXPECT_EQ(JsonFilePreferences(file).getBool("on"), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +136,7 @@ TEST_F(JsonFilePreferencesTest, StaleTemporaryFilesAreRemovedAtStart) {
     ::testing::internal::CaptureStderr();
     JsonFilePreferences prefs(file);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("removed 2"));
-    EXPECT_EQ(prefs.get_bool("on"), true);
+    EXPECT_EQ(prefs.getBool("on"), true);
     for (const auto& name : stale)
         EXPECT_FALSE(fs::exists(folder / name)) << name;
     for (const auto& name : kept)
@@ -150,7 +150,7 @@ TEST_F(JsonFilePreferencesTest, ALinkAtTheNameStaysALinkAndItsTargetIsSaved) {
     fs::create_symlink(fs::path("..") / "dotfiles" / "morvi.json", file);
     {
         JsonFilePreferences prefs(file);
-        EXPECT_EQ(prefs.get_integer("kept"), 1);
+        EXPECT_EQ(prefs.getInteger("kept"), 1);
         ASSERT_TRUE(prefs.set("on", true));
     }
     EXPECT_TRUE(fs::is_symlink(file));
@@ -196,7 +196,7 @@ TEST_F(JsonFilePreferencesTest, WithoutAFileTheValuesLastForTheRunOnly) {
     JsonFilePreferences prefs(std::nullopt);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("no home folder"));
     EXPECT_FALSE(prefs.set("on", true));
-    EXPECT_EQ(prefs.get_bool("on"), true);
+    EXPECT_EQ(prefs.getBool("on"), true);
     EXPECT_TRUE(names_in(dir).empty());
 }
 

@@ -20,7 +20,7 @@ class PumpedQueueTest : public ::testing::Test {
   protected:
     // Records what happened and when, in whole milliseconds since the test began.
     void note(const std::string& what) {
-        const long ms = std::lround((clock.monotonic_seconds() - kStart) * 1000);
+        const long ms = std::lround((clock.monotonicSeconds() - kStart) * 1000);
         events.push_back(what + "@" + std::to_string(ms));
     }
 
@@ -38,7 +38,7 @@ TEST_F(PumpedQueueTest, RunsNothingUntilPumpedThenEverythingInOrder) {
     queue.async([&] { events.push_back("b"); });
     EXPECT_THAT(events, IsEmpty());
 
-    queue.run_pending();
+    queue.runPending();
     EXPECT_THAT(events, ElementsAre("a", "b", "queued by a"));
 }
 
@@ -57,17 +57,17 @@ TEST_F(PumpedQueueTest, IsCurrentOnlyOnThePumpingThreadWhileItRunsWork) {
     bool in_sync = false;
     bool on_other_thread = true;
     queue.async([&] {
-        in_async = queue.is_current();
-        std::thread([&] { on_other_thread = queue.is_current(); }).join();
+        in_async = queue.isCurrent();
+        std::thread([&] { on_other_thread = queue.isCurrent(); }).join();
     });
-    EXPECT_FALSE(queue.is_current());
-    queue.run_pending();
-    queue.sync([&] { in_sync = queue.is_current(); });
+    EXPECT_FALSE(queue.isCurrent());
+    queue.runPending();
+    queue.sync([&] { in_sync = queue.isCurrent(); });
 
     EXPECT_TRUE(in_async);
     EXPECT_TRUE(in_sync);
     EXPECT_FALSE(on_other_thread);
-    EXPECT_FALSE(queue.is_current());
+    EXPECT_FALSE(queue.isCurrent());
 }
 
 TEST_F(PumpedQueueTest, AdvanceFiresTimersAtTheirDeadlinesInTimeOrder) {
@@ -81,7 +81,7 @@ TEST_F(PumpedQueueTest, AdvanceFiresTimersAtTheirDeadlinesInTimeOrder) {
     queue.advance(3.0);
     EXPECT_THAT(events, ElementsAre("pending@0", "tick@1000", "tick@2000", "once@2500",
                                     "work queued by once@2500", "tick@3000"));
-    EXPECT_DOUBLE_EQ(clock.monotonic_seconds(), kStart + 3.0);
+    EXPECT_DOUBLE_EQ(clock.monotonicSeconds(), kStart + 3.0);
 
     events.clear();
     queue.advance(2.0);

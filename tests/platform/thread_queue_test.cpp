@@ -89,9 +89,9 @@ TEST(ThreadQueue, SyncFromItsOwnThreadRunsInline) {
     bool outer_current = false;
     bool inner_current = false;
     queue.sync([&] {
-        outer_current = queue.is_current();
+        outer_current = queue.isCurrent();
         queue.sync([&] {
-            inner_current = queue.is_current();
+            inner_current = queue.isCurrent();
             order.push_back("inner");
         });
         order.push_back("outer");
@@ -103,7 +103,7 @@ TEST(ThreadQueue, SyncFromItsOwnThreadRunsInline) {
     EXPECT_THAT(order, ElementsAre("inner", "outer"));
     EXPECT_TRUE(outer_current);
     EXPECT_TRUE(inner_current);
-    EXPECT_FALSE(queue.is_current());
+    EXPECT_FALSE(queue.isCurrent());
 }
 
 TEST(ThreadQueue, TimerTicksRunOnTheQueueThreadBetweenWork) {
@@ -118,7 +118,7 @@ TEST(ThreadQueue, TimerTicksRunOnTheQueueThreadBetweenWork) {
     auto serial = [&] {
         if (running.fetch_add(1) != 0)
             overlapped = true;
-        if (!queue.is_current())
+        if (!queue.isCurrent())
             off_queue = true;
         running.fetch_sub(1);
     };
@@ -152,14 +152,14 @@ TEST(ThreadQueue, RepeatingTicksNeverComeEarlyNorInABurstAfterABlock) {
     double released = 0;
     Gate done;
 
-    const double created = clock.monotonic_seconds();
+    const double created = clock.monotonicSeconds();
     auto timer = queue.repeating(kInterval, [&] {
-        ticks.push_back(clock.monotonic_seconds());
+        ticks.push_back(clock.monotonicSeconds());
         if (ticks.size() == kBlocker) {
-            while (clock.monotonic_seconds() < ticks.back() + 5 * kInterval) {
+            while (clock.monotonicSeconds() < ticks.back() + 5 * kInterval) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            released = clock.monotonic_seconds();
+            released = clock.monotonicSeconds();
         }
         if (ticks.size() == kTicks)
             done.open();

@@ -32,17 +32,17 @@ class PreviewBuilderTest : public ::testing::Test {
 
     // Offers a frame captured now, as frame delivery does.
     void deliver(const BgraFrame& frame) {
-        builder->makePreview(frame, clock.monotonic_seconds(), sources());
+        builder->makePreview(frame, clock.monotonicSeconds(), sources());
     }
 
-    std::string poll() { return builder->read(true, clock.monotonic_seconds()); }
+    std::string poll() { return builder->read(true, clock.monotonicSeconds()); }
 
     FakeClock clock{10.0};
     PumpedQueue previewQueue{clock};
     std::vector<Sent> sent;
     std::unique_ptr<PreviewBuilder> builder = std::make_unique<PreviewBuilder>(
         clock, previewQueue, [this](EngineEvent event, double a, double b) {
-            sent.push_back({event, a, b, previewQueue.is_current()});
+            sent.push_back({event, a, b, previewQueue.isCurrent()});
         });
 
     const BgraFrame frame = two_tone_frame(1920, 1080, {0, 0, 255, 255}, {255, 0, 0, 255});
@@ -59,7 +59,7 @@ TEST_F(PreviewBuilderTest, EncodesOnThePreviewQueueAndReportsEveryEncode) {
     EXPECT_TRUE(sent.empty()) << "nothing is encoded on the engine queue";
     EXPECT_EQ(poll(), "{}");
 
-    previewQueue.run_pending();
+    previewQueue.runPending();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].event, EngineEvent::PreviewEncode);
     EXPECT_EQ(sent[0].a, 0.0) << "the fake clock stood still while encoding";
@@ -78,31 +78,31 @@ TEST_F(PreviewBuilderTest, EncodesOnThePreviewQueueAndReportsEveryEncode) {
 
 TEST_F(PreviewBuilderTest, EncodesOnlyWhileWantedAndDue) {
     deliver(frame);
-    previewQueue.run_pending();
+    previewQueue.runPending();
     EXPECT_TRUE(sent.empty()) << "nobody asked";
 
     poll();
     deliver(frame);
     clock.advance(0.02);
     deliver(frame);  // the first is still being encoded
-    previewQueue.run_pending();
+    previewQueue.runPending();
     EXPECT_EQ(sent.size(), 1u);
 
     clock.advance(0.015);
     deliver(frame);  // 35 ms after the last start
-    previewQueue.run_pending();
+    previewQueue.runPending();
     EXPECT_EQ(sent.size(), 1u);
 
     clock.advance(0.015);
     deliver(frame);
-    previewQueue.run_pending();
+    previewQueue.runPending();
     EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST_F(PreviewBuilderTest, FailedEncodeIsReportedAndKeepsThePreviousFrame) {
     poll();
     deliver(frame);
-    previewQueue.run_pending();
+    previewQueue.runPending();
     const std::string first = poll();
     ASSERT_NE(first, "{}");
 
@@ -113,12 +113,12 @@ TEST_F(PreviewBuilderTest, FailedEncodeIsReportedAndKeepsThePreviousFrame) {
     faces = {face};
     clock.advance(0.1);
     deliver(frame);
-    previewQueue.run_pending();
+    previewQueue.runPending();
 
     faces.clear();
     clock.advance(0.1);
     deliver(BgraFrame{1920, 1080, 1920 * 4, nullptr});
-    previewQueue.run_pending();
+    previewQueue.runPending();
 
     EXPECT_EQ(sent.size(), 3u);
     EXPECT_EQ(poll(), first);
@@ -128,7 +128,7 @@ TEST_F(PreviewBuilderTest, EncodeFinishingTooLateIsDropped) {
     poll();
     deliver(frame);
     clock.advance(0.8);  // the preview queue was busy elsewhere
-    previewQueue.run_pending();
+    previewQueue.runPending();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(poll(), "{}");
 }

@@ -31,15 +31,15 @@ TEST(PreviewBuilderThreads, PollsRaceWithDeliveriesAndEncodes) {
                                  0.0,   region, facePoints};
     const BgraFrame frame = two_tone_frame(640, 360, {10, 20, 30, 255}, {200, 100, 50, 255});
 
-    builder.read(true, clock.monotonic_seconds());
+    builder.read(true, clock.monotonicSeconds());
     std::atomic<bool> polling{true};
     std::thread page([&] {
         while (polling)
-            builder.read(true, clock.monotonic_seconds());
+            builder.read(true, clock.monotonicSeconds());
     });
     for (int i = 0; i < 40; ++i) {
         clock.advance(0.05);
-        builder.makePreview(frame, clock.monotonic_seconds(), sources);
+        builder.makePreview(frame, clock.monotonicSeconds(), sources);
         if (i % 4 == 0)
             previewQueue.sync([] {});
     }
@@ -48,7 +48,7 @@ TEST(PreviewBuilderThreads, PollsRaceWithDeliveriesAndEncodes) {
 
     previewQueue.sync([] {});
     clock.advance(0.05);
-    const double last = clock.monotonic_seconds();
+    const double last = clock.monotonicSeconds();
     builder.read(true, last);
     builder.makePreview(frame, last, sources);
     previewQueue.sync([] {});

@@ -24,7 +24,7 @@ class ReviewStorageTest : public LocalTimeZoneTest {
         preferences.set(ReviewStore::key, Bytes(text.begin(), text.end()));
     }
     json stored() const {
-        const auto data = preferences.get_data(ReviewStore::key);
+        const auto data = preferences.getData(ReviewStore::key);
         EXPECT_TRUE(data.has_value());
         return data ? json::parse(data->begin(), data->end()) : json();
     }
@@ -268,7 +268,7 @@ TEST_F(ReviewStorageTest, NothingIsSavedUntilTheUnreadableValueIsKeptAside) {
     refusing.refuseAside = false;
     store.interrupt();
     EXPECT_EQ(refusing.get(kFirstAside), damaged);
-    const auto saved = refusing.get_data(ReviewStore::key);
+    const auto saved = refusing.getData(ReviewStore::key);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(json::parse(saved->begin(), saved->end()).at("2026-01-15").at("moments"), 1);
 }
@@ -301,24 +301,24 @@ TEST_F(ReviewStorageTest, SavesEveryFiveSecondsOfSamplingAndAtEachMoment) {
         store.sample(1000.0 + second, plusSeconds(afternoon, second), true, true, second == 7);
     }
     // At 0 s, 5 s and the moment at 7 s, from which the next five seconds count.
-    EXPECT_EQ(preferences.write_count(), 3);
+    EXPECT_EQ(preferences.writeCount(), 3);
 }
 
 TEST_F(ReviewStorageTest, SavingWhatIsAlreadyStoredWritesNothing) {
     ReviewStore store(preferences);
     store.sample(1000.0, afternoon, true, true, true);
-    const int afterMoment = preferences.write_count();
+    const int afterMoment = preferences.writeCount();
 
     // Stale frames: the watchdog interrupts every second and invalid samples keep coming.
     for (int second = 1; second <= 30; ++second) {
         store.interrupt();
         store.sample(1000.0 + second, plusSeconds(afternoon, second), false, false, false);
     }
-    EXPECT_EQ(preferences.write_count(), afterMoment);
+    EXPECT_EQ(preferences.writeCount(), afterMoment);
 
     // A real change is written again.
     store.sample(1031.0, afternoon, false, false, true);
-    EXPECT_EQ(preferences.write_count(), afterMoment + 1);
+    EXPECT_EQ(preferences.writeCount(), afterMoment + 1);
 }
 
 }  // namespace

@@ -105,14 +105,14 @@ TEST_F(ReviewStoreTest, MomentCountsAtItsLocalHourSavesAtOnceAndRestartsTheCalmP
     const Clock::WallTime afternoon = utc(2026, 1, 15, 13, 35);
     feed(afternoon, {{0}, {0.5}, {1.0}, {1.5}, {2.0}});
     ASSERT_DOUBLE_EQ(store.quietSeconds(), 2.0);
-    const int writesBefore = preferences.write_count();
+    const int writesBefore = preferences.writeCount();
 
     feed(afternoon, {{2.5, true, true, true}});
 
     const ReviewDay& d = day("2026-01-15");
     EXPECT_EQ(d.moments, 1);
     EXPECT_EQ(d.hourly[14], 1);
-    EXPECT_EQ(preferences.write_count(), writesBefore + 1);
+    EXPECT_EQ(preferences.writeCount(), writesBefore + 1);
     // The gap before the moment frame starts the new calm phase.
     EXPECT_DOUBLE_EQ(store.quietSeconds(), 0.5);
     EXPECT_DOUBLE_EQ(d.longestQuietSeconds, 2.0);

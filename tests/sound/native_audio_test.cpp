@@ -27,8 +27,8 @@ class NativeAudioTest : public ::testing::Test {
         };
     }
     void runQueues() {
-        sound.run_pending();
-        ui.run_pending();
+        sound.runPending();
+        ui.runPending();
     }
 
     FakeClock clock;

@@ -9,28 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "sound/wave_synthesis.h"
+#include "support/scoped_environment.h"
 
 namespace morvi {
 namespace {
 
 // Points the sound client at a server that does not exist, for this test only.
 class NoSoundServerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (const char* server = std::getenv("PULSE_SERVER"))
-            saved_ = server;
-        setenv("PULSE_SERVER", "unix:/nonexistent/morvi-test/pulse/native", 1);
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("PULSE_SERVER", saved_->c_str(), 1);
-        } else {
-            unsetenv("PULSE_SERVER");
-        }
-    }
-
   private:
-    std::optional<std::string> saved_;
+    test::ScopedEnvironment server_{"PULSE_SERVER", "unix:/nonexistent/morvi-test/pulse/native"};
 };
 
 TEST_F(NoSoundServerTest, PlayReportsNotStarted) {

@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine_keys.h"
+#include "base/engine_keys.h"
 #include "platform/fake_clock.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
 #include "sound/recording_sound_player.h"
 #include "sound/wave_synthesis.h"
+#include "support/engine_events.h"
 
 namespace morvi {
 namespace {
@@ -22,28 +23,24 @@ auto fields(const SoundPreferences& p) {
     return std::make_tuple(p.enabled, p.preset, p.volume);
 }
 
-struct Event {
-    EngineEvent event;
-    double a;
-    double b;
-};
+using test::Event;
 
 class SoundCuesTest : public ::testing::Test {
   protected:
     SoundCues makeCues(SoundPreferences stored = {}) {
         return SoundCues(stored, preferences, engine, audio,
                          [this](EngineEvent event, double a, double b) {
-                             ASSERT_TRUE(engine.is_current());
-                             events.push_back({event, a, b});
+                             ASSERT_TRUE(engine.isCurrent());
+                             events.push_back({static_cast<int>(event), a, b});
                          });
     }
     void runQueues() {
-        sound.run_pending();
-        ui.run_pending();
-        engine.run_pending();
+        sound.runPending();
+        ui.runPending();
+        engine.runPending();
     }
     std::optional<SoundPreferences> stored() const {
-        const auto data = preferences.get_data(kSoundKey);
+        const auto data = preferences.getData(kSoundKey);
         if (!data)
             return std::nullopt;
         return SoundPreferences::decode(std::string(data->begin(), data->end()));
@@ -63,12 +60,12 @@ TEST_F(SoundCuesTest, PreviewPlaysWhileSoundsAreOffAndChangesNothing) {
     SoundCues cues = makeCues();
     engine.sync([&] { cues.configureSound(true, 2, 0.8, true); });
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].event, EngineEvent::SoundRequest);
+    EXPECT_EQ(events[0].code, static_cast<int>(EngineEvent::SoundRequest));
 
     clock.advance(0.04);
     runQueues();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].event, EngineEvent::SoundStart);
+    EXPECT_EQ(events[1].code, static_cast<int>(EngineEvent::SoundStart));
     EXPECT_NEAR(events[1].a, 40, 1e-6);
     EXPECT_EQ(events[1].b, 1);
     ASSERT_FALSE(player.calls.empty());
@@ -76,7 +73,7 @@ TEST_F(SoundCuesTest, PreviewPlaysWhileSoundsAreOffAndChangesNothing) {
     EXPECT_EQ(player.calls.back().volume, 0.8);
 
     EXPECT_EQ(fields(cues.soundPreferences()), fields(SoundPreferences{}));
-    EXPECT_EQ(preferences.write_count(), 0);
+    EXPECT_EQ(preferences.writeCount(), 0);
 }
 
 TEST_F(SoundCuesTest, StoredSettingsAreLimited) {
@@ -120,7 +117,7 @@ TEST_F(SoundCuesTest, SwitchingSoundsOffSilencesAWaitingCue) {
     for (const auto& call : player.calls)
         EXPECT_FALSE(call.play);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].event, EngineEvent::SoundStart);
+    EXPECT_EQ(events[1].code, static_cast<int>(EngineEvent::SoundStart));
     EXPECT_EQ(events[1].b, 0);
 }
 
@@ -137,13 +134,13 @@ TEST_F(SoundCuesTest, APlaybackThatFailsIsReportedOnTheEngineQueue) {
     player.starts = false;
     SoundCues cues = makeCues({true, 0, 0.5});
     engine.sync([&] { cues.playCue(0, 0.5); });
-    sound.run_pending();
-    ui.run_pending();
+    sound.runPending();
+    ui.runPending();
     ASSERT_EQ(events.size(), 1u);
 
-    engine.run_pending();
+    engine.runPending();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].event, EngineEvent::SoundStart);
+    EXPECT_EQ(events[1].code, static_cast<int>(EngineEvent::SoundStart));
     EXPECT_EQ(events[1].b, 0);
 }
 

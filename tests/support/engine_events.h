@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <ostream>
 #include <vector>
@@ -18,6 +19,18 @@ struct Event {
 
 inline void PrintTo(const Event& event, std::ostream* out) {
     *out << "{" << event.code << ", " << event.a << ", " << event.b << "}";
+}
+
+// The events the engine and cue callbacks sent. The callbacks carry no user data and tests run
+// one at a time, so one list serves; a fixture clears it when it starts.
+inline std::vector<Event>& recordedEvents() {
+    static std::vector<Event> events;
+    return events;
+}
+
+// A NativeCallback that adds to recordedEvents().
+inline void recordEvent(std::int32_t code, double a, double b) {
+    recordedEvents().push_back({code, a, b});
 }
 
 inline std::vector<int> codes(const std::vector<Event>& events) {

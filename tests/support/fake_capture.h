@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "capture/fake_workspace.h"
-#include "capture/process_capture.h"
-#include "capture/scripted_alerts.h"
-#include "capture/scripted_camera_backend.h"
+#include "camera/scripted_alerts.h"
+#include "camera/scripted_camera_backend.h"
+#include "desktop/fake_workspace.h"
+#include "desktop/process_capture.h"
 
 namespace morvi::test {
 

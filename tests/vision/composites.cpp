@@ -18,6 +18,8 @@ constexpr double kFingertipX = 548, kFingertipY = 258;
 constexpr double kHandScale = 0.32;  // the hand about as long as the face is high
 constexpr double kFarFingertipX = 630, kFarFingertipY = 400;
 constexpr double kMirroredFingertipX = 440, kMirroredFingertipY = 400;
+// A square around the astronaut's face in the photo (512 × 512), in pixels.
+constexpr int kFaceLeft = 130, kFaceTop = 30, kFaceSide = 200;
 
 Picture scaled(const Picture& source, int width, int height) {
     Picture result(width, height);
@@ -57,7 +59,36 @@ void paste_hand(Picture& canvas, const Picture& hand, double fingertipX, double 
     }
 }
 
+// Copies `source` scaled to side × side onto `canvas` at (left, top); the square must fit.
+void paste_scaled(Picture& canvas, const Picture& source, int left, int top, int side) {
+    const Picture small = scaled(source, side, side);
+    for (int y = 0; y < side; ++y) {
+        std::copy_n(small.bgra.data() + static_cast<std::size_t>(y) * side * 4, side * 4,
+                    canvas.pixel(left, top + y));
+    }
+}
+
 }  // namespace
+
+std::optional<Picture> make_faces(bool closerFace) {
+    const std::optional<Picture> astronaut = load_image(kAstronautPhoto);
+    if (!astronaut) {
+        return std::nullopt;
+    }
+    Picture face(kFaceSide, kFaceSide);
+    for (int y = 0; y < kFaceSide; ++y) {
+        const Picture& photo = *astronaut;
+        std::copy_n(photo.bgra.data() +
+                        (static_cast<std::size_t>(kFaceTop + y) * photo.width + kFaceLeft) * 4,
+                    kFaceSide * 4, face.pixel(0, y));
+    }
+    Picture canvas(kWidth, kHeight);
+    paste_scaled(canvas, face, 0, 120, 240);
+    if (closerFace) {
+        paste_scaled(canvas, face, 240, 40, 400);
+    }
+    return canvas;
+}
 
 std::optional<Picture> make_composite(Composite kind) {
     const std::optional<Picture> astronaut = load_image(kAstronautPhoto);

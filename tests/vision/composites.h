@@ -17,4 +17,9 @@ enum class Composite {
 // missing.
 std::optional<Picture> make_composite(Composite kind);
 
+// A 640 × 480 frame with the astronaut's face on its left, about 110 pixels wide; with
+// `closerFace` also a larger copy (about 185 pixels wide) on its right, as if a second person sat
+// nearer the camera. None when the photo is missing.
+std::optional<Picture> make_faces(bool closerFace);
+
 }  // namespace morvi::test

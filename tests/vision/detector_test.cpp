@@ -275,7 +275,7 @@ void write_garbage(const std::filesystem::path& dir) {
 
 void swap_models(const std::filesystem::path& dir) {
     // Real models, each where another is expected: loadable but shaped wrongly.
-    const std::filesystem::path real = OnnxDetector::default_model_directory();
+    const std::filesystem::path real = OnnxDetector::defaultModelDirectory();
     const std::array<std::pair<const char*, const char*>, 4> swapped = {{
         {vision::HandPipeline::kPalmFile, vision::FacePipeline::kDetectorFile},
         {vision::HandPipeline::kLandmarkFile, vision::FacePipeline::kMeshFile},

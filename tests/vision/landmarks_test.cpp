@@ -102,5 +102,48 @@ TEST(FaceObservationFromMesh, NoneForAnUnusableMesh) {
     EXPECT_FALSE(face_observation(incomplete, 400, 200, 0.9f));
 }
 
+// The grid mesh turned by `angle` (radians, clockwise on screen) about the grid's centre.
+std::vector<MeshPoint> turned_grid(double angle) {
+    std::vector<MeshPoint> mesh = mesh_on_a_grid();
+    const Vec2 centre{147.5, 107.5};
+    for (MeshPoint& p : mesh) {
+        const double dx = p.x - centre.x;
+        const double dy = p.y - centre.y;
+        p = {centre.x + dx * std::cos(angle) - dy * std::sin(angle),
+             centre.y + dx * std::sin(angle) + dy * std::cos(angle), 0.0};
+    }
+    return mesh;
+}
+
+TEST(FaceTrackingRect, AroundTheMeshWithTheEyesLevel) {
+    for (const double angle : {0.0, 0.3, -0.5}) {
+        std::vector<MeshPoint> mesh = turned_grid(angle);
+        // Eye corners on one grid row, so the eyes lie level in the grid's own frame.
+        const auto at_row = [&](int index, int column) {
+            const std::vector<MeshPoint> grid = turned_grid(angle);
+            mesh[index] = grid[2 * 20 + column];
+        };
+        at_row(kRightEyeCorner, 3);
+        at_row(kLeftEyeCorner, 16);
+        const auto rect = face_tracking_rect(mesh);
+        ASSERT_TRUE(rect) << angle;
+        // The crop turns with the face, so the face stands upright in it; its side is the
+        // grid's longer side (115) grown by the crop scale.
+        EXPECT_NEAR(rect->angle, angle, 1e-9) << angle;
+        EXPECT_NEAR(rect->center.x, 147.5, 1e-9) << angle;
+        EXPECT_NEAR(rect->center.y, 107.5, 1e-9) << angle;
+        EXPECT_NEAR(rect->width, 115 * kFaceCropScale, 1e-9) << angle;
+        EXPECT_NEAR(rect->height, 115 * kFaceCropScale, 1e-9) << angle;
+    }
+}
+
+TEST(FaceTrackingRect, NoneForAnUnusableMesh) {
+    std::vector<MeshPoint> withNaN = mesh_on_a_grid();
+    withNaN[kLeftEyeCorner].x = kNaN;
+    EXPECT_FALSE(face_tracking_rect(withNaN));
+    const std::vector<MeshPoint> incomplete(kFaceMeshPoints - 1);
+    EXPECT_FALSE(face_tracking_rect(incomplete));
+}
+
 }  // namespace
 }  // namespace morvi::vision

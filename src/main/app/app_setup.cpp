@@ -1,5 +1,6 @@
 #include "app/app_setup.h"
 
+#include "cue/cue_setup.h"
 #include "menus/tray_icon.h"
 #include "native/native_bridge.h"
 #include "windows/hint_overlay.h"
@@ -15,6 +16,9 @@ fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPla
         !tray.ok()) {
         return tray;
     }
+    // Before the bridge, which asks it for cues. The diagnostics files are not kept yet, so the
+    // cue controller keeps no cue log.
+    cue::install_cue_controller(host, records.hints, platform.cue_panel(), nullptr);
     Tray tray(host, records.locale, records.memory, host.state<AlphaUiState>());
     native_bridge::install(host, tray, records.hints, platform.engine, platform.bridge);
     if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "cue/native_cue_panel.h"
 #include "fw/host.h"
 #include "menus/tray.h"
 #include "native/engine_link.h"
@@ -22,19 +24,21 @@ struct ShellPlatform {
     MenuAction handle_menu;
     // The cue controller and the cue log as the native bridge calls them.
     native_bridge::BridgeHooks bridge;
+    // Makes the engine's cue panel for the cue controller.
+    std::function<std::unique_ptr<cue::NativeCuePanel>()> cue_panel;
 };
 
 // The records registered before the setup that it builds on; they live as long as the host.
 struct ShellRecords {
     const AppLocale& locale;
     MenuMemory& memory;
-    const HintWindowState& hints;
+    HintWindowState& hints;
     SpikeState& spike;
 };
 
-// Runs once the main window exists: the tray, the engine, the overlay window and the main
-// window's hooks, in that order. A failure to build the tray or the overlay window is returned
-// and ends the start.
+// Runs once the main window exists: the tray, the cue controller, the engine, the overlay window
+// and the main window's hooks, in that order. A failure to build the tray or the overlay
+// window is returned and ends the start.
 fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPlatform& platform);
 
 }  // namespace morvi

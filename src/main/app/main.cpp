@@ -4,11 +4,10 @@
 #include <iostream>
 
 #include "app/app_config.h"
+#include "app/application.h"
 #include "app/embedded_config.h"
-#include "app/gtk_theme.h"
 #include "app/run_events.h"
 #include "app/run_files.h"
-#include "app/shell_startup.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "moment/locale_file.h"
@@ -35,9 +34,8 @@ int main() {
         std::cerr << "Morvi konnte nicht gestartet werden: " << failure.what() << '\n';
         return 1;
     }
-    const EngineLink engine = native_engine_link();
-    register_shell(*host, language, files, std::chrono::steady_clock::now(),
-                   ShellPlatform{engine, gtk_theme_is_dark, {}, {}});
+    const EngineLink engine =
+        register_application(*host, environment, language, files, std::chrono::steady_clock::now());
     return host->run(
         [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
 }

@@ -25,7 +25,7 @@ void register_shell(fw::Host& host, const std::string& language, const RunFiles&
     host.set_app_menu(build_app_menu(host, language));
     host.add_menu_handler([&host](const std::string& id) { handle_app_menu_event(host, id); });
     host.manage<DiagnosticState>();
-    const HintWindowState& hints = register_record<HintWindowState>(host, files.hint_log_path);
+    HintWindowState& hints = register_record<HintWindowState>(host, files.hint_log_path);
     SpikeState& spike = register_record<SpikeState>(host, files.csv_path, started_at);
     host.set_setup([&host, records = ShellRecords{locale, memory, hints, spike},
                     platform = std::move(platform)] { return app_setup(host, records, platform); });

@@ -1,5 +1,7 @@
 #include "fw/host.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <future>
 #include <iostream>
@@ -165,8 +167,31 @@ Status Host::focus_window(const std::string& label) {
     return on_window(label, [&] { return do_focus(label); });
 }
 
+template <class F>
+std::optional<bool> Host::ask_window(const std::string& label, F&& question) {
+    return on_ui(std::optional<bool>{}, [&]() -> std::optional<bool> {
+        if (stopping_ || !window_exists(label)) {
+            return std::nullopt;
+        }
+        return question();
+    });
+}
+
+std::optional<bool> Host::window_minimized(const std::string& label) {
+    return ask_window(label, [&] { return is_minimized(label); });
+}
+
 Status Host::set_ignore_cursor_events(const std::string& label, bool ignore) {
     return on_window(label, [&] { return do_set_ignore_cursor_events(label, ignore); });
+}
+
+std::optional<bool> Host::window_visible(const std::string& label) {
+    return ask_window(label, [&] { return is_visible(label); });
+}
+
+Status Host::set_window_alpha(const std::string& label, double alpha) {
+    const double opacity = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0);
+    return on_window(label, [&] { return do_set_alpha(label, opacity); });
 }
 
 std::optional<Rect> Host::current_monitor(const std::string& label) {

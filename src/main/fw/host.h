@@ -83,6 +83,13 @@ class Host {
     Status focus_window(const std::string& label);
     // Clicks and scrolling pass through the window to whatever lies below.
     Status set_ignore_cursor_events(const std::string& label, bool ignore);
+    // Whether the window is shown, and whether it is minimised; none when there is no such
+    // window.
+    std::optional<bool> window_visible(const std::string& label);
+    std::optional<bool> window_minimized(const std::string& label);
+    // The opacity of the whole window, 0 to 1 (clamped); without a compositing manager the
+    // desktop cannot show it and the window stays opaque.
+    Status set_window_alpha(const std::string& label, double alpha);
     // Position and size of the monitor the window is on, in physical pixels.
     std::optional<Rect> current_monitor(const std::string& label);
     Status set_position(const std::string& label, Point physical);
@@ -124,6 +131,9 @@ class Host {
     virtual Status do_unminimize(const std::string& label) = 0;
     virtual Status do_focus(const std::string& label) = 0;
     virtual Status do_set_ignore_cursor_events(const std::string& label, bool ignore) = 0;
+    virtual bool is_visible(const std::string& label) const = 0;
+    virtual bool is_minimized(const std::string& label) const = 0;
+    virtual Status do_set_alpha(const std::string& label, double alpha) = 0;
     virtual std::optional<Rect> do_current_monitor(const std::string& label) = 0;
     virtual Status do_set_position(const std::string& label, Point physical) = 0;
     virtual Status do_set_size(const std::string& label, Size physical) = 0;
@@ -139,7 +149,7 @@ class Host {
     int end_run(int loop_status);
     const Menu& app_menu() const { return app_menu_; }
     bool stopping() const { return stopping_; }
-    void drain_ui_queue() { queue_.drain(); }
+    std::size_t drain_ui_queue() { return queue_.drain(); }
     // First activation: builds the configured windows, runs setup, sends ready.
     void start_application();
     void reopen();
@@ -166,6 +176,8 @@ class Host {
     R on_ui(R stopped, F&& work);
     template <class F>
     Status on_window(const std::string& label, F&& work);
+    template <class F>
+    std::optional<bool> ask_window(const std::string& label, F&& question);
     bool add_command(std::string name, CommandHandler handler, bool async);
     void fire(RunEvent& event);
 

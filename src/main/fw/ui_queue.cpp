@@ -17,7 +17,7 @@ bool UiQueue::push(Task task) {
     return true;
 }
 
-void UiQueue::drain() {
+std::size_t UiQueue::drain() {
     std::deque<Task> batch;
     {
         std::lock_guard lock(mutex_);
@@ -27,6 +27,7 @@ void UiQueue::drain() {
     for (Task& task : batch) {
         task();
     }
+    return batch.size();
 }
 
 void UiQueue::close() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -15,8 +16,9 @@ class UiQueue {
     // Returns true when no drain is pending yet, so the caller must schedule one. A closed queue
     // drops the task and returns false.
     bool push(Task task);
-    // Runs the tasks queued before the call; tasks they post wait for the next drain.
-    void drain();
+    // Runs the tasks queued before the call; tasks they post wait for the next drain. Returns how
+    // many ran.
+    std::size_t drain();
     // Drops every queued task and refuses new ones. Dropped tasks are destroyed, which releases
     // whoever waits for them.
     void close();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cue/fake/recording_cue_panel.h"
 #include "fake_engine.h"
 #include "main/support/shell_fixture.h"
 #include "menus/tray_items.h"
@@ -39,7 +41,11 @@ class Bridge : public ::testing::Test {
     Bridge() : host(configured_host()) {}
 
     void SetUp() override {
-        ShellPlatform platform{engine.link(), [] { return false; }, {}, hooks()};
+        ShellPlatform platform{engine.link(),
+                               [] { return false; },
+                               {},
+                               hooks(),
+                               [] { return std::make_unique<cue::RecordingCuePanel>(); }};
         register_shell(host, "de", kRunFiles, MonotonicInstant{}, std::move(platform));
         host.start();
         host.state<HintWindowState>().cues_enabled = true;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "app/run_events.h"
 #include "app/run_files.h"
 #include "app/shell_startup.h"
+#include "cue/fake/recording_cue_panel.h"
 #include "fw/fake/fake_host.h"
 #include "main/support/configured_host.h"
 #include "main/support/environment_fixture.h"
@@ -62,7 +64,11 @@ class Shell : public ::testing::Test {
     }
 
     ShellPlatform platform() {
-        return {engine.link(), [this] { return dark_theme; }, handle_menu, {}};
+        return {engine.link(),
+                [this] { return dark_theme; },
+                handle_menu,
+                {},
+                [] { return std::make_unique<cue::RecordingCuePanel>(); }};
     }
 
     const fw::FakeHost::Window& main() { return *host.window("main"); }

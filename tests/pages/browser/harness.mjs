@@ -20,9 +20,10 @@ const mediaTypes = {
 };
 
 // Serves spike-dist/ on 127.0.0.1 at an ephemeral port. Every request is recorded, so a test can
-// tell that a page asked for nothing outside its own folder.
+// tell that a page asked for nothing outside its own folder, and so is every answer's status.
 async function serveDist() {
   const requests = [];
+  const responses = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     requests.push(path);
@@ -34,15 +35,18 @@ async function serveDist() {
       const body = await readFile(file);
       response.writeHead(200, {'content-type': mediaTypes[extname(file)] ?? 'application/octet-stream'});
       response.end(body);
+      responses.push({path, status: 200});
     } catch {
       response.writeHead(404);
       response.end();
+      responses.push({path, status: 404});
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
     requests,
+    responses,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
@@ -79,15 +83,21 @@ export async function startBrowser() {
 //   answers     the stand-in shell's answers per command (fake_bridge.js)
 //   bridge      false: no page global at load (install one later with `installBridge`)
 //   storage     local-storage items present before the page's scripts run (at every load)
+//   introduction  true: a first launch, the introduction not yet finished ("morvi.onboarding.v1"
+//               is otherwise "done" at every load)
 //   language    the web view's own language (navigator.language), "de-DE" by default
 //   timezoneId  "Europe/Berlin" by default
 //   time        the clock's start, a Date or ms; the page's timers run only when the test
 //               advances the clock (`tick`)
+//   viewport    the window's inner size, {width: 680, height: 800} by default (the configured
+//               window)
+//   reducedMotion  "reduce": the system asks for reduced motion
 export async function openPage(session, options = {}) {
   const context = await session.browser.newContext({
     locale: options.language ?? 'de-DE',
     timezoneId: options.timezoneId ?? 'Europe/Berlin',
-    viewport: {width: 680, height: 800},
+    viewport: options.viewport ?? {width: 680, height: 800},
+    reducedMotion: options.reducedMotion ?? 'no-preference',
   });
   const page = await context.newPage();
   const errors = [];
@@ -97,13 +107,15 @@ export async function openPage(session, options = {}) {
   const start = new Date(options.time ?? '2026-03-02T08:00:00Z').getTime();
   await page.clock.install({time: start - 60000});
   await page.clock.pauseAt(start);
-  if (options.storage) {
-    await page.addInitScript((items) => {
-      for (const [key, value] of Object.entries(items)) {
-        window.localStorage.setItem(key, value);
-      }
-    }, options.storage);
-  }
+  // Pages open as for a user who has finished the introduction, unless a test asks for a first
+  // launch.
+  const storage = options.introduction ? {...options.storage}
+                                       : {'morvi.onboarding.v1': 'done', ...options.storage};
+  await page.addInitScript((items) => {
+    for (const [key, value] of Object.entries(items)) {
+      window.localStorage.setItem(key, value);
+    }
+  }, storage);
   const bridge = `${bridgeSource}\ninstallFakeBridge(${JSON.stringify({answers: options.answers ?? {}})});`;
   if (options.bridge !== false) {
     await page.addInitScript({content: bridge});

@@ -130,7 +130,8 @@ describe('change', () => {
     assert.equal(await page.text('#focusTitle'), 'Morvi startet.');
     assert.equal(await page.page.locator('#primaryAction').isDisabled(), true);
 
-    // Every action is dropped from now on; polls go on.
+    // Every action is dropped from now on; polls go on, and the tab change ends the preview's
+    // lease.
     const afterLock = (await page.commands()).length;
     await page.emit('morvi:control', 'hint_preview');
     await page.page.locator('#settingsTab').click();
@@ -138,7 +139,9 @@ describe('change', () => {
       assert.equal(await page.page.locator(control).isDisabled(), true, control);
     }
     await page.tick(600);
-    const later = (await page.commands()).slice(afterLock).map((call) => call.command);
+    const later = (await page.commands()).slice(afterLock)
+                      .filter((call) => call.command !== 'native_preview' || call.args.enabled)
+                      .map((call) => call.command);
     assert.deepEqual([...new Set(later)], ['native_snapshot']);
     await page.close();
   });

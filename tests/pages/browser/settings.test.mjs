@@ -61,6 +61,7 @@ describe('detection', () => {
     await page.settle();
     assert.deepEqual(await since(), [
       {command: 'native_detection_mode', args: {mode: 'face'}},
+      {command: 'native_preview', args: {enabled: false}},
       {command: 'native_snapshot', args: {}},
     ]);
     assert.equal(await page.text('#speedNote'),

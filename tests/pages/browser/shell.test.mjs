@@ -60,9 +60,15 @@ describe('boot', () => {
     const page = await openPage(session);
     // Chromium asks for a favicon by itself; the application's web view does not.
     const requested = session.server.requests.slice(before).filter((path) => path !== '/favicon.ico');
-    assert.deepEqual(requested,
+    // The style sheet's fonts load when text first needs them, so their place in the order varies.
+    const fonts = requested.filter((path) => path.startsWith('/fonts/'));
+    assert.deepEqual(requested.filter((path) => !fonts.includes(path)),
                      ['/index.html', '/mac.css', '/diagnostics.js', '/moment.js', '/mac-i18n.js',
                       '/mac.js']);
+    const known = ['/fonts/instrument-sans-400-700-latin.woff2',
+                   '/fonts/fraunces-100-900-italic-latin.woff2',
+                   '/fonts/spline-sans-mono-300-500-latin.woff2'];
+    assert.ok(fonts.every((path) => known.includes(path)), fonts.join(', '));
     await page.close();
   });
 
@@ -155,7 +161,9 @@ describe('status presentation', () => {
            }
            assert.equal(await page.text('#primaryAction'), label);
            assert.equal(await page.page.locator('#primaryAction').isEnabled(), enabled);
-           assert.deepEqual(await page.page.evaluate(() => ({...document.body.dataset})), body);
+           // Without the introduction showing, its attribute stays empty.
+           assert.deepEqual(await page.page.evaluate(() => ({...document.body.dataset})),
+                            {...body, onboarding: ''});
            await page.close();
          });
   }
@@ -301,9 +309,11 @@ test('window focus and visibility changes report and poll; blur only reports', a
     await page.settle();
     return (await page.commands()).slice(before);
   };
-  assert.deepEqual(commandNames(await sentBy('window', 'focus')), ['spike_state', 'native_snapshot']);
+  // Both also end the live preview's lease.
+  assert.deepEqual(commandNames(await sentBy('window', 'focus')),
+                   ['native_preview', 'spike_state', 'native_snapshot']);
   assert.deepEqual(commandNames(await sentBy('document', 'visibilitychange')),
-                   ['spike_state', 'native_snapshot']);
+                   ['native_preview', 'spike_state', 'native_snapshot']);
   const blur = await sentBy('window', 'blur');
   assert.deepEqual(commandNames(blur), ['spike_state']);
   assert.deepEqual(Object.keys(blur[0].args), ['visibility', 'hasFocus']);

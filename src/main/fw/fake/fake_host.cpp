@@ -37,12 +37,12 @@ void FakeHost::become_ready() {
     start_application();
 }
 
-void FakeHost::pump() {
+std::size_t FakeHost::pump() {
     {
         std::lock_guard lock(wake_mutex_);
         drain_scheduled_ = false;
     }
-    drain_ui_queue();
+    return drain_ui_queue();
 }
 
 void FakeHost::pump_until(const std::function<bool()>& done) {
@@ -179,6 +179,19 @@ Status FakeHost::do_focus(const std::string& label) {
 
 Status FakeHost::do_set_ignore_cursor_events(const std::string& label, bool ignore) {
     windows_.at(label).ignores_cursor = ignore;
+    return Status::success();
+}
+
+bool FakeHost::is_minimized(const std::string& label) const {
+    return windows_.at(label).minimized;
+}
+
+bool FakeHost::is_visible(const std::string& label) const {
+    return windows_.at(label).visible;
+}
+
+Status FakeHost::do_set_alpha(const std::string& label, double alpha) {
+    windows_.at(label).alpha = alpha;
     return Status::success();
 }
 

@@ -26,6 +26,7 @@ class FakeHost final : public Host {
         bool minimized = false;
         bool focused = false;
         bool ignores_cursor = false;
+        double alpha = 1.0;
         std::optional<Point> position;
         Size size;
         std::optional<Rect> monitor;
@@ -37,8 +38,8 @@ class FakeHost final : public Host {
 
     // The event loop becomes ready: configured windows, setup, ready.
     void start(RunHandler handler = {});
-    // Runs the tasks posted to the UI thread so far.
-    void pump();
+    // Runs the tasks posted to the UI thread so far; how many ran.
+    std::size_t pump();
     // Pumps, waiting for posted tasks, until done() holds.
     void pump_until(const std::function<bool()>& done);
     bool loop_stopped() const { return loop_stopped_; }
@@ -74,6 +75,9 @@ class FakeHost final : public Host {
     Status do_unminimize(const std::string& label) override;
     Status do_focus(const std::string& label) override;
     Status do_set_ignore_cursor_events(const std::string& label, bool ignore) override;
+    bool is_visible(const std::string& label) const override;
+    bool is_minimized(const std::string& label) const override;
+    Status do_set_alpha(const std::string& label, double alpha) override;
     std::optional<Rect> do_current_monitor(const std::string& label) override;
     Status do_set_position(const std::string& label, Point physical) override;
     Status do_set_size(const std::string& label, Size physical) override;

@@ -36,6 +36,9 @@ class GtkHost final : public Host {
     Status do_unminimize(const std::string& label) override;
     Status do_focus(const std::string& label) override;
     Status do_set_ignore_cursor_events(const std::string& label, bool ignore) override;
+    bool is_visible(const std::string& label) const override;
+    bool is_minimized(const std::string& label) const override;
+    Status do_set_alpha(const std::string& label, double alpha) override;
     std::optional<Rect> do_current_monitor(const std::string& label) override;
     Status do_set_position(const std::string& label, Point physical) override;
     Status do_set_size(const std::string& label, Size physical) override;

@@ -121,6 +121,21 @@ Status GtkHost::do_set_ignore_cursor_events(const std::string& label, bool ignor
     return Status::success();
 }
 
+bool GtkHost::is_visible(const std::string& label) const {
+    return gtk_widget_get_visible(GTK_WIDGET(windows_.at(label)->window)) != FALSE;
+}
+
+bool GtkHost::is_minimized(const std::string& label) const {
+    // A window that was never mapped has no GDK window yet, and is not minimised.
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(windows_.at(label)->window));
+    return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+Status GtkHost::do_set_alpha(const std::string& label, double alpha) {
+    gtk_widget_set_opacity(GTK_WIDGET(window(label).window), alpha);
+    return Status::success();
+}
+
 std::optional<Rect> GtkHost::do_current_monitor(const std::string& label) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window(label).window));
     GdkMonitor* monitor = surface == nullptr ? nullptr

@@ -14,6 +14,7 @@
 #include "app/run_events.h"
 #include "app/run_files.h"
 #include "app/shell_startup.h"
+#include "cue/engine_cue_panel.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "moment/locale_file.h"
@@ -39,7 +40,8 @@ int main() {
         return 1;
     }
     const EngineLink engine = native_engine_link();
-    const ShellPlatform platform{engine, gtk_theme_is_dark, {}, {}};
+    const ShellPlatform platform{
+        engine, gtk_theme_is_dark, {}, {}, [] { return std::make_unique<cue::EngineCuePanel>(); }};
     register_shell(*host, start_language(environment), files, std::chrono::steady_clock::now(),
                    platform);
     // The shell's own setup, then what the start command does.

@@ -1,0 +1,32 @@
+#include "app/application.h"
+
+#include <memory>
+
+#include "app/cue_hooks.h"
+#include "app/gtk_theme.h"
+#include "app/shell_startup.h"
+#include "commands/application_commands.h"
+#include "commands/command_table.h"
+#include "commands/native_engine_calls.h"
+#include "cue/engine_cue_panel.h"
+
+namespace morvi {
+
+EngineLink register_application(fw::Host& host, const Environment& environment,
+                                const std::string& language, const RunFiles& files,
+                                MonotonicInstant started_at) {
+    const EngineLink engine = native_engine_link();
+    // Lives as long as the process: the commands call it until the very end.
+    static commands::NativeEngineCalls engine_calls;
+    const commands::CommandBodies command_bodies =
+        commands::application_command_bodies(host, engine_calls, environment, log_dir(environment));
+    register_shell(
+        host, language, files, started_at,
+        ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies), {}, [] {
+                          return std::make_unique<cue::EngineCuePanel>();
+                      }});
+    commands::install_commands(host, command_bodies);
+    return engine;
+}
+
+}  // namespace morvi

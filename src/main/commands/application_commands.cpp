@@ -1,0 +1,28 @@
+#include "commands/application_commands.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "commands/folder_opener.h"
+#include "native/native_bridge.h"
+
+namespace morvi::commands {
+
+CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
+                                         Environment environment,
+                                         std::filesystem::path diagnostics_folder) {
+    const CommandClock clock = system_command_clock();
+    return CommandBodies{std::make_shared<NativeCommands>(host, engine, clock,
+                                                          [&host] { native_bridge::stop(host); }),
+                         std::make_shared<ShellCommands>(host, engine, gio_folder_opener(),
+                                                         std::move(diagnostics_folder)),
+                         std::make_shared<PendingDiagnostics>(host, engine, clock), clock,
+                         std::move(environment)};
+}
+
+MenuAction tray_actions(const CommandBodies& bodies) {
+    return [native = bodies.native](const std::string& id) { return native->handle_menu(id); };
+}
+
+}  // namespace morvi::commands

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+
+#include "commands/command_table.h"
+#include "commands/engine_calls.h"
+#include "fw/host.h"
+#include "menus/tray.h"
+#include "moment/environment.h"
+
+namespace morvi::commands {
+
+// The command bodies of the running application: the system clocks, the native bridge's stop,
+// "gio open" for the diagnostics folder and the diagnostics commands available so far. The
+// engine and the host must outlive every command call.
+CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
+                                         Environment environment,
+                                         std::filesystem::path diagnostics_folder);
+
+// The tray's detection actions, carried out by the same bodies as the page's.
+MenuAction tray_actions(const CommandBodies& bodies);
+
+}  // namespace morvi::commands

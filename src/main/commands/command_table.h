@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "commands/command_clock.h"
+#include "commands/diagnostics_commands.h"
+#include "commands/native_commands.h"
+#include "commands/shell_commands.h"
+#include "fw/host.h"
+#include "moment/environment.h"
+
+namespace morvi::commands {
+
+// The bodies the page commands run, besides those that work on the host's managed state alone.
+struct CommandBodies {
+    std::shared_ptr<NativeCommands> native;
+    std::shared_ptr<ShellCommands> shell;
+    std::shared_ptr<DiagnosticsCommands> diagnostics;
+    CommandClock clock;       // the wall clock of the tray's snooze text
+    Environment environment;  // the system language
+};
+
+// Registers the 35 page commands with the host, each reading its typed arguments in order before
+// it runs; a missing or mistyped argument rejects the call with a text naming the command and the
+// key. Names are compared whole and case-sensitively by the host, which refuses any other name.
+// The cue commands need the cue controller, and every command NativeState, once they are called.
+// On the UI thread, before the host runs.
+void install_commands(fw::Host& host, CommandBodies bodies);
+
+}  // namespace morvi::commands

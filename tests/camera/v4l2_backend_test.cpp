@@ -1,0 +1,99 @@
+#include "camera/v4l2_camera_backend.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "camera/v4l2_discovery.h"
+#include "desktop/camera_access.h"
+#include "platform/fake_clock.h"
+#include "platform/pumped_queue.h"
+#include "support/temp_folder.h"
+
+namespace morvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(V4l2Backend, OnThisMachineNothingCrashesAndNoNodeMeansNoCameraButAccess) {
+    V4l2CameraBackend backend;
+    const auto devices = backend.devices();
+    const auto authorization = backend.authorization();
+    if (!videoNodes("/dev").empty())
+        GTEST_SKIP() << "this machine has video nodes; only the camera-less case is checked";
+    EXPECT_TRUE(devices.empty());
+    EXPECT_EQ(authorization, CameraAuthorization::Authorized);
+    EXPECT_EQ(CameraAccess::authorization(backend), 1);
+    bool granted = false;
+    backend.requestAccess([&](bool answer) { granted = answer; });
+    EXPECT_TRUE(granted);
+    EXPECT_FALSE(backend.flags("usb-0000:00:14.0-1/Webcam").connected);
+}
+
+// A /dev of plain files: they exist and open, but no driver answers for them.
+class FakeDevTest : public ::testing::Test {
+  protected:
+    void node(const std::string& name) { std::ofstream{dev.path() / name}; }
+
+    TempFolder dev;
+    TempFolder sys;
+    V4l2CameraBackend backend{dev.path(), sys.path()};
+};
+
+TEST_F(FakeDevTest, OnlyVideoNodesCountInNumberOrderAndNonCaptureNodesAreSkipped) {
+    for (const char* name : {"video10", "video2", "video0", "videox", "video", "vbi0", "video1a"})
+        node(name);
+    const auto nodes = videoNodes(dev.path());
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].filename(), "video0");
+    EXPECT_EQ(nodes[1].filename(), "video2");
+    EXPECT_EQ(nodes[2].filename(), "video10");
+    EXPECT_TRUE(backend.devices().empty());
+    EXPECT_EQ(backend.authorization(), CameraAuthorization::Authorized);
+}
+
+TEST_F(FakeDevTest, ANodeThatCannotBeOpenedForLackOfPermissionMeansDenied) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens every file";
+    node("video0");
+    fs::permissions(dev.path() / "video0", fs::perms::none);
+    EXPECT_EQ(backend.authorization(), CameraAuthorization::Denied);
+    EXPECT_EQ(CameraAccess::authorization(backend), 2);
+}
+
+TEST_F(FakeDevTest, ConfiguringACameraThatIsNotThereFailsToCreateTheInput) {
+    FakeClock clock;
+    PumpedQueue queue{clock};
+    CameraDevice gone;
+    gone.uniqueID = "usb-0000:00:14.0-1/Webcam";
+    const auto configuration = backend.configure(gone, true, {&queue, {}, {}, {}});
+    EXPECT_EQ(configuration.result, CaptureConfiguration::Result::InputNotCreated);
+    EXPECT_EQ(configuration.inputError.domain, "posix");
+    EXPECT_FALSE(configuration.session);
+}
+
+TEST(V4l2Discovery, IdentifiersJoinBusAndNameAndStayUniquePerNode) {
+    const auto cameras = camerasFromNodes({
+        {"/dev/video0", "Integrated Camera", "usb-0000:00:14.0-8", true},
+        {"/dev/video2", "Integrated Camera", "usb-0000:00:14.0-8", true},
+        {"/dev/video4", "C920", "usb-0000:00:14.0-1", false},
+        {"/dev/video6", "Dummy video device", "platform:v4l2loopback-000", false},
+    });
+    ASSERT_EQ(cameras.size(), 4u);
+    EXPECT_EQ(cameras[0].device.uniqueID, "usb-0000:00:14.0-8/Integrated Camera");
+    EXPECT_EQ(cameras[1].device.uniqueID, "usb-0000:00:14.0-8/Integrated Camera#2");
+    EXPECT_EQ(cameras[2].device.uniqueID, "usb-0000:00:14.0-1/C920");
+    EXPECT_EQ(cameras[1].path, "/dev/video2");
+    EXPECT_EQ(cameras[0].device.deviceType, CameraDeviceType::BuiltInWideAngle);
+    EXPECT_EQ(cameras[2].device.deviceType, CameraDeviceType::External);
+    EXPECT_EQ(cameras[2].device.localizedName, "C920");
+    EXPECT_EQ(cameras[2].device.transportType, 1);
+    EXPECT_EQ(cameras[3].device.transportType, 3);
+    EXPECT_TRUE(cameras[3].device.connected);
+    EXPECT_FALSE(cameras[3].device.suspended);
+}
+
+}  // namespace
+}  // namespace morvi

@@ -1,0 +1,55 @@
+// The application as shipped, on the engine, serving the command test's fixture pages instead of
+// its own. Two commands of the probe's own let the pages tell the test driver what they got:
+//   probe_report {check, value}   prints "report <window> <arguments>" on stdout
+//   probe_overlay_loaded {}       whether the overlay page has reported itself loaded
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "app/app_config.h"
+#include "app/application.h"
+#include "app/embedded_config.h"
+#include "app/run_events.h"
+#include "app/run_files.h"
+#include "fw/gtk/gtk_host.h"
+#include "moment/environment.h"
+#include "moment/locale_file.h"
+#include "windows/hint_overlay.h"
+
+int main() {
+    using namespace morvi;
+    const Environment environment = process_environment();
+    const std::time_t now = std::time(nullptr);
+    std::tm local_now{};
+    localtime_r(&now, &local_now);
+    const RunFiles files = run_files(log_dir(environment), run_stamp(local_now));
+
+    static fw::GtkHost* host = nullptr;
+    try {
+        host = new fw::GtkHost(host_config(embedded_app_config(), MORVI_FIXTURE_ROOT,
+                                           embedded_default_icon(),
+                                           web_data_dir(home_folder(environment).string())));
+    } catch (const std::exception& failure) {
+        std::cerr << "probe: " << failure.what() << '\n';
+        return 1;
+    }
+    const EngineLink engine = register_application(*host, environment, start_language(environment),
+                                                   files, std::chrono::steady_clock::now());
+
+    static std::atomic<bool> overlay_loaded{false};
+    (void)host->register_command("probe_report", [](const fw::CommandCall& call) {
+        if (call.window == kHintOverlay) {
+            overlay_loaded = true;
+        }
+        std::cout << "report " << call.window << ' ' << call.args << std::endl;
+        return fw::CommandResult::null();
+    });
+    (void)host->register_command("probe_overlay_loaded", [](const fw::CommandCall&) {
+        return fw::CommandResult::value(overlay_loaded ? "true" : "false");
+    });
+    return host->run(
+        [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
+}

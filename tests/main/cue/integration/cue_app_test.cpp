@@ -1,0 +1,145 @@
+// Cues through both renderers on an X display: the test runs under xvfb-run and dbus-run-session,
+// CueApp beside a compositing manager, CueAppWithoutCompositor without one.
+// Usage: morvi_cue_integration <probe>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "main/fw/integration/probe_process.h"
+#include "main/fw/integration/x_display.h"
+
+namespace morvi::test {
+namespace {
+
+using nlohmann::json;
+
+std::string probe_program;
+
+class CueApp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "morvi-cue-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
+        ASSERT_TRUE(probe_->await("ready"));
+        ASSERT_TRUE(report("loaded")) << "the overlay page has loaded";
+    }
+
+    void TearDown() override {
+        probe_.reset();
+        std::filesystem::remove_all(home_);
+    }
+
+    // The overlay page's next report of this check: its value.
+    std::optional<json> report(const std::string& check) {
+        const std::string prefix = "report hint-overlay ";
+        while (const std::optional<std::string> line = probe_->await(prefix)) {
+            const json call = json::parse(line->substr(prefix.size()));
+            if (call.at("check") == check) {
+                return call.at("value");
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::uint64_t show(const std::string& renderer) {
+        probe_->send("cue " + renderer + " soft-focus");
+        const std::optional<std::string> shown = probe_->await("shown ");
+        EXPECT_TRUE(shown);
+        return shown ? std::stoull(shown->substr(6)) : 0;
+    }
+
+    Window overlay_window() {
+        return x_.find(std::filesystem::path(probe_program).filename().string(), "Morvi Hinweis");
+    }
+
+    std::filesystem::path home_;
+    std::unique_ptr<ProbeProcess> probe_;
+    XDisplay x_;
+};
+
+TEST_F(CueApp, TheEnginesPanelShowsANativeCueAndTakesItDownAgain) {
+    const std::uint64_t revision = show("native");
+    const std::string rev = std::to_string(revision);
+
+    EXPECT_TRUE(probe_->await("log rev=" + rev + " show renderer=native style=soft-focus"));
+    for (const char* code : {"1", "2", "3", "4"}) {
+        EXPECT_TRUE(probe_->await(std::string("cue ") + code + " " + rev)) << "cue event " << code;
+    }
+    for (const std::string& line : probe_->lines()) {
+        EXPECT_NE(line, "cue 6 " + rev) << "the compositing manager makes the panel available";
+    }
+    EXPECT_FALSE(x_.mapped(overlay_window())) << "the overlay page is not involved";
+}
+
+TEST_F(CueApp, TheOverlayPageIsDrivenThroughItsLevelsAndHiddenWithAReset) {
+    const std::uint64_t revision = show("web");
+    const std::optional<json> hint = report("visual-hint");
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->at("revision"), revision);
+
+    // Levels rise from 0 to exactly 1, then fall to exactly 0, all for this cue, in order.
+    std::vector<double> levels;
+    while (levels.empty() || levels.back() != 0.0 || levels.size() < 3) {
+        const std::optional<json> level = report("level");
+        ASSERT_TRUE(level) << "after " << levels.size() << " levels";
+        EXPECT_EQ(level->at("revision"), revision);
+        levels.push_back(level->at("level").get<double>());
+        if (levels.size() == 2) {
+            EXPECT_TRUE(x_.mapped(overlay_window())) << "shown while the level rises";
+        }
+    }
+    const auto peak = std::find(levels.begin(), levels.end(), 1.0);
+    ASSERT_NE(peak, levels.end());
+    EXPECT_TRUE(std::is_sorted(levels.begin(), peak + 1));
+    EXPECT_TRUE(std::is_sorted(peak, levels.end(), std::greater<>()));
+    EXPECT_GE(levels.size(), 60u) << "about 50 steps each way at 800 ms";
+
+    const std::optional<json> reset = report("reset");
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(*reset, revision);
+    EXPECT_TRUE(probe_->await("log rev=" + std::to_string(revision) + " hide reason=complete"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (x_.mapped(overlay_window()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(x_.mapped(overlay_window()));
+}
+
+using CueAppWithoutCompositor = CueApp;
+
+TEST_F(CueAppWithoutCompositor, TheNativeCueIsUnavailableAndTheApplicationLogSaysWhy) {
+    const std::string rev = std::to_string(show("native"));
+
+    EXPECT_TRUE(probe_->await("cue 6 " + rev));
+    EXPECT_TRUE(
+        probe_->await("Morvi: the native cue panel cannot show cues: no compositing "
+                      "manager is running"));
+    for (const std::string& line : probe_->lines()) {
+        EXPECT_NE(line.rfind("report hint-overlay {\"check\":\"visual-hint\"", 0), 0u)
+            << "no falling back to the overlay page";
+    }
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: morvi_cue_integration <probe>\n";
+        return 2;
+    }
+    morvi::test::probe_program = argv[1];
+    return RUN_ALL_TESTS();
+}
