@@ -225,7 +225,9 @@ TEST_F(SimulatedCamera, BrokenPicturesArriveAsFramesWithoutAnImage) {
           Case{"cut-short YUYV", &SimulatedCameras::corruptNextPictures, false}}) {
         SCOPED_TRACE(test.what);
         const int camera = cameras->plug(SimulatedCameraProfile::usb2(), 1);
-        ((*cameras).*test.spoil)(camera, 2);
+        // Several in a row: the capture keeps only the newest picture, so on a busy machine a
+        // good one may overtake a single broken one before the engine takes it.
+        ((*cameras).*test.spoil)(camera, 6);
         start(test.detail);
         const auto events = untilState(MORVI_STATE_ACTIVE);
         const std::vector<Event> withoutImage = {{MORVI_EVENT_RAW_FRAME, 0, 0},
