@@ -6,6 +6,7 @@ cd "$root"
 
 scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default
+# Only the application: the tests and benchmarks are built by their own commands (README).
+cmake --build --preset default --target morvi
 
 exec build/src/morvi

@@ -38,7 +38,8 @@ struct NoticeAlert {
     std::string button;
 };
 
-// Modal alerts on the UI thread. Only the UI thread calls them.
+// Modal alerts on the UI thread. Only the UI thread calls them; they return without waiting for
+// the user.
 class Alerts {
   public:
     virtual ~Alerts() = default;

@@ -19,7 +19,7 @@ enum class CameraDeviceType { BuiltInWideAngle, External };
 std::string_view deviceTypeIdentifier(CameraDeviceType type);
 
 // One camera as discovery found it. The unique identifier stays the same across launches for
-// the same camera on the same port; the name is the driver's, in valid UTF-8.
+// the same camera, also on another port; the name is the driver's, in valid UTF-8.
 struct CameraDevice {
     std::string uniqueID;
     std::string localizedName;
@@ -27,6 +27,9 @@ struct CameraDevice {
     std::int32_t transportType = 0;
     bool connected = true;
     bool suspended = false;
+    // The identifier the same camera had in the older form, so that a choice remembered in that
+    // form still finds it; empty when it is the same.
+    std::string formerID = {};
 };
 
 struct CameraFlags {
@@ -49,10 +52,11 @@ struct CameraError {
     std::string domain;
 };
 
-// One picture from the camera; the time stamp is in the monotonic seconds of `Clock`.
+// One picture from the camera; empty when the camera delivered a picture that could not be
+// read (flagged as broken by the driver, or undecodable). It carries no time: a frame counts
+// from the moment the engine takes it.
 struct CaptureSample {
     BgraFrame frame;
-    double timestamp = 0;
 };
 
 // Where a capture session reports. Everything runs on `queue`, never on the capture thread, and
@@ -92,6 +96,10 @@ class CaptureSession {
     virtual void stopRunning() = 0;
     // False again after a runtime error ended the capture.
     virtual bool running() const = 0;
+    // The camera behind it has gone (unplugged, or re-enumerated after a system sleep): the
+    // session can never run again and is to be let go, which releases the device; a session
+    // built anew reaches the camera when it is back. Not while running.
+    virtual bool lost() = 0;
 };
 
 // Camera sizes in the order they are tried; the first the camera accepts is taken.

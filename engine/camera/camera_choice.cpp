@@ -42,10 +42,10 @@ CameraChoiceAlert cameraChoiceAlert(const std::vector<CameraDevice>& listed,
         alert.selected = firstUsable;
     alert.firstButtonEnabled = firstUsable.has_value();
     alert.informativeText =
-        firstUsable ? "Wähle deine Kamera für Morvi. Bei zugeklapptem MacBook bitte die externe "
+        firstUsable ? "Wähle deine Kamera für Morvi. Bei zugeklapptem Laptop bitte die externe "
                       "Webcam auswählen. Die letzte Auswahl wird vorgemerkt."
-                    : "Keine Kamera ist gerade verfügbar. Schließe eine Webcam an oder öffne das "
-                      "MacBook und versuche es erneut.";
+                    : "Keine Kamera ist gerade verfügbar. Schließe eine Webcam an oder öffne den "
+                      "Laptop und versuche es erneut.";
     return alert;
 }
 

@@ -105,6 +105,11 @@ void CameraChoiceFlow::choose() {
     std::vector<CameraDevice> listed = state_->backend.devices();
     std::erase_if(listed, [](const CameraDevice& camera) { return !camera.connected; });
     std::optional<std::string> remembered = state_->preferences.getString(kCameraKey);
+    // A choice remembered under the camera's older identifier still means that camera.
+    for (const CameraDevice& camera : listed) {
+        if (remembered && !camera.formerID.empty() && camera.formerID == *remembered)
+            remembered = camera.uniqueID;
+    }
     state_->uiQueue.async([weak = std::weak_ptr{state_}, listed = std::move(listed),
                            remembered = std::move(remembered), generation] {
         if (const auto state = weak.lock())

@@ -1,5 +1,7 @@
 #include "camera/gtk_alerts.h"
 
+#include <utility>
+
 #include <gtk/gtk.h>
 
 namespace morvi {
@@ -36,10 +38,52 @@ GtkWidget* cameraList(const CameraChoiceAlert& alert) {
     return combo;
 }
 
-// Brings the dialog to the front and runs it modally; its response.
-gint run(GtkWidget* dialog) {
+// A dialog on screen until its response. It never runs a loop of its own (a nested loop would
+// outlive a quit of the application): the answer arrives through the "response" signal, and when
+// the application shuts down first, the dialog is answered as cancelled.
+struct OpenDialog {
+    GtkWidget* dialog = nullptr;
+    GtkWidget* cameras = nullptr;                      // the camera choice's list
+    std::function<void(CameraChoiceAnswer)> answered;  // empty for a notice
+    GApplication* application = nullptr;
+    gulong shutdownHandler = 0;
+};
+
+void onResponse(GtkDialog*, gint response, gpointer data) {
+    auto* open = static_cast<OpenDialog*>(data);
+    CameraChoiceAnswer answer;
+    answer.firstButton = response == GTK_RESPONSE_ACCEPT;
+    if (open->cameras != nullptr) {
+        const gint active = gtk_combo_box_get_active(GTK_COMBO_BOX(open->cameras));
+        if (active >= 0)
+            answer.selected = static_cast<std::size_t>(active);
+    }
+    if (open->application != nullptr) {
+        g_signal_handler_disconnect(open->application, open->shutdownHandler);
+        g_object_unref(open->application);
+    }
+    const auto answered = std::move(open->answered);
+    GtkWidget* dialog = open->dialog;
+    delete open;
+    gtk_widget_destroy(dialog);
+    if (answered)
+        answered(answer);
+}
+
+void onShutdown(GApplication*, gpointer data) {
+    gtk_dialog_response(GTK_DIALOG(static_cast<OpenDialog*>(data)->dialog), GTK_RESPONSE_CANCEL);
+}
+
+// Brings the dialog to the front and returns at once; `answered` follows its response.
+void show(GtkWidget* dialog, GtkWidget* cameras, std::function<void(CameraChoiceAnswer)> answered) {
+    auto* open = new OpenDialog{dialog, cameras, std::move(answered), nullptr, 0};
+    if (GApplication* application = g_application_get_default()) {
+        open->application = G_APPLICATION(g_object_ref(application));
+        open->shutdownHandler =
+            g_signal_connect(application, "shutdown", G_CALLBACK(onShutdown), open);
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), open);
     gtk_window_present(GTK_WINDOW(dialog));
-    return gtk_dialog_run(GTK_DIALOG(dialog));
 }
 
 }  // namespace
@@ -61,16 +105,7 @@ void GtkAlerts::chooseCamera(const CameraChoiceAlert& alert,
     gtk_widget_set_sensitive(use, alert.firstButtonEnabled);
     gtk_dialog_set_default_response(
         GTK_DIALOG(dialog), alert.firstButtonEnabled ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
-
-    const gint response = run(dialog);
-    const gint active = gtk_combo_box_get_active(GTK_COMBO_BOX(combo));
-    gtk_widget_destroy(dialog);
-
-    CameraChoiceAnswer answer;
-    answer.firstButton = response == GTK_RESPONSE_ACCEPT;
-    if (active >= 0)
-        answer.selected = static_cast<std::size_t>(active);
-    answered(answer);
+    show(dialog, combo, std::move(answered));
 }
 
 void GtkAlerts::notice(const NoticeAlert& alert) {
@@ -79,8 +114,7 @@ void GtkAlerts::notice(const NoticeAlert& alert) {
     GtkWidget* dialog = messageDialog(GTK_MESSAGE_INFO, alert.message, alert.informativeText);
     gtk_dialog_add_button(GTK_DIALOG(dialog), alert.button.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    run(dialog);
-    gtk_widget_destroy(dialog);
+    show(dialog, nullptr, {});
 }
 
 }  // namespace morvi

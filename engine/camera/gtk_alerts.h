@@ -4,8 +4,9 @@
 
 namespace morvi {
 
-// Alerts as modal GTK message dialogs. Without a display nothing is shown: the camera choice
-// answers as cancelled at once.
+// Alerts as modal GTK message dialogs that return at once and answer through their response,
+// never through a loop of their own. An alert still open when the application shuts down closes
+// as cancelled. Without a display nothing is shown: the camera choice answers as cancelled at once.
 class GtkAlerts final : public Alerts {
   public:
     // The cameras are a combo box of 380 x 30 pixels under the texts; items of unusable

@@ -40,6 +40,9 @@ class ScriptedSession final : public CaptureSession {
 
     CaptureGraph graph() const override { return {1, 1, 1, {V4L2_PIX_FMT_YUYV}}; }
     ConnectionFlags connection() const override { return {true, running()}; }
+    // A scripted camera that vanishes comes back to the same session; losing one is shown with
+    // the simulated V4L2 camera.
+    bool lost() override { return false; }
 
     void startRunning() override {
         std::lock_guard lock{state_->mutex};
@@ -215,10 +218,10 @@ void ScriptedCameraBackend::setStartsRunning(bool startsRunning) {
     state_->startsRunning = startsRunning;
 }
 
-void ScriptedCameraBackend::deliver(BgraFrame frame, double timestamp) {
+void ScriptedCameraBackend::deliver(BgraFrame frame) {
     std::lock_guard lock{state_->mutex};
     if (state_->mailbox && state_->running)
-        state_->mailbox->put({std::move(frame), timestamp});
+        state_->mailbox->put({std::move(frame)});
 }
 
 void ScriptedCameraBackend::drop() {

@@ -14,7 +14,7 @@ namespace morvi {
 class SampleMailbox;
 
 // Cameras for tests, driven by the test: they appear, vanish, are suspended, refuse access or
-// configuration, start running or not, deliver chosen pictures with chosen time stamps, drop
+// configuration, start running or not, deliver chosen pictures, drop
 // pictures, fail while running, or simply stop delivering. What reaches the delegate goes
 // through the same newest-only mailbox as with a real camera. Any thread.
 class ScriptedCameraBackend final : public CameraBackend {
@@ -45,7 +45,7 @@ class ScriptedCameraBackend final : public CameraBackend {
     void setStartsRunning(bool startsRunning);
 
     // To the running session; nothing when none runs.
-    void deliver(BgraFrame frame, double timestamp);
+    void deliver(BgraFrame frame);
     void drop();
     // The running session stops running and reports the error.
     void runtimeError(std::optional<CameraError> error);

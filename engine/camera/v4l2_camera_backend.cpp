@@ -3,15 +3,13 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 
 #include "camera/bgra_conversion.h"
 #include "camera/v4l2_capture_session.h"
-#include "camera/v4l2_discovery.h"
+#include "camera/v4l2_format_choice.h"
 
 namespace morvi {
 
@@ -19,76 +17,15 @@ namespace {
 
 constexpr const char* kErrorDomain = "posix";
 constexpr std::uint32_t kBufferCount = 4;
-constexpr std::uint32_t kFormatPreference[] = {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG};
-
-struct Size {
-    int width;
-    int height;
-};
-
-Size presetSize(CapturePreset preset) {
-    return preset == CapturePreset::Hd1280x720 ? Size{1280, 720} : Size{640, 480};
-}
-
-std::vector<std::uint32_t> offeredFormats(int fd) {
-    std::vector<std::uint32_t> formats;
-    v4l2_fmtdesc description{};
-    description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    while (v4l2Ioctl(fd, VIDIOC_ENUM_FMT, &description) == 0) {
-        formats.push_back(description.pixelformat);
-        ++description.index;
-    }
-    return formats;
-}
-
-v4l2_format formatRequest(std::uint32_t fourcc, Size size) {
-    v4l2_format format{};
-    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    format.fmt.pix.pixelformat = fourcc;
-    format.fmt.pix.width = static_cast<__u32>(size.width);
-    format.fmt.pix.height = static_cast<__u32>(size.height);
-    format.fmt.pix.field = V4L2_FIELD_NONE;
-    return format;
-}
-
-struct Choice {
-    CapturePreset preset;
-    v4l2_format request;
-};
-
-// The first preset the camera takes at exactly its size; the medium size takes any size.
-std::optional<Choice> choosePreset(int fd, const std::vector<std::uint32_t>& offered, bool detail) {
-    std::vector<std::uint32_t> usable;
-    for (const std::uint32_t fourcc : kFormatPreference) {
-        if (std::find(offered.begin(), offered.end(), fourcc) != offered.end())
-            usable.push_back(fourcc);
-    }
-    if (usable.empty())
-        return std::nullopt;
-    std::vector<CapturePreset> presets;
-    if (detail)
-        presets.push_back(CapturePreset::Hd1280x720);
-    presets.push_back(CapturePreset::Vga640x480);
-    for (const CapturePreset preset : presets) {
-        const Size size = presetSize(preset);
-        for (const std::uint32_t fourcc : usable) {
-            v4l2_format trial = formatRequest(fourcc, size);
-            if (v4l2Ioctl(fd, VIDIOC_TRY_FMT, &trial) == 0 && trial.fmt.pix.pixelformat == fourcc &&
-                trial.fmt.pix.width == static_cast<__u32>(size.width) &&
-                trial.fmt.pix.height == static_cast<__u32>(size.height))
-                return Choice{preset, formatRequest(fourcc, size)};
-        }
-    }
-    return Choice{CapturePreset::Medium, formatRequest(usable.front(), {640, 480})};
-}
 
 // Requests and maps the capture buffers; nothing when the driver offers none.
-std::optional<std::vector<V4l2CaptureSession::Buffer>> mapBuffers(int fd) {
+std::optional<std::vector<V4l2CaptureSession::Buffer>> mapBuffers(DeviceOperations& device,
+                                                                  int fd) {
     v4l2_requestbuffers request{};
     request.count = kBufferCount;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
-    if (v4l2Ioctl(fd, VIDIOC_REQBUFS, &request) != 0 || request.count == 0)
+    if (device.ioctl(fd, VIDIOC_REQBUFS, &request) != 0 || request.count == 0)
         return std::nullopt;
     std::vector<V4l2CaptureSession::Buffer> buffers;
     for (std::uint32_t index = 0; index < request.count; ++index) {
@@ -97,12 +34,11 @@ std::optional<std::vector<V4l2CaptureSession::Buffer>> mapBuffers(int fd) {
         buffer.memory = V4L2_MEMORY_MMAP;
         buffer.index = index;
         void* start = MAP_FAILED;
-        if (v4l2Ioctl(fd, VIDIOC_QUERYBUF, &buffer) == 0)
-            start = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                         buffer.m.offset);
+        if (device.ioctl(fd, VIDIOC_QUERYBUF, &buffer) == 0)
+            start = device.mmap(buffer.length, fd, buffer.m.offset);
         if (start == MAP_FAILED) {
             for (const auto& mapped : buffers)
-                munmap(mapped.start, mapped.length);
+                device.munmap(mapped.start, mapped.length);
             return std::nullopt;
         }
         buffers.push_back({start, buffer.length});
@@ -110,21 +46,21 @@ std::optional<std::vector<V4l2CaptureSession::Buffer>> mapBuffers(int fd) {
     return buffers;
 }
 
-std::optional<std::filesystem::path> nodeOf(const std::vector<V4l2Camera>& cameras,
-                                            const std::string& uniqueID) {
-    for (const V4l2Camera& camera : cameras) {
-        if (camera.device.uniqueID == uniqueID)
-            return camera.path;
-    }
-    return std::nullopt;
+// Asks for the frame interval; a driver that cannot set it keeps its own.
+void setInterval(DeviceOperations& device, int fd, v4l2_fract interval) {
+    v4l2_streamparm parameters{};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    parameters.parm.capture.timeperframe = interval;
+    device.ioctl(fd, VIDIOC_S_PARM, &parameters);
 }
 
-CaptureConfiguration failed(CaptureConfiguration::Result result, int fd, std::string preset = {}) {
-    close(fd);
-    CaptureConfiguration configuration;
-    configuration.result = result;
-    configuration.preset = std::move(preset);
-    return configuration;
+// Some drivers leave the row length at 0 (or too short); YUYV rows are two bytes a pixel.
+int strideOf(const v4l2_pix_format& format) {
+    const int width = static_cast<int>(format.width);
+    const int given = static_cast<int>(format.bytesperline);
+    if (format.pixelformat == V4L2_PIX_FMT_YUYV && given < 2 * width)
+        return 2 * width;
+    return given;
 }
 
 CaptureConfiguration inputNotCreated(int error) {
@@ -136,87 +72,108 @@ CaptureConfiguration inputNotCreated(int error) {
 
 }  // namespace
 
-V4l2CameraBackend::V4l2CameraBackend(std::filesystem::path devRoot, std::filesystem::path sysRoot)
-    : devRoot_{std::move(devRoot)}, sysRoot_{std::move(sysRoot)} {}
+V4l2CameraBackend::V4l2CameraBackend(std::shared_ptr<DeviceOperations> device)
+    : device_{std::move(device)} {}
+
+const V4l2Discovery& V4l2CameraBackend::discoveryLocked() {
+    if (device_->nodesChanged())
+        discovery_ = discoverV4l2Cameras(*device_);
+    return discovery_;
+}
 
 std::vector<CameraDevice> V4l2CameraBackend::devices() {
+    std::lock_guard lock{lock_};
     std::vector<CameraDevice> devices;
-    for (auto& camera : discoverV4l2Cameras(devRoot_, sysRoot_))
-        devices.push_back(std::move(camera.device));
+    for (const V4l2Camera& camera : discoveryLocked().cameras)
+        devices.push_back(camera.device);
     return devices;
 }
 
 CameraFlags V4l2CameraBackend::flags(const std::string& uniqueID) {
-    return {nodeOf(discoverV4l2Cameras(devRoot_, sysRoot_), uniqueID).has_value(), false};
+    std::lock_guard lock{lock_};
+    return {findCamera(discoveryLocked().cameras, uniqueID) != nullptr, false};
 }
 
 CameraAuthorization V4l2CameraBackend::authorization() {
-    bool refused = false;
-    for (const auto& path : videoNodes(devRoot_)) {
-        const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            refused = refused || errno == EACCES || errno == EPERM;
-            continue;
-        }
-        unsigned capabilities = 0;
-        std::string card;
-        std::string busInfo;
-        const bool known = queryCapabilities(fd, capabilities, card, busInfo);
-        close(fd);
-        if (known && (capabilities & V4L2_CAP_VIDEO_CAPTURE) != 0)
-            return CameraAuthorization::Authorized;
-    }
-    return refused ? CameraAuthorization::Denied : CameraAuthorization::Authorized;
+    std::lock_guard lock{lock_};
+    const V4l2Discovery& discovery = discoveryLocked();
+    return discovery.cameras.empty() && discovery.refused ? CameraAuthorization::Denied
+                                                          : CameraAuthorization::Authorized;
 }
 
 void V4l2CameraBackend::requestAccess(std::function<void(bool granted)> answer) {
     answer(authorization() == CameraAuthorization::Authorized);
 }
 
-CaptureConfiguration V4l2CameraBackend::configure(const CameraDevice& device, bool detail,
+CaptureConfiguration V4l2CameraBackend::configure(const CameraDevice& camera, bool detail,
                                                   CaptureDelegate delegate) {
     using Result = CaptureConfiguration::Result;
-    const auto path = nodeOf(discoverV4l2Cameras(devRoot_, sysRoot_), device.uniqueID);
+    std::optional<std::filesystem::path> path;
+    {
+        std::lock_guard lock{lock_};
+        if (const V4l2Camera* found = findCamera(discoveryLocked().cameras, camera.uniqueID))
+            path = found->path;
+    }
     if (!path)
         return inputNotCreated(ENODEV);
-    const int fd = open(path->c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    DeviceOperations& device = *device_;
+    const int fd = device.open(*path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return inputNotCreated(errno);
+    const auto fail = [&](Result result, std::string preset = {}) {
+        device.close(fd);
+        CaptureConfiguration configuration;
+        configuration.result = result;
+        configuration.preset = std::move(preset);
+        return configuration;
+    };
 
     unsigned capabilities = 0;
     std::string card;
     std::string busInfo;
-    if (!queryCapabilities(fd, capabilities, card, busInfo) ||
+    if (!queryCapabilities(device, fd, capabilities, card, busInfo) ||
         (capabilities & V4L2_CAP_VIDEO_CAPTURE) == 0 || (capabilities & V4L2_CAP_STREAMING) == 0)
-        return failed(Result::InputRefused, fd);
+        return fail(Result::InputRefused);
 
-    const std::vector<std::uint32_t> offered = offeredFormats(fd);
-    const auto choice = choosePreset(fd, offered, detail);
+    const std::vector<std::uint32_t> offered = offeredFormats(device, fd);
+    const auto choice = chooseCaptureFormat(device, fd, offered, detail);
     if (!choice)
-        return failed(Result::OutputRefused, fd);
-    v4l2_format format = choice->request;
-    if (v4l2Ioctl(fd, VIDIOC_S_FMT, &format) != 0) {
+        return fail(Result::OutputRefused);
+    v4l2_format format = choice->format;
+    if (device.ioctl(fd, VIDIOC_S_FMT, &format) != 0) {
         // Typically EBUSY: another program is capturing from the camera.
         const int error = errno;
-        close(fd);
+        device.close(fd);
         return inputNotCreated(error);
     }
-    if (!BgraConverter::supports(format.fmt.pix.pixelformat))
-        return failed(Result::OutputRefused, fd);
+    const v4l2_pix_format& pixels = format.fmt.pix;
+    if (!BgraConverter::supports(pixels.pixelformat))
+        return fail(Result::OutputRefused);
+    std::optional<v4l2_fract> interval = choice->interval;
+    if (!interval) {
+        const int width = static_cast<int>(pixels.width);
+        const int height = static_cast<int>(pixels.height);
+        if (const auto pick =
+                pickFormat({{pixels.pixelformat,
+                             frameIntervals(device, fd, pixels.pixelformat, width, height)}}))
+            interval = pick->interval;
+    }
+    if (interval)
+        setInterval(device, fd, *interval);
 
     std::string preset{presetIdentifier(choice->preset)};
-    auto buffers = mapBuffers(fd);
+    auto buffers = mapBuffers(device, fd);
     if (!buffers)
-        return failed(Result::NoVideoConnection, fd, std::move(preset));
+        return fail(Result::NoVideoConnection, std::move(preset));
 
-    const V4l2Format chosen{format.fmt.pix.pixelformat, static_cast<int>(format.fmt.pix.width),
-                            static_cast<int>(format.fmt.pix.height),
-                            static_cast<int>(format.fmt.pix.bytesperline)};
+    const V4l2Format chosen{pixels.pixelformat, static_cast<int>(pixels.width),
+                            static_cast<int>(pixels.height), strideOf(pixels)};
     CaptureConfiguration configuration;
     configuration.result = Result::Configured;
     configuration.preset = std::move(preset);
-    configuration.session = std::make_unique<V4l2CaptureSession>(
-        fd, chosen, std::move(*buffers), CaptureGraph{1, 1, 1, offered}, std::move(delegate));
+    configuration.session =
+        std::make_unique<V4l2CaptureSession>(device_, fd, chosen, std::move(*buffers),
+                                             CaptureGraph{1, 1, 1, offered}, std::move(delegate));
     return configuration;
 }
 

@@ -3,37 +3,21 @@
 #include <linux/videodev2.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <optional>
 
 #include "camera/bgra_conversion.h"
+#include "camera/device_operations.h"
 #include "camera/sample_mailbox.h"
-#include "camera/v4l2_discovery.h"
 
 namespace morvi {
 
 namespace {
 
 constexpr const char* kErrorDomain = "posix";
-
-double monotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The driver's stamp when it is taken from the monotonic clock (the one `Clock` reads), else the
-// moment the buffer was taken.
-double stampOf(const v4l2_buffer& buffer) {
-    if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC)
-        return static_cast<double>(buffer.timestamp.tv_sec) +
-               static_cast<double>(buffer.timestamp.tv_usec) * 1e-6;
-    return monotonicNow();
-}
 
 v4l2_buffer emptyBuffer() {
     v4l2_buffer buffer{};
@@ -44,9 +28,11 @@ v4l2_buffer emptyBuffer() {
 
 }  // namespace
 
-V4l2CaptureSession::V4l2CaptureSession(int fd, V4l2Format format, std::vector<Buffer> buffers,
+V4l2CaptureSession::V4l2CaptureSession(std::shared_ptr<DeviceOperations> device, int fd,
+                                       V4l2Format format, std::vector<Buffer> buffers,
                                        CaptureGraph graph, CaptureDelegate delegate)
-    : fd_{fd},
+    : device_{std::move(device)},
+      fd_{fd},
       format_{format},
       buffers_{std::move(buffers)},
       graph_{std::move(graph)},
@@ -55,8 +41,17 @@ V4l2CaptureSession::V4l2CaptureSession(int fd, V4l2Format format, std::vector<Bu
 V4l2CaptureSession::~V4l2CaptureSession() {
     stopRunning();
     for (const Buffer& buffer : buffers_)
-        munmap(buffer.start, buffer.length);
-    close(fd_);
+        device_->munmap(buffer.start, buffer.length);
+    device_->close(fd_);
+}
+
+bool V4l2CaptureSession::lost() {
+    if (lost_.load() || running())
+        return lost_.load();
+    v4l2_capability capability{};
+    if (device_->ioctl(fd_, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV)
+        lost_ = true;
+    return lost_.load();
 }
 
 bool V4l2CaptureSession::running() const {
@@ -66,7 +61,7 @@ bool V4l2CaptureSession::running() const {
 bool V4l2CaptureSession::queueBuffer(std::uint32_t index) {
     v4l2_buffer buffer = emptyBuffer();
     buffer.index = index;
-    return v4l2Ioctl(fd_, VIDIOC_QBUF, &buffer) == 0;
+    return device_->ioctl(fd_, VIDIOC_QBUF, &buffer) == 0;
 }
 
 void V4l2CaptureSession::startRunning() {
@@ -78,11 +73,13 @@ void V4l2CaptureSession::startRunning() {
     bool queued = true;
     for (std::uint32_t index = 0; queued && index < buffers_.size(); ++index)
         queued = queueBuffer(index);
-    if (queued && v4l2Ioctl(fd_, VIDIOC_STREAMON, &type) == 0)
+    if (queued && device_->ioctl(fd_, VIDIOC_STREAMON, &type) == 0)
         stopFd_ = eventfd(0, EFD_CLOEXEC);
+    else if (errno == ENODEV)
+        lost_ = true;
     if (stopFd_ < 0) {
         // Takes back the buffers queued so far, so that the next start can queue them again.
-        v4l2Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+        device_->ioctl(fd_, VIDIOC_STREAMOFF, &type);
         return;
     }
     failed_ = false;
@@ -103,7 +100,7 @@ void V4l2CaptureSession::stopRunning() {
     stopFd_ = -1;
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     // Also takes every buffer back from the driver.
-    v4l2Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+    device_->ioctl(fd_, VIDIOC_STREAMOFF, &type);
     mailbox_->close();
     mailbox_.reset();
     streaming_ = false;
@@ -114,7 +111,7 @@ void V4l2CaptureSession::capture(std::shared_ptr<SampleMailbox> mailbox, int sto
     std::optional<CameraError> failure;
     while (!failure) {
         pollfd waits[2] = {{fd_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (poll(waits, 2, -1) < 0) {
+        if (device_->poll(waits, 2, -1) < 0) {
             if (errno != EINTR)
                 failure = CameraError{errno, kErrorDomain};
             continue;
@@ -126,7 +123,7 @@ void V4l2CaptureSession::capture(std::shared_ptr<SampleMailbox> mailbox, int sto
         std::optional<v4l2_buffer> newest;
         while (!failure) {
             v4l2_buffer buffer = emptyBuffer();
-            if (v4l2Ioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) {
+            if (device_->ioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) {
                 if (errno != EAGAIN)
                     failure = CameraError{errno, kErrorDomain};
                 break;
@@ -157,14 +154,13 @@ void V4l2CaptureSession::capture(std::shared_ptr<SampleMailbox> mailbox, int sto
                                       format_.bytesPerLine,
                                       {static_cast<const std::uint8_t*>(mapped.start), used});
         }
-        const double stamp = stampOf(*newest);
         if (!queueBuffer(newest->index) && !failure)
             failure = CameraError{errno, kErrorDomain};
-        if (frame)
-            mailbox->put({std::move(*frame), stamp});
-        else
-            mailbox->drop();
+        // A broken picture still arrived: it goes on as a sample without an image.
+        mailbox->put({frame ? std::move(*frame) : BgraFrame{}});
     }
+    if (failure && failure->code == ENODEV)
+        lost_ = true;
     failed_ = true;
     mailbox->fail(failure);
 }

@@ -10,6 +10,7 @@
 
 namespace morvi {
 
+class DeviceOperations;
 class SampleMailbox;
 
 // The picture format a V4L2 camera was set to.
@@ -22,7 +23,8 @@ struct V4l2Format {
 
 // A configured V4L2 camera with its memory-mapped buffers. While running, a thread of its own
 // takes every filled buffer, converts only the newest to BGRA and gives the others straight back
-// to the driver, so a slow reader drops pictures instead of queueing them.
+// to the driver, so a slow reader drops pictures instead of queueing them. A buffer the driver
+// flags as broken, or one that does not convert, is delivered as a sample without an image.
 class V4l2CaptureSession final : public CaptureSession {
   public:
     struct Buffer {
@@ -31,8 +33,8 @@ class V4l2CaptureSession final : public CaptureSession {
     };
 
     // Takes over the open node and its mapped buffers.
-    V4l2CaptureSession(int fd, V4l2Format format, std::vector<Buffer> buffers, CaptureGraph graph,
-                       CaptureDelegate delegate);
+    V4l2CaptureSession(std::shared_ptr<DeviceOperations> device, int fd, V4l2Format format,
+                       std::vector<Buffer> buffers, CaptureGraph graph, CaptureDelegate delegate);
     ~V4l2CaptureSession() override;
     V4l2CaptureSession(const V4l2CaptureSession&) = delete;
     V4l2CaptureSession& operator=(const V4l2CaptureSession&) = delete;
@@ -42,11 +44,14 @@ class V4l2CaptureSession final : public CaptureSession {
     void startRunning() override;
     void stopRunning() override;
     bool running() const override;
+    // Known from a capture that ended with ENODEV, else asked of the driver.
+    bool lost() override;
 
   private:
     void capture(std::shared_ptr<SampleMailbox> mailbox, int stopFd);
     bool queueBuffer(std::uint32_t index);
 
+    const std::shared_ptr<DeviceOperations> device_;
     const int fd_;
     const V4l2Format format_;
     const std::vector<Buffer> buffers_;
@@ -58,6 +63,7 @@ class V4l2CaptureSession final : public CaptureSession {
     std::thread thread_;
     std::atomic<bool> streaming_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<bool> lost_{false};
 };
 
 }  // namespace morvi

@@ -3,17 +3,17 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
+
+#include "camera/bgra_conversion.h"
 
 namespace morvi {
 
@@ -45,41 +45,36 @@ std::string fieldText(const __u8* field, std::size_t size) {
     return text;
 }
 
-std::optional<unsigned> nodeNumber(std::string_view name) {
-    constexpr std::string_view prefix = "video";
-    if (!name.starts_with(prefix) || name.size() == prefix.size())
-        return std::nullopt;
-    unsigned number = 0;
-    const char* first = name.data() + prefix.size();
-    const char* last = name.data() + name.size();
-    const auto [end, error] = std::from_chars(first, last, number);
-    if (error != std::errc{} || end != last)
-        return std::nullopt;
-    return number;
+std::string identityOf(const V4l2NodeInfo& node) {
+    if (node.vendor.empty() || node.product.empty())
+        return node.busInfo + "/" + node.card;
+    std::string identity = "usb:" + node.vendor + ":" + node.product;
+    if (!node.serial.empty())
+        identity.append(":").append(node.serial);
+    return identity;
 }
 
-bool usbPortFixed(const std::filesystem::path& sysRoot, const std::filesystem::path& node) {
-    // The node's device is the USB interface; its parent, the USB device, says whether the
-    // port it sits on is removable.
-    std::ifstream file{sysRoot / "class" / "video4linux" / node.filename() / "device" / ".." /
-                       "removable"};
-    std::string value;
-    return file >> value && value == "fixed";
+std::string numbered(std::string id, int count) {
+    if (count > 1)
+        id.append("#").append(std::to_string(count));
+    return id;
+}
+
+bool capturesConvertibleVideo(DeviceOperations& device, int fd, V4l2NodeInfo& node) {
+    unsigned capabilities = 0;
+    if (!queryCapabilities(device, fd, capabilities, node.card, node.busInfo) ||
+        (capabilities & V4L2_CAP_VIDEO_CAPTURE) == 0)
+        return false;
+    const auto formats = offeredFormats(device, fd);
+    return std::any_of(formats.begin(), formats.end(), BgraConverter::supports);
 }
 
 }  // namespace
 
-int v4l2Ioctl(int fd, unsigned long request, void* argument) {
-    int result = 0;
-    do {
-        result = ioctl(fd, request, argument);
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
-
-bool queryCapabilities(int fd, unsigned& capabilities, std::string& card, std::string& busInfo) {
+bool queryCapabilities(DeviceOperations& device, int fd, unsigned& capabilities, std::string& card,
+                       std::string& busInfo) {
     v4l2_capability capability{};
-    if (v4l2Ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0)
+    if (device.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0)
         return false;
     capabilities = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps
                                                                          : capability.capabilities;
@@ -88,56 +83,88 @@ bool queryCapabilities(int fd, unsigned& capabilities, std::string& card, std::s
     return true;
 }
 
+std::vector<std::uint32_t> offeredFormats(DeviceOperations& device, int fd) {
+    std::vector<std::uint32_t> formats;
+    v4l2_fmtdesc description{};
+    description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    // Bounded: a driver that never says "no more" must not hold discovery forever.
+    while (description.index < 64 && device.ioctl(fd, VIDIOC_ENUM_FMT, &description) == 0) {
+        formats.push_back(description.pixelformat);
+        ++description.index;
+    }
+    return formats;
+}
+
 std::vector<V4l2Camera> camerasFromNodes(const std::vector<V4l2NodeInfo>& nodes) {
+    std::map<std::string, std::set<std::string>> portsByIdentity;
+    for (const V4l2NodeInfo& node : nodes)
+        portsByIdentity[identityOf(node)].insert(node.busInfo);
+
     std::vector<V4l2Camera> cameras;
-    std::map<std::string, int> seen;
+    std::map<std::pair<std::string, std::string>, int> nodesPerCamera;
+    std::map<std::string, int> formerSeen;
     for (const V4l2NodeInfo& node : nodes) {
-        std::string id = node.busInfo + "/" + node.card;
-        const int count = ++seen[id];
-        if (count > 1)
-            id.append("#").append(std::to_string(count));
+        const std::string identity = identityOf(node);
+        const int count = ++nodesPerCamera[{identity, node.busInfo}];
+        std::string portless = numbered(identity, count);
+        std::string id = portless;
+        if (portsByIdentity[identity].size() > 1)
+            id.append("@").append(node.busInfo);
+        std::string former = node.busInfo + "/" + node.card;
+        former = numbered(former, ++formerSeen[former]);
+
         CameraDevice device;
         device.uniqueID = std::move(id);
+        if (former != device.uniqueID)
+            device.formerID = std::move(former);
         device.localizedName = node.card;
         device.deviceType =
             node.fixed ? CameraDeviceType::BuiltInWideAngle : CameraDeviceType::External;
         device.transportType = transportFromBus(node.busInfo);
-        cameras.push_back({node.path, std::move(device)});
+        cameras.push_back({node.path, std::move(device), std::move(portless), node.busInfo});
     }
     return cameras;
 }
 
-std::vector<std::filesystem::path> videoNodes(const std::filesystem::path& devRoot) {
-    std::vector<std::pair<unsigned, std::filesystem::path>> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator{devRoot, error}) {
-        if (const auto number = nodeNumber(entry.path().filename().string()))
-            found.emplace_back(*number, entry.path());
+const V4l2Camera* findCamera(const std::vector<V4l2Camera>& cameras, const std::string& id) {
+    for (const V4l2Camera& camera : cameras) {
+        if (camera.device.uniqueID == id)
+            return &camera;
     }
-    std::sort(found.begin(), found.end());
-    std::vector<std::filesystem::path> paths;
-    for (auto& [number, path] : found)
-        paths.push_back(std::move(path));
-    return paths;
+    for (const V4l2Camera& camera : cameras) {
+        if (!camera.device.formerID.empty() && camera.device.formerID == id)
+            return &camera;
+    }
+    for (const V4l2Camera& camera : cameras) {
+        if (id == camera.portless || id.starts_with(camera.portless + "@"))
+            return &camera;
+    }
+    return nullptr;
 }
 
-std::vector<V4l2Camera> discoverV4l2Cameras(const std::filesystem::path& devRoot,
-                                            const std::filesystem::path& sysRoot) {
+V4l2Discovery discoverV4l2Cameras(DeviceOperations& device) {
+    V4l2Discovery discovery;
     std::vector<V4l2NodeInfo> nodes;
-    for (const auto& path : videoNodes(devRoot)) {
-        const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+    for (const auto& path : device.videoNodes()) {
+        const int fd = device.open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            discovery.refused = discovery.refused || errno == EACCES || errno == EPERM;
             continue;
-        V4l2NodeInfo node{path, {}, {}, false};
-        unsigned capabilities = 0;
-        const bool known = queryCapabilities(fd, capabilities, node.card, node.busInfo);
-        close(fd);
-        if (!known || (capabilities & V4L2_CAP_VIDEO_CAPTURE) == 0)
+        }
+        V4l2NodeInfo node;
+        node.path = path;
+        const bool usable = capturesConvertibleVideo(device, fd, node);
+        device.close(fd);
+        if (!usable)
             continue;
-        node.fixed = usbPortFixed(sysRoot, path);
+        node.fixed = device.usbAttribute(path, "removable") == "fixed";
+        node.vendor = device.usbAttribute(path, "idVendor").value_or("");
+        node.product = device.usbAttribute(path, "idProduct").value_or("");
+        node.serial = device.usbAttribute(path, "serial").value_or("");
         nodes.push_back(std::move(node));
     }
-    return camerasFromNodes(nodes);
+    discovery.cameras = camerasFromNodes(nodes);
+    return discovery;
 }
 
 }  // namespace morvi

@@ -144,6 +144,10 @@ void NativeEngine::startSession() {
     startupFrameSeen_ = false;
     emit(EngineEvent::StartupStage, static_cast<double>(StartupPhase::begun), 0);
     emitState(EngineState::Starting);
+    // A session whose camera has gone (unplugged, or re-enumerated during a sleep) can never run
+    // again: it is built anew for the camera that is back.
+    if (CaptureSession* session = lifecycle_.session(); session && session->lost())
+        lifecycle_.loseSession();
     if (!lifecycle_.session() && !configureSession(flags))
         return;
 
@@ -174,7 +178,7 @@ bool NativeEngine::configureSession(CameraFlags flags) {
             .queue = &queue_,
             .sample =
                 [this](const CaptureSample& sample) {
-                    captureOutput(sample.frame, sample.timestamp);
+                    captureOutput(sample.frame, services_.clock.monotonicSeconds());
                 },
             .dropped = [this] { captureOutputDropped(); },
             .runtimeError =
@@ -260,9 +264,12 @@ void NativeEngine::didWake() {
 }
 
 void NativeEngine::runtimeError(const std::optional<CameraError>& error) {
-    // Only reported: a session that stops delivering is restarted by the watchdog.
+    // Reported; a session that stops delivering is restarted by the watchdog.
     emit(EngineEvent::RuntimeError, error ? static_cast<double>(error->code) : 0);
     cameraLog_.diagnostic(runtimeErrorMessage(error));
+    // A camera that has gone is let go at once, so its device is not held while it is away.
+    if (CaptureSession* session = lifecycle_.session(); session && session->lost())
+        lifecycle_.loseSession();
 }
 
 void NativeEngine::watchdogTick() {

@@ -52,7 +52,7 @@ bool SessionLifecycle::snoozeEnded(Clock::WallTime now) {
 }
 
 void SessionLifecycle::select(const CameraDevice& device) {
-    session_.reset();
+    dropSession();
     lastDeviceFlags_.reset();
     selectedDevice_ = device;
 }

@@ -42,12 +42,27 @@ class SessionLifecycle {
 
     // The capture graph, built for the selected camera; null while none is built.
     CaptureSession* session() const { return session_.get(); }
-    void adopt(std::unique_ptr<CaptureSession> session) { session_ = std::move(session); }
-    void dropSession() { session_.reset(); }
+    void adopt(std::unique_ptr<CaptureSession> session) {
+        session_ = std::move(session);
+        rebuildPending_ = false;
+    }
+    void dropSession() {
+        session_.reset();
+        rebuildPending_ = false;
+    }
+    // The camera went away under the session: it is let go at once, which releases the device,
+    // and built anew for the selected camera at the next start, so the camera is found again
+    // wherever it comes back.
+    void loseSession() {
+        session_.reset();
+        rebuildPending_ = true;
+    }
 
-    // A running session for the selected camera that passes the frame gate: a candidate for
-    // the stall restart, once the camera is found usable.
-    bool mayRestart() const { return admitsFrames() && session_ && selectedDevice_; }
+    // A session for the selected camera (running, or lost and waiting to be rebuilt) that
+    // passes the frame gate: a candidate for the stall restart, once the camera is found usable.
+    bool mayRestart() const {
+        return admitsFrames() && (session_ || rebuildPending_) && selectedDevice_;
+    }
     // No frame for too long and no restart for long enough; marks the restart when due.
     bool restartDue(Clock::WallTime now, Clock::WallTime lastFrameAt);
 
@@ -61,6 +76,7 @@ class SessionLifecycle {
     std::optional<CameraFlags> lastDeviceFlags_;
     Clock::WallTime lastRestart_{};
     std::unique_ptr<CaptureSession> session_;
+    bool rebuildPending_ = false;
 };
 
 }  // namespace morvi

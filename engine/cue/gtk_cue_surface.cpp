@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/log.h"
+
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
 #include <gdk/gdkx.h>
 
@@ -58,6 +60,16 @@ GtkCueSurface::~GtkCueSurface() {
 std::optional<CueScreen> GtkCueSurface::screenUnderPointer() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
+        return std::nullopt;
+    }
+    // Only an X server places a window over everything, keeps it above and lets clicks through
+    // an empty input shape; elsewhere (a Wayland session without XWayland) the panel would be an
+    // ordinary window that takes focus and cannot be positioned.
+    if (!GDK_IS_X11_DISPLAY(display)) {
+        if (!reportedNoX11_) {
+            reportedNoX11_ = true;
+            log_warning("native cue unavailable: the display is not an X server (no X display)");
+        }
         return std::nullopt;
     }
     // Without a compositing manager the window's translucent pixels would be shown as they
@@ -209,8 +221,12 @@ gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     return TRUE;
 }
 
-gboolean GtkCueSurface::onTick(GtkWidget*, GdkFrameClock*, gpointer data) {
+gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data) {
     auto* self = static_cast<GtkCueSurface*>(data);
+    // A window manager never restacks an override-redirect window: a window raised during the
+    // cue would cover it. Raising it on every frame brings it back to the top before the
+    // compositor shows the next frame (a raise of the topmost window changes nothing).
+    gdk_window_raise(gtk_widget_get_window(widget));
     self->showLevel();
     if (!self->level_ || self->clock_.monotonicSeconds() < self->level_->endTime()) {
         return G_SOURCE_CONTINUE;

@@ -12,7 +12,8 @@
 
 namespace morvi {
 
-// The cue panel as an override-redirect RGBA window. The window is made by the first cue and
+// The cue panel as an override-redirect RGBA window on an X server, raised again at every frame
+// so that it stays above windows raised during a cue. The window is made by the first cue and
 // kept; the frame clock drives its level while a cue is animated. On X11 the compositor fades
 // the window (its opacity property), so a frame repaints nothing; elsewhere each frame repaints
 // the layers at the level. Gradient images are drawn on a worker thread and kept for the next
@@ -45,6 +46,7 @@ class GtkCueSurface final : public CueSurface {
     const Clock& clock_;
     GtkWidget* window_ = nullptr;
     bool fadeByWindow_ = false;
+    bool reportedNoX11_ = false;
     guint tick_ = 0;
     std::optional<CueScene> scene_;
     std::optional<CueImageKey> wanted_;  // the shown scene's image

@@ -8,8 +8,8 @@ void showBackgroundNotice(Preferences& preferences, Alerts& alerts) {
     preferences.set(kBackgroundExplainedKey, true);
     alerts.notice({"Morvi bleibt geöffnet.",
                    "Das Fenster wird ausgeblendet. Eine laufende Erkennung bleibt aktiv. Über den "
-                   "Ring in der Menüleiste öffnest du Morvi wieder. Mit ‚Morvi beenden‘ oder ⌘Q "
-                   "beendest du die App vollständig.",
+                   "Ring im Statusbereich der Leiste öffnest du Morvi wieder. Mit ‚Morvi beenden‘ "
+                   "oder Strg+Q beendest du die App vollständig.",
                    "Verstanden"});
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/process_capture.h"
 
 #include "camera/gtk_alerts.h"
+#include "camera/linux_device_operations.h"
 #include "camera/v4l2_camera_backend.h"
 #include "desktop/linux_workspace.h"
 
@@ -9,7 +10,7 @@ namespace morvi {
 namespace {
 
 struct ProcessCapture {
-    V4l2CameraBackend camera;
+    V4l2CameraBackend camera{std::make_shared<LinuxDeviceOperations>()};
     GtkAlerts alerts;
     LinuxWorkspace workspace;
     CaptureServices services{camera, alerts, workspace};

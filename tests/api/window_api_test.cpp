@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "camera/v4l2_discovery.h"
+#include "camera/linux_device_operations.h"
 #include "morvi_native.h"
 
 namespace morvi {

@@ -47,10 +47,10 @@ CameraDevice camera(std::string id, std::string name, CameraDeviceType type,
 constexpr auto kBuiltIn = CameraDeviceType::BuiltInWideAngle;
 constexpr auto kExternal = CameraDeviceType::External;
 const std::string kUsableText =
-    "Wähle deine Kamera für Morvi. Bei zugeklapptem MacBook bitte die externe Webcam auswählen. "
+    "Wähle deine Kamera für Morvi. Bei zugeklapptem Laptop bitte die externe Webcam auswählen. "
     "Die letzte Auswahl wird vorgemerkt.";
 const std::string kNoneUsableText =
-    "Keine Kamera ist gerade verfügbar. Schließe eine Webcam an oder öffne das MacBook und "
+    "Keine Kamera ist gerade verfügbar. Schließe eine Webcam an oder öffne den Laptop und "
     "versuche es erneut.";
 
 TEST(CameraChoiceAlert, ListsEveryCameraWithItsSuffixAndPreselectsTheRememberedOne) {

@@ -20,8 +20,7 @@ class SampleDeliveryTest : public ::testing::Test {
     CaptureDelegate delegate() {
         return {&queue,
                 [this](const CaptureSample& sample) {
-                    seen.push_back("sample " + std::to_string(sample.frame.width) + " at " +
-                                   std::to_string(static_cast<int>(sample.timestamp)));
+                    seen.push_back("sample " + std::to_string(sample.frame.width));
                 },
                 [this] { seen.push_back("dropped"); },
                 [this](const std::optional<CameraError>& error) {
@@ -36,26 +35,26 @@ class SampleDeliveryTest : public ::testing::Test {
 
 TEST_F(SampleDeliveryTest, OnlyTheNewestSampleReachesTheQueueAndTheOthersCountAsDropped) {
     const auto mailbox = SampleMailbox::create(delegate());
-    mailbox->put({frame(1), 1});
-    mailbox->put({frame(2), 2});
+    mailbox->put({frame(1)});
+    mailbox->put({frame(2)});
     mailbox->drop();
-    mailbox->put({frame(3), 3});
+    mailbox->put({frame(3)});
     EXPECT_TRUE(seen.empty());
     queue.runPending();
-    EXPECT_EQ(seen, (std::vector<std::string>{"dropped", "dropped", "dropped", "sample 3 at 3"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"dropped", "dropped", "dropped", "sample 3"}));
 
     seen.clear();
-    mailbox->put({frame(4), 4});
+    mailbox->put({frame(4)});
     mailbox->fail(std::nullopt);
     queue.runPending();
-    EXPECT_EQ(seen, (std::vector<std::string>{"sample 4 at 4", "error none"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"sample 4", "error none"}));
 }
 
 TEST_F(SampleDeliveryTest, NothingArrivesAfterCloseNotEvenWhatWasAlreadyPosted) {
     const auto mailbox = SampleMailbox::create(delegate());
-    mailbox->put({frame(1), 1});
+    mailbox->put({frame(1)});
     mailbox->close();
-    mailbox->put({frame(2), 2});
+    mailbox->put({frame(2)});
     mailbox->fail(CameraError{5, "posix"});
     queue.runPending();
     EXPECT_TRUE(seen.empty());
@@ -71,14 +70,14 @@ TEST_F(SampleDeliveryTest, ScriptedCameraRunsFailsAndStopsLikeARealOne) {
     ASSERT_EQ(configuration.result, CaptureConfiguration::Result::Configured);
     EXPECT_EQ(configuration.preset, "640x480");
     auto& session = *configuration.session;
-    backend.deliver(frame(9), 9);  // not running yet: nothing
+    backend.deliver(frame(9));  // not running yet: nothing
     session.startRunning();
     EXPECT_TRUE(session.running());
     EXPECT_TRUE(session.connection().active);
-    backend.deliver(frame(1), 10);
-    backend.deliver(frame(2), 11);
+    backend.deliver(frame(1));
+    backend.deliver(frame(2));
     queue.runPending();
-    EXPECT_EQ(seen, (std::vector<std::string>{"dropped", "sample 2 at 11"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"dropped", "sample 2"}));
 
     seen.clear();
     backend.runtimeError(CameraError{5, "posix"});
@@ -89,7 +88,7 @@ TEST_F(SampleDeliveryTest, ScriptedCameraRunsFailsAndStopsLikeARealOne) {
     // Starting again after the error needs no stop first.
     session.startRunning();
     EXPECT_TRUE(session.running());
-    backend.deliver(frame(3), 12);
+    backend.deliver(frame(3));
     session.stopRunning();
     queue.runPending();
     EXPECT_EQ(seen, (std::vector<std::string>{"error posix"}));

@@ -1,5 +1,5 @@
-// The cue panel on a real X server: run under Xvfb, once beside a compositing manager and once
-// without one.
+// The cue panel on a real X server: run under Xvfb, once beside a compositing manager, once
+// without one and once beside a window manager and a compositing manager.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cue/gtk_cue_surface.h"
@@ -161,6 +162,7 @@ class CuePanel : public ::testing::Test {
 
 using CuePanelComposited = CuePanel;
 using CuePanelWithoutCompositor = CuePanel;
+using CuePanelWithWindowManager = CuePanel;
 
 TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     GdkScreen* screen = gdk_screen_get_default();
@@ -259,6 +261,60 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
     EXPECT_TRUE(near(screen_pixel(cx, cy), kGrey, 1));
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    gtk_widget_destroy(backdrop);
+}
+
+// A window the user raises during a cue must not cover it: the panel stays on top until it fades.
+TEST_F(CuePanelWithWindowManager, AWindowRaisedDuringTheHoldDoesNotCoverTheCue) {
+    GdkScreen* screen = gdk_screen_get_default();
+    ASSERT_TRUE(spin_until([&] {
+        return gdk_screen_is_composited(screen) != FALSE &&
+               std::string(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
+    })) << "no window manager and compositing manager came up";
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    GtkWidget* backdrop = grey_backdrop(area.width, area.height);
+    ASSERT_TRUE(
+        spin_until([&] { return near(screen_pixel(area.width / 2, area.height / 2), kGrey); }));
+
+    // Another window, opaque grey like the backdrop and not managed by the window manager, so
+    // that a raise takes it straight to the top; it lies below the panel until it is raised.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_widget_set_app_paintable(window, TRUE);
+    g_signal_connect(window, "draw", G_CALLBACK(draw_grey), nullptr);
+    gtk_window_move(GTK_WINDOW(window), 100, 100);
+    gtk_window_resize(GTK_WINDOW(window), 300, 300);
+    gtk_widget_show(window);
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(window));
+    ASSERT_TRUE(spin_until([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(x_display(), xid, &attributes) &&
+               attributes.map_state == IsViewable;
+    }));
+
+    cue->setCallback(record);
+    cue->show(5, 3, 2.0, 100, 30000, 100, 1);
+    const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
+                     kGrey.blue * 0.76 + 214 * 0.24};
+    ASSERT_TRUE(
+        spin_until([&] { return near(screen_pixel(area.width / 2, area.height / 2), tinted); }));
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(x_display(), xid, DefaultRootWindow(x_display()), 150, 150, &x, &y,
+                          &child);
+    gchar* raise = g_strdup_printf("xdotool windowraise %lu", xid);
+    ASSERT_TRUE(g_spawn_command_line_sync(raise, nullptr, nullptr, nullptr, nullptr));
+    g_free(raise);
+    // Long enough for the window manager to restack and the compositor to paint the result.
+    spin_until([] { return false; }, 0.5);
+    EXPECT_TRUE(near(screen_pixel(x, y), tinted)) << "the raised window covers the cue";
+    EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
+
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(x, y), kGrey); }));
+    gtk_widget_destroy(window);
     gtk_widget_destroy(backdrop);
 }
 

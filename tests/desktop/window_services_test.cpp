@@ -33,8 +33,8 @@ TEST(BackgroundNotice, ShownOnceAndStoredBeforeItIsShown) {
     EXPECT_EQ(notice.message, "Morvi bleibt geöffnet.");
     EXPECT_EQ(notice.informativeText,
               "Das Fenster wird ausgeblendet. Eine laufende Erkennung bleibt aktiv. Über den Ring "
-              "in der Menüleiste öffnest du Morvi wieder. Mit ‚Morvi beenden‘ oder ⌘Q beendest du "
-              "die App vollständig.");
+              "im Statusbereich der Leiste öffnest du Morvi wieder. Mit ‚Morvi beenden‘ oder "
+              "Strg+Q beendest du die App vollständig.");
     EXPECT_EQ(notice.button, "Verstanden");
 
     showBackgroundNotice(preferences, alerts);

@@ -27,10 +27,8 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
     commands::CommandBodies command_bodies =
         commands::application_command_bodies(host, engine_calls, environment, log_dir(environment));
     register_shell(host, language, files, started_at,
-                   ShellPlatform{engine,
-                                 gtk_theme_is_dark,
-                                 commands::tray_actions(command_bodies),
-                                 {},
+                   ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies),
+                                 cue_controller_hooks(),
                                  [] { return std::make_unique<cue::EngineCuePanel>(); },
                                  [](supervision::Supervisor supervisor) {
                                      supervision::start_supervision_thread(std::move(supervisor));

@@ -3,6 +3,8 @@
 #include <exception>
 #include <iostream>
 
+#include <gdk/gdk.h>
+
 #include "app/app_config.h"
 #include "app/application.h"
 #include "app/embedded_config.h"
@@ -15,6 +17,11 @@
 
 int main() {
     using namespace morvi;
+    // X11 first, also in a Wayland session (through XWayland): only an X server lets the cue
+    // panel and the overlay lie over everything, stay above and let clicks through. GDK itself
+    // finds the X display; where there is none it falls back to Wayland, and the native cue
+    // reports itself unavailable there.
+    gdk_set_allowed_backends("x11,wayland");
     const Environment environment = process_environment();
 
     const std::time_t now = std::time(nullptr);

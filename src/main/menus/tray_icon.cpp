@@ -18,6 +18,7 @@ constexpr double kOuterRadius = 13.5;
 constexpr double kInnerRadius = kOuterRadius - 3.5;
 constexpr double kRingRadius = (kOuterRadius + kInnerRadius) / 2;
 constexpr double kDotRadius = 2.5;
+constexpr double kDotCoreRadius = 1.4;
 constexpr double kCos45 = 0.70710678118654752;
 constexpr double kTan20 = 0.36397023426620236;
 constexpr double kTan70 = 2.7474774194546221;
@@ -25,7 +26,13 @@ constexpr double kDotX = kCentre + kRingRadius * kCos45;
 constexpr double kDotY = kCentre - kRingRadius * kCos45;
 constexpr int kSamples = 4;  // per axis, for the anti-aliased edge
 
-constexpr bool covered(double x, double y) {
+// Which tone a point of the mark has. The mark is two-toned so that it reads on any panel: tray
+// hosts on this desktop show the pixels as they are, and a dark panel may sit beside a light
+// application theme. The ring's outer half and the dot's core carry the outer tone, the ring's
+// inner half and the dot's rim the inner one.
+enum class Tone { none, outer, inner };
+
+constexpr Tone tone_at(double x, double y) {
     const double dx = x - kCentre;
     const double up = kCentre - y;
     const double distance = dx * dx + up * up;
@@ -34,21 +41,36 @@ constexpr bool covered(double x, double y) {
     const bool in_opening = dx > 0 && up >= kTan20 * dx && up <= kTan70 * dx;
     const double dot_x = x - kDotX;
     const double dot_y = y - kDotY;
-    const bool on_dot = dot_x * dot_x + dot_y * dot_y <= kDotRadius * kDotRadius;
-    return (on_ring && !in_opening) || on_dot;
+    const double dot_distance = dot_x * dot_x + dot_y * dot_y;
+    if (dot_distance <= kDotRadius * kDotRadius) {
+        return dot_distance <= kDotCoreRadius * kDotCoreRadius ? Tone::outer : Tone::inner;
+    }
+    if (on_ring && !in_opening) {
+        return distance >= kRingRadius * kRingRadius ? Tone::outer : Tone::inner;
+    }
+    return Tone::none;
 }
 
-constexpr std::array<std::uint8_t, kBytes> draw(std::uint8_t colour) {
+constexpr std::array<std::uint8_t, kBytes> draw(std::uint8_t outer, std::uint8_t inner) {
     std::array<std::uint8_t, kBytes> pixels{};
     for (int row = 0; row < kSide; ++row) {
         for (int column = 0; column < kSide; ++column) {
             int hits = 0;
+            int tone_sum = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    hits += covered(column + (sx + 0.5) / kSamples, row + (sy + 0.5) / kSamples);
+                    const Tone tone =
+                        tone_at(column + (sx + 0.5) / kSamples, row + (sy + 0.5) / kSamples);
+                    if (tone != Tone::none) {
+                        ++hits;
+                        tone_sum += tone == Tone::outer ? outer : inner;
+                    }
                 }
             }
             const std::size_t at = (static_cast<std::size_t>(row) * kSide + column) * 4;
+            // Straight alpha: the colour is the mean tone of the covered samples.
+            const auto colour =
+                static_cast<std::uint8_t>(hits == 0 ? outer : (tone_sum + hits / 2) / hits);
             pixels[at] = colour;
             pixels[at + 1] = colour;
             pixels[at + 2] = colour;
@@ -60,8 +82,8 @@ constexpr std::array<std::uint8_t, kBytes> draw(std::uint8_t colour) {
 }
 
 // Drawn while compiling: the program carries the finished pixels.
-constexpr std::array<std::uint8_t, kBytes> kTemplatePixels = draw(0);
-constexpr std::array<std::uint8_t, kBytes> kLightPixels = draw(255);
+constexpr std::array<std::uint8_t, kBytes> kTemplatePixels = draw(0, 255);
+constexpr std::array<std::uint8_t, kBytes> kLightPixels = draw(255, 0);
 
 fw::Image image(const std::array<std::uint8_t, kBytes>& pixels) {
     return {kSide, kSide, {pixels.begin(), pixels.end()}};

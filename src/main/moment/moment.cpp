@@ -50,7 +50,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kStatusT
     {"Erkennung: Handpunkte unsicher", "Detection: hand points unclear"},
     {"Kamera auswählen …", "Choose a camera …"},
     {"Kamera nicht verbunden", "Camera disconnected"},
-    {"Kamera ruht – MacBook öffnen und warten", "Camera is resting — open the MacBook and wait"},
+    {"Kamera ruht – Laptop öffnen und warten", "Camera is resting — open the laptop and wait"},
 }};
 
 constexpr std::string_view kSnoozePrefix = "Status: Snooze · ";

@@ -32,12 +32,12 @@ std::optional<std::string> detection_status_line(bool running,
                 break;
         }
         if (flags & kSuspended) {
-            return "Kamera ruht – MacBook öffnen und warten";
+            return "Kamera ruht – Laptop öffnen und warten";
         }
         return (flags & kConnected) ? "Erkennung: aktiv" : "Kamera nicht verbunden";
     }
     if (flags & kSuspended) {
-        return "Kamera ruht – MacBook öffnen und warten";
+        return "Kamera ruht – Laptop öffnen und warten";
     }
     if (flags & kConnected) {
         return fresh(inputs.raw_frame_age_ms) ? "Erkennung: wartet auf Auswertung"

@@ -24,7 +24,7 @@ GtkWidget* shownMessageDialog() {
     return found;
 }
 
-// Runs `act` on the dialog once it is on screen, from inside its modal loop.
+// Runs `act` on the dialog once it is on screen.
 void whenShown(std::function<void(GtkWidget*)> act) {
     auto* pending = new std::function<void(GtkWidget*)>(std::move(act));
     g_timeout_add(
@@ -39,6 +39,16 @@ void whenShown(std::function<void(GtkWidget*)> act) {
             return G_SOURCE_REMOVE;
         },
         pending);
+}
+
+// Runs the main loop until `done` holds or ten seconds have passed; whether it holds.
+bool runUntil(const std::function<bool()>& done) {
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    }
+    return done();
 }
 
 std::string property(GtkWidget* dialog, const char* name) {
@@ -132,7 +142,8 @@ TEST(GtkAlerts, TheCameraChoiceListsTheCamerasAndReturnsThePickedOne) {
     });
     std::optional<CameraChoiceAnswer> answer;
     alerts.chooseCamera(twoOfThreeUsable(), [&](CameraChoiceAnswer given) { answer = given; });
-    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer) << "the choice returns before it is answered";
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->firstButton);
     EXPECT_EQ(answer->selected, 2u);
     EXPECT_EQ(shownMessageDialog(), nullptr);
@@ -152,21 +163,56 @@ TEST(GtkAlerts, WithoutAUsableCameraOnlyCancelIsEnabled) {
     });
     std::optional<CameraChoiceAnswer> answer;
     alerts.chooseCamera(alert, [&](CameraChoiceAnswer given) { answer = given; });
-    ASSERT_TRUE(answer);
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->firstButton);
     EXPECT_FALSE(answer->selected);
 }
 
 TEST(GtkAlerts, TheNoticeShowsItsTextsAndOneButton) {
     GtkAlerts alerts;
-    whenShown([](GtkWidget* dialog) {
+    bool answered = false;
+    whenShown([&](GtkWidget* dialog) {
         EXPECT_EQ(property(dialog, "text"), "Morvi bleibt geöffnet.");
         EXPECT_EQ(property(dialog, "secondary-text"), "Das Fenster wird ausgeblendet.");
         EXPECT_EQ(buttonLabel(dialog, GTK_RESPONSE_OK), "Verstanden");
         EXPECT_EQ(buttonLabel(dialog, GTK_RESPONSE_CANCEL), "");
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        answered = true;
     });
     alerts.notice({"Morvi bleibt geöffnet.", "Das Fenster wird ausgeblendet.", "Verstanden"});
+    ASSERT_TRUE(runUntil([&] { return answered && shownMessageDialog() == nullptr; }));
+}
+
+// A quit of the application ends its main loop even while an alert waits for the user: the
+// alert has no loop of its own, and it closes as cancelled.
+TEST(GtkAlerts, AQuitWhileAnAlertIsOpenEndsTheApplicationAndCancelsTheChoice) {
+    GtkAlerts alerts;
+    struct Run {
+        GtkAlerts& alerts;
+        std::optional<CameraChoiceAnswer> answer;
+    } run{alerts, std::nullopt};
+    GtkApplication* application = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+    g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication* app, gpointer data) {
+                         auto* run = static_cast<Run*>(data);
+                         g_application_hold(app);
+                         run->alerts.notice({"Morvi bleibt geöffnet.", "Text", "Verstanden"});
+                         run->alerts.chooseCamera(twoOfThreeUsable(),
+                                                  [run](CameraChoiceAnswer a) { run->answer = a; });
+                         g_timeout_add(
+                             200,
+                             [](gpointer app) -> gboolean {
+                                 g_application_quit(G_APPLICATION(app));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             app);
+                     }),
+                     &run);
+    // With a loop of the alert's own, the run would not come back.
+    EXPECT_EQ(g_application_run(G_APPLICATION(application), 0, nullptr), 0);
+    g_object_unref(application);
+
+    ASSERT_TRUE(run.answer);
+    EXPECT_FALSE(run.answer->firstButton);
     EXPECT_EQ(shownMessageDialog(), nullptr);
 }
 

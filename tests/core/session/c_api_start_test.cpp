@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "camera/v4l2_discovery.h"
+#include "camera/linux_device_operations.h"
 #include "morvi_native.h"
 
 namespace morvi {

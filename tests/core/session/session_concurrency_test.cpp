@@ -28,7 +28,6 @@ TEST(SessionConcurrency, CameraDesktopAndCallersRaceWithoutHanging) {
     test::ThreadedEngineServices threaded;
     ScriptedCameraBackend& backend = threaded.capture.backend;
     FakeWorkspace& workspace = threaded.capture.workspace;
-    SystemClock& clock = threaded.clock;
     ThreadQueue& uiQueue = threaded.uiQueue;
     backend.addDevice({"a", "Camera a"});
     NativeEngine engine(threaded.services());
@@ -41,7 +40,7 @@ TEST(SessionConcurrency, CameraDesktopAndCallersRaceWithoutHanging) {
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         for (int i = 0; i < kRounds * 5; ++i) {
-            backend.deliver(greyFrame(), clock.monotonicSeconds());
+            backend.deliver(greyFrame());
             if (i % 7 == 0)
                 backend.drop();
             if (i % 97 == 0)

@@ -57,7 +57,7 @@ TEST_F(Watchdog, StalledSessionRestartsAfterTwelveSecondsThenAtMostEveryFifteen)
 TEST_F(Watchdog, FramesKeepTheSessionFromRestarting) {
     makeRunning();
     for (int second = 1; second <= 30; ++second) {
-        backend.deliver(BgraFrame{}, clock.monotonicSeconds());
+        backend.deliver(BgraFrame{});
         const auto events = tick();
         EXPECT_TRUE(only(events, MORVI_EVENT_RESTART).empty()) << second;
         EXPECT_TRUE(only(events, MORVI_EVENT_TRACKING).empty()) << second;

@@ -30,21 +30,38 @@ TEST(TrayIcon, ARingOpenInItsUpperRightWithADotInTheOpening) {
 
     bool soft_edge = false;
     for (std::size_t at = 0; at < icon.rgba.size(); at += 4) {
-        EXPECT_EQ(icon.rgba[at] | icon.rgba[at + 1] | icon.rgba[at + 2], 0) << "black only";
+        EXPECT_TRUE(icon.rgba[at] == icon.rgba[at + 1] && icon.rgba[at] == icon.rgba[at + 2])
+            << "grey tones only";
         soft_edge = soft_edge || (icon.rgba[at + 3] > 0 && icon.rgba[at + 3] < 255);
     }
     EXPECT_TRUE(soft_edge);
 }
 
-TEST(TrayIcon, TheLightVariantIsTheSameShapeInWhite) {
-    const fw::Image dark = tray_template_icon();
-    const fw::Image light = tray_light_icon();
-    ASSERT_EQ(light.rgba.size(), dark.rgba.size());
-    for (std::size_t at = 0; at < light.rgba.size(); at += 4) {
-        EXPECT_EQ(light.rgba[at], 255);
-        EXPECT_EQ(light.rgba[at + 1], 255);
-        EXPECT_EQ(light.rgba[at + 2], 255);
-        EXPECT_EQ(light.rgba[at + 3], dark.rgba[at + 3]);
+// Tray hosts show the pixels untinted: a mark of one shade vanishes on a panel of that shade.
+// Both icons carry an opaque black and an opaque white part, on the ring and on the dot.
+TEST(TrayIcon, TheMarkIsTwoTonedSoItReadsOnLightAndDarkPanels) {
+    const fw::Image dark_outside = tray_template_icon();
+    const fw::Image light_outside = tray_light_icon();
+    const auto shade = [](const fw::Image& icon, int x, int y) {
+        return icon.rgba[(static_cast<std::size_t>(y) * icon.width + x) * 4];
+    };
+    struct Point {
+        int x, y;
+        bool outer;
+    };
+    const std::vector<Point> points{
+        {5, 18, true},  {7, 18, false},   // the ring, left: outer and inner half
+        {18, 30, true}, {18, 28, false},  // the ring, bottom
+        {26, 9, true},  {24, 10, false},  // the dot: core and rim
+    };
+    for (const Point& p : points) {
+        EXPECT_EQ(alpha(dark_outside, p.x, p.y), 255) << p.x << "," << p.y;
+        EXPECT_EQ(shade(dark_outside, p.x, p.y), p.outer ? 0 : 255) << p.x << "," << p.y;
+        EXPECT_EQ(shade(light_outside, p.x, p.y), p.outer ? 255 : 0) << p.x << "," << p.y;
+    }
+    ASSERT_EQ(light_outside.rgba.size(), dark_outside.rgba.size());
+    for (std::size_t at = 3; at < light_outside.rgba.size(); at += 4) {
+        EXPECT_EQ(light_outside.rgba[at], dark_outside.rgba[at]) << "the same shape";
     }
 }
 

@@ -71,8 +71,7 @@ TEST(MomentTranslate, KnownTextsBecomeEnglish) {
         {"Erkennung: Handpunkte unsicher", "Detection: hand points unclear"},
         {"Kamera auswählen …", "Choose a camera …"},
         {"Kamera nicht verbunden", "Camera disconnected"},
-        {"Kamera ruht – MacBook öffnen und warten",
-         "Camera is resting — open the MacBook and wait"},
+        {"Kamera ruht – Laptop öffnen und warten", "Camera is resting — open the laptop and wait"},
     };
     for (const TranslateCase& c : cases) {
         EXPECT_EQ(translate("en", c.german), c.english);

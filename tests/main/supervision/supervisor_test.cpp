@@ -197,14 +197,14 @@ TEST_F(SupervisorTest, WhileDetectionRunsTheStatusLineFollowsFramesFlagsAndIssue
         {2, 1, 100ms, 100ms, 1, "Erkennung: Gesicht ausrichten"},
         {2, 1, 100ms, 100ms, 2, "Erkennung: Handpunkte unsicher"},
         {2, 1, 100ms, 100ms, 3, "Erkennung: Analyse wird wiederholt"},
-        {2, 3, 100ms, 100ms, 0, "Kamera ruht – MacBook öffnen und warten"},
+        {2, 3, 100ms, 100ms, 0, "Kamera ruht – Laptop öffnen und warten"},
         {2, 0, 100ms, 100ms, 0, "Kamera nicht verbunden"},
         {2, 1, 4000ms, 100ms, 0, "Erkennung: wartet auf Auswertung"},
         {2, 1, 3001ms, 3000ms, 3, "Erkennung: wartet auf Auswertung"},
         {2, 1, 4000ms, 4000ms, 0, "Erkennung: wartet auf Kamerabilder"},
         {9, 1, std::nullopt, std::nullopt, 0, "Erkennung: wartet auf Kamerabilder"},
         {9, 1, std::nullopt, 100ms, 0, "Erkennung: wartet auf Auswertung"},
-        {9, 2, std::nullopt, std::nullopt, 0, "Kamera ruht – MacBook öffnen und warten"},
+        {9, 2, std::nullopt, std::nullopt, 0, "Kamera ruht – Laptop öffnen und warten"},
         {9, 0, std::nullopt, std::nullopt, 0, "Kamera nicht verbunden"},
     };
     native_.running = true;

@@ -70,6 +70,11 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
 
     // Realized while still hidden, so monitor queries and input shapes work before it is shown.
     gtk_widget_realize(GTK_WIDGET(gtk_window));
+    if (!options.focusable && !options.decorations && options.always_on_top) {
+        // An overlay: on an X server it lies over everything on its own, placed where it is
+        // moved, with no frame, focus or taskbar entry that a window manager would give it.
+        gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(gtk_window)), TRUE);
+    }
     webkit_web_view_load_uri(window.view, page_uri(options.page).c_str());
     if (options.visible) {
         if (options.focused && options.focusable) {

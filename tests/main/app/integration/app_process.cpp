@@ -28,8 +28,8 @@ void AppProcess::signal(int number) {
     g_subprocess_send_signal(process_, number);
 }
 
-std::optional<int> AppProcess::wait() {
-    return wait_for_exit(process_, std::chrono::seconds(30));
+std::optional<int> AppProcess::wait(std::chrono::seconds patience) {
+    return wait_for_exit(process_, patience);
 }
 
 }  // namespace morvi::test

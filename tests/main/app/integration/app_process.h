@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,9 +21,9 @@ class AppProcess {
     AppProcess& operator=(const AppProcess&) = delete;
 
     void signal(int number);
-    // The exit code once the application ends; nothing when it does not end within a long while
-    // or ends by a signal.
-    std::optional<int> wait();
+    // The exit code once the application ends; nothing when it does not end within `patience`
+    // (it is then killed) or ends by a signal.
+    std::optional<int> wait(std::chrono::seconds patience = std::chrono::seconds(30));
 
   private:
     GSubprocess* process_;

@@ -1,5 +1,5 @@
 // The application as shipped, under Xvfb with its own session bus, a temporary HOME and no camera:
-// its tray menu read and clicked over D-Bus, and its exit. Usage:
+// its tray menu read and clicked over D-Bus, and its exit, also while a dialog is open. Usage:
 //   morvi_shell_integration <morvi> <flush counter library>
 #include <chrono>
 #include <csignal>
@@ -22,6 +22,7 @@
 #include "app_process.h"
 #include "notifier_watcher.h"
 #include "tray_menu.h"
+#include "x_windows.h"
 
 namespace morvi::test {
 namespace {
@@ -143,9 +144,20 @@ class ShellApp : public ::testing::Test {
         return entries.back().id;
     }
 
+    // Closes the main window for the first time, which leaves the background notice on screen.
+    static void open_background_notice() {
+        XWindows windows;
+        ASSERT_TRUE(windows.close("Morvi")) << "the main window was not shown";
+        ASSERT_TRUE(windows.await_dialog()) << "the background notice was not shown";
+    }
+
     std::filesystem::path root_;
     std::filesystem::path home_;
 };
+
+// An open dialog must not keep the application from quitting: a dialog with a loop of its own
+// would outlive the quit, and the kill that follows at logout would lose the day's statistics.
+constexpr std::chrono::seconds kPromptExit{5};
 
 TEST_F(ShellApp, TheTrayMenuReadsInGermanAndItsQuitEntryEndsTheAppAfterOneSave) {
     std::unique_ptr<AppProcess> app = launch();
@@ -167,6 +179,53 @@ TEST_F(ShellApp, TheLocaleFileGivesAnEnglishMenuAndSigtermEndsTheAppAfterOneSave
 
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0);
+    EXPECT_EQ(flushes(), 1);
+}
+
+TEST_F(ShellApp, WithTheBackgroundNoticeOpenTheTraysQuitEndsTheAppAtOnceAfterOneSave) {
+    std::unique_ptr<AppProcess> app = launch();
+    std::unique_ptr<TrayMenu> menu;
+    const std::optional<std::int32_t> quit = expect_menu(kGermanMenu, menu);
+    ASSERT_TRUE(quit.has_value());
+    open_background_notice();
+
+    menu->click(*quit);
+    EXPECT_EQ(app->wait(kPromptExit), 0);
+    EXPECT_EQ(flushes(), 1);
+}
+
+TEST_F(ShellApp, WithTheBackgroundNoticeOpenSigtermEndsTheAppAtOnceAfterOneSave) {
+    std::unique_ptr<AppProcess> app = launch();
+    std::unique_ptr<TrayMenu> menu;
+    ASSERT_TRUE(expect_menu(kGermanMenu, menu).has_value());
+    open_background_notice();
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(kPromptExit), 0);
+    EXPECT_EQ(flushes(), 1);
+}
+
+// Run in a Wayland session with XWayland: the application's windows live on the X display, where
+// the overlay lies over everything and lets every click through.
+using ShellAppInAWaylandSession = ShellApp;
+
+TEST_F(ShellAppInAWaylandSession, TheWindowsAreXWindowsAndTheOverlayLetsClicksThrough) {
+    std::unique_ptr<AppProcess> app = launch();
+    XWindows windows;
+    const std::optional<XWindows::Facts> main =
+        windows.await_facts("Morvi", [](const XWindows::Facts&) { return true; });
+    ASSERT_TRUE(main) << "the main window is not on the X display";
+    EXPECT_FALSE(main->override_redirect);
+    const std::optional<XWindows::Facts> overlay =
+        windows.await_facts("Morvi Hinweis", [](const XWindows::Facts& facts) {
+            return facts.override_redirect && facts.input_rectangles == 0;
+        });
+    ASSERT_TRUE(overlay) << "the overlay window is not on the X display";
+    EXPECT_TRUE(overlay->override_redirect);
+    EXPECT_EQ(overlay->input_rectangles, 0);
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(kPromptExit), 0);
     EXPECT_EQ(flushes(), 1);
 }
 

@@ -11,6 +11,9 @@ XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
     if (display_ == nullptr) {
         throw std::runtime_error("no X display");
     }
+    // Windows come and go while the tree is read (a window vanishing between the listing and the
+    // look at it is a BadWindow error); such a window is simply not the one looked for.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 XDisplay::~XDisplay() {

@@ -1,0 +1,157 @@
+#include "x_windows.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace morvi::test {
+namespace {
+
+bool shown(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+std::string title_of(Display* display, Window window) {
+    XTextProperty property;
+    if (XGetWMName(display, window, &property) == 0 || property.value == nullptr) {
+        return {};
+    }
+    std::string title(reinterpret_cast<const char*>(property.value), property.nitems);
+    XFree(property.value);
+    return title;
+}
+
+bool is_dialog(Display* display, Window window) {
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, type, 0, 16, False, XA_ATOM, &actual, &format, &count,
+                           &rest, &data) != Success ||
+        data == nullptr) {
+        return false;
+    }
+    bool found = false;
+    for (unsigned long i = 0; i < count; ++i) {
+        found = found || reinterpret_cast<Atom*>(data)[i] == dialog;
+    }
+    XFree(data);
+    return found;
+}
+
+}  // namespace
+
+XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) {
+        throw std::runtime_error("no X display");
+    }
+    // Windows come and go while the tree is read (a window vanishing between the listing and the
+    // look at it is a BadWindow error); such a window is simply not the one looked for.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
+XWindows::~XWindows() {
+    XCloseDisplay(display_);
+}
+
+Window XWindows::find(const std::string& title, bool dialog, bool shown_only) {
+    return find_below(DefaultRootWindow(display_), title, dialog, shown_only, 2);
+}
+
+// A window manager puts a frame of its own between the root and a window it manages.
+Window XWindows::find_below(Window parent, const std::string& title, bool dialog, bool shown_only,
+                            int depth) {
+    Window root = 0;
+    Window above = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (depth == 0 || XQueryTree(display_, parent, &root, &above, &children, &count) == 0) {
+        return None;
+    }
+    Window found = None;
+    for (unsigned int i = 0; i < count && found == None; ++i) {
+        const Window window = children[i];
+        if ((!shown_only || shown(display_, window)) &&
+            (dialog ? is_dialog(display_, window) : title_of(display_, window) == title)) {
+            found = window;
+        } else {
+            found = find_below(window, title, dialog, shown_only, depth - 1);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+Window XWindows::await_shown(const std::string& title, bool dialog) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const Window window = find(title, dialog, true); window != None) {
+            return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return None;
+}
+
+bool XWindows::close(const std::string& title) {
+    const Window window = await_shown(title, false);
+    if (window == None) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+    return true;
+}
+
+bool XWindows::await_dialog() {
+    return await_shown({}, true) != None;
+}
+
+std::optional<XWindows::Facts> XWindows::facts(Window window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    int count = -1;
+    int ordering = 0;
+    if (XRectangle* input = XShapeGetRectangles(display_, window, ShapeInput, &count, &ordering)) {
+        XFree(input);
+    }
+    return Facts{attributes.override_redirect != 0, count};
+}
+
+std::optional<XWindows::Facts> XWindows::await_facts(
+    const std::string& title, const std::function<bool(const Facts&)>& settled) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<Facts> seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const Window window = find(title, false, false); window != None) {
+            seen = facts(window);
+            if (seen && settled(*seen)) {
+                return seen;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return seen;
+}
+
+}  // namespace morvi::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <X11/Xlib.h>
+
+namespace morvi::test {
+
+// The application's top-level windows as the X server sees them, on the test's display.
+class XWindows {
+  public:
+    XWindows();
+    ~XWindows();
+    XWindows(const XWindows&) = delete;
+    XWindows& operator=(const XWindows&) = delete;
+
+    // Asks the shown top-level window titled `title` to close, as a window manager's close
+    // button does (WM_DELETE_WINDOW); false when no such window appears within ten seconds.
+    bool close(const std::string& title);
+    // Whether a dialog window is shown within ten seconds.
+    bool await_dialog();
+
+    // How a top-level window, shown or not, lies on the screen.
+    struct Facts {
+        bool override_redirect;
+        int input_rectangles;  // of its input shape; 0: every click goes through
+    };
+    // The facts of the top-level window titled `title` once `settled` holds for them, or as they
+    // are after ten seconds; nothing when no such window exists by then. A window is listed
+    // before its creator has finished setting it up.
+    std::optional<Facts> await_facts(const std::string& title,
+                                     const std::function<bool(const Facts&)>& settled);
+
+  private:
+    std::optional<Facts> facts(Window window);
+    Window find(const std::string& title, bool dialog, bool shown_only);
+    Window find_below(Window parent, const std::string& title, bool dialog, bool shown_only,
+                      int depth);
+    Window await_shown(const std::string& title, bool dialog);
+
+    Display* display_;
+};
+
+}  // namespace morvi::test

@@ -1,0 +1,182 @@
+// The cue overlay page in the application under Xvfb with a compositing manager: cues requested
+// through the cue controller with the web renderer show the overlay window over a two-coloured
+// screen, tint it, and are hidden again. A screenshot of each style at its peak is kept.
+// Usage: morvi_overlay_integration <probe> <artefact folder>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "backdrop.h"
+#include "main/fw/integration/probe_process.h"
+#include "main/fw/integration/x_display.h"
+
+namespace morvi::test {
+namespace {
+
+std::string probe_program;
+std::filesystem::path artefacts;
+
+constexpr Rgb kLeft{40, 110, 190};
+constexpr Rgb kRight{230, 200, 60};
+
+struct Point {
+    int x;
+    int y;
+};
+
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool run_tool(std::initializer_list<std::string> arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    gint status = -1;
+    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                        nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
+class OverlayApp : public ::testing::Test {
+  protected:
+    // The backdrop comes first, so that every window of the application stacks above it.
+    void SetUp() override {
+        backdrop_ = std::make_unique<Backdrop>(kLeft, kRight);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "morvi-overlay-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
+        ASSERT_TRUE(probe_->await("ready"));
+    }
+
+    void TearDown() override {
+        probe_.reset();
+        std::filesystem::remove_all(home_);
+    }
+
+    Window window(const std::string& title) {
+        return x_.find(std::filesystem::path(probe_program).filename().string(), title);
+    }
+
+    // The main page switches cues on when it has booted and pushed its settings.
+    bool main_page_booted() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            probe_->send("state");
+            const std::optional<std::string> state = probe_->await("state ");
+            if (!state || *state == "state cues=1") {
+                return state.has_value();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    // The strongest tint among the points: how far the screen there is from the backdrop.
+    static int tint(Backdrop& backdrop, const std::vector<Point>& points) {
+        int strongest = 0;
+        for (const Point& point : points) {
+            const Rgb under = point.x < backdrop.width() / 2 ? kLeft : kRight;
+            strongest = std::max(strongest, distance(backdrop.pixel(point.x, point.y), under));
+        }
+        return strongest;
+    }
+
+    // Pixels of the row across the backdrop's edge that are neither side's colour: 0 while the
+    // edge is sharp, more when something blurs it.
+    static int softened(Backdrop& backdrop) {
+        const std::vector<Rgb> row =
+            backdrop.row(backdrop.width() / 2 - 12, backdrop.height() / 2, 24);
+        int count = 0;
+        for (const Rgb& pixel : row) {
+            count += distance(pixel, row.front()) > 3 && distance(pixel, row.back()) > 3 ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::unique_ptr<Backdrop> backdrop_;
+    std::filesystem::path home_;
+    std::unique_ptr<ProbeProcess> probe_;
+    XDisplay x_;
+};
+
+TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAfterwards) {
+    const Window main = window("Morvi");
+    ASSERT_TRUE(eventually([&] { return main != 0 && x_.mapped(main); }));
+    ASSERT_TRUE(main_page_booted());
+    // The page pushes its remaining settings right after switching cues on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    probe_->send("hide-main");
+    ASSERT_TRUE(probe_->await("done hide-main"));
+    ASSERT_TRUE(eventually([&] { return !x_.mapped(main); }));
+    const Window overlay = window("Morvi Hinweis");
+    ASSERT_NE(overlay, 0u);
+
+    Backdrop& backdrop = *backdrop_;
+    const int w = backdrop.width();
+    const int h = backdrop.height();
+    // Corners, both halves' middles, and where the ambient glows are strongest.
+    const std::vector<Point> points{
+        {8, 8},         {w - 9, 8},         {8, h - 9},        {w - 9, h - 9},
+        {w / 4, h / 2}, {3 * w / 4, h / 2}, {3, h * 28 / 100}, {w - 4, h * 72 / 100}};
+    ASSERT_TRUE(eventually([&] { return tint(backdrop, points) == 0; }))
+        << "the compositor shows the backdrop and nothing over it";
+    std::filesystem::create_directories(artefacts);
+
+    for (const std::string style : {"lavender-vignette", "soft-focus", "desaturate", "ambient-glow",
+                                    "wash-focus", "color-wash"}) {
+        SCOPED_TRACE(style);
+        probe_->send("cue " + style);
+        const std::optional<std::string> shown = probe_->await("shown ");
+        ASSERT_TRUE(shown) << "the controller takes the cue";
+        ASSERT_TRUE(eventually([&] { return x_.mapped(overlay); })) << "the page made it ready";
+        // The main page's settings fade in over 800 ms; the hold lasts 1000 ms after that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        const int peak = tint(backdrop, points);
+        const int blurred = softened(backdrop);
+        ASSERT_TRUE(run_tool(
+            {"import", "-window", "root", (artefacts / ("overlay-" + style + ".png")).string()}));
+        std::cout << style << ": tint " << peak << ", edge pixels softened " << blurred << '\n';
+        EXPECT_GE(peak, 6) << "the screen under the overlay is tinted";
+
+        ASSERT_TRUE(eventually([&] { return !x_.mapped(overlay); })) << "hidden after the cue";
+        EXPECT_TRUE(eventually([&] { return tint(backdrop, points) == 0; }))
+            << "nothing is left on the screen";
+    }
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::cerr << "usage: morvi_overlay_integration <probe> <artefact folder>\n";
+        return 2;
+    }
+    morvi::test::probe_program = argv[1];
+    morvi::test::artefacts = argv[2];
+    return RUN_ALL_TESTS();
+}
