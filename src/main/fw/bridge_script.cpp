@@ -5,11 +5,28 @@
 namespace morvi::fw {
 namespace {
 
-constexpr char kCore[] = R"js(
+// The global belongs to the application's own top-level pages only: a page that got here some
+// other way gets nothing, and the message handler is taken before any page script runs.
+constexpr char kGuard[] = R"js(
+  if (window.top !== window || window.location.protocol !== 'morvi:') {
+    return;
+  }
+  const port = window.webkit && window.webkit.messageHandlers &&
+               window.webkit.messageHandlers.)js";
+
+constexpr char kCore[] = R"js(;
+  if (!port) {
+    return;
+  }
+  const post = port.postMessage.bind(port);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  // A lone surrogate cannot cross to the native side as text; the name would arrive altered.
+  const loneSurrogate = /\p{Cs}/u;
   // The native side answers every message with one JSON text, so values keep their key order
   // and errors arrive as the plain text.
   const unpack = (text) => {
-    const envelope = JSON.parse(text);
+    const envelope = parse(text);
     if (Object.prototype.hasOwnProperty.call(envelope, 'error')) {
       throw envelope.error;
     }
@@ -17,13 +34,19 @@ constexpr char kCore[] = R"js(
   };
   const api = {
     invoke(name, args) {
-      let text;
+      let message;
       try {
-        text = JSON.stringify(args === undefined ? {} : args);
+        const command = String(name);
+        if (loneSurrogate.test(command)) {
+          return Promise.reject('command name is not valid text');
+        }
+        // The name travels as JSON text: pure ASCII, so nothing in it can be cut or replaced.
+        message = {kind: 'invoke', secret, name: stringify(command),
+                   args: stringify(args === undefined ? {} : args)};
       } catch (failure) {
         return Promise.reject(String(failure && failure.message ? failure.message : failure));
       }
-      return port.postMessage({kind: 'invoke', name: String(name), args: text}).then(unpack);
+      return post(message).then(unpack);
     },
   };
 )js";
@@ -50,7 +73,7 @@ constexpr char kListen[] = R"js(
       if (!entries) {
         return;
       }
-      const payload = JSON.parse(text);
+      const payload = parse(text);
       for (const entry of [...entries]) {
         try {
           entry(payload);
@@ -63,7 +86,7 @@ constexpr char kListen[] = R"js(
 )js";
 
 constexpr char kDrag[] = R"js(
-  api.startDragging = () => port.postMessage({kind: 'drag'}).then(unpack);
+  api.startDragging = () => post({kind: 'drag', secret}).then(unpack);
 )js";
 
 constexpr char kPublish[] = R"js(
@@ -72,11 +95,12 @@ constexpr char kPublish[] = R"js(
 
 }  // namespace
 
-std::string bridge_script(bool may_listen, bool may_drag) {
-    std::string script = "(() => {\n  'use strict';\n  const port = window.webkit.messageHandlers.";
+std::string bridge_script(bool may_listen, bool may_drag, const std::string& secret) {
+    std::string script = "(() => {\n  'use strict';";
+    script += kGuard;
     script += kBridgeHandler;
-    script += ";";
     script += kCore;
+    script += "  const secret = " + nlohmann::json(secret).dump(-1, ' ', true) + ";\n";
     if (may_listen) {
         script += kListen;
     }

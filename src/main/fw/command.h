@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace morvi::fw {
 
@@ -35,5 +38,14 @@ using CommandHandler = std::function<CommandResult(const CommandCall&)>;
 // {"error":"<text>"}. The value is spliced in verbatim so its key order reaches the page intact;
 // a value that is not valid JSON becomes an error, since the page could not unpack it.
 std::string reply_envelope(const CommandResult& result);
+
+// How deep a page's argument value may nest. The commands take flat objects with at most one
+// level inside; a value nested without bound would exhaust the stack of whatever walks it
+// recursively (writing it out, copying it).
+inline constexpr std::size_t kArgumentDepthLimit = 64;
+
+// Why the argument text of a call to the command cannot be handed to it: not valid JSON, or
+// nested deeper than the limit. Nothing when it can.
+std::optional<std::string> argument_fault(std::string_view command, std::string_view args);
 
 }  // namespace morvi::fw

@@ -343,8 +343,8 @@ void Host::invoke_command(const std::string& window, const std::string& name, st
         reply(reply_envelope(CommandResult::error("unknown command: " + name)));
         return;
     }
-    if (!nlohmann::json::accept(args)) {
-        reply(reply_envelope(CommandResult::error("arguments of " + name + " are not valid JSON")));
+    if (const std::optional<std::string> fault = argument_fault(name, args)) {
+        reply(reply_envelope(CommandResult::error(*fault)));
         return;
     }
     auto answer = [handler = found->second.handler, call = CommandCall{window, std::move(args)}] {

@@ -77,7 +77,20 @@ TEST(HostCommands, RefusesWithoutRunningAHandler) {
     EXPECT_EQ(host.invoke("main", "Echo", "{}"), R"({"error":"unknown command: Echo"})");
     EXPECT_EQ(host.invoke("main", "echo", "{\"a\":"),
               R"({"error":"arguments of echo are not valid JSON"})");
+    EXPECT_EQ(host.invoke("main", "echo", R"({"a":"\ud800"})"),
+              R"({"error":"arguments of echo are not valid JSON"})");
+    // Nested past the limit, even far past it: refused without walking it recursively.
+    for (const std::size_t depth : {kArgumentDepthLimit, std::size_t{1'000'000}}) {
+        const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+        EXPECT_EQ(host.invoke("main", "echo", R"({"a":)" + deep + "}"),
+                  R"({"error":"arguments of echo are nested too deeply"})")
+            << depth;
+    }
     EXPECT_EQ(runs, 0);
+    const std::string deepest =
+        std::string(kArgumentDepthLimit - 1, '[') + std::string(kArgumentDepthLimit - 1, ']');
+    EXPECT_EQ(host.invoke("main", "echo", R"({"a":)" + deepest + "}"), R"({"value":null})");
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(HostCommands, AFailingHandlerAnswersWithItsMessage) {

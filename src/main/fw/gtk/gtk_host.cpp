@@ -1,6 +1,7 @@
 #include "fw/gtk/gtk_host.h"
 
 #include <csignal>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "fw/bridge_script.h"
 #include "fw/gtk/gtk_web_view.h"
+#include "fw/page_policy.h"
 
 namespace morvi::fw {
 namespace {
@@ -197,14 +199,23 @@ Status GtkHost::do_set_menu_item_enabled(const std::string& id, bool enabled) {
 
 void GtkHost::page_message(Window& source, JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_shared<PageReply>(reply, jsc_value_get_context(message));
-    // Only the application's own pages may talk to the application.
-    if (!is_asset_uri(webkit_web_view_get_uri(source.view)) || !jsc_value_is_object(message)) {
+    // Only the top frame of the application's own page may talk to the application: every frame
+    // reaches the message handler, but only that frame's bridge script knows the secret.
+    const char* address = webkit_web_view_get_uri(source.view);
+    if (!jsc_value_is_object(message) ||
+        !same_secret(property_text(message, "secret"), source.secret) || address == nullptr ||
+        !is_app_uri(address)) {
         pending->answer(error_envelope("not an application page"));
         return;
     }
     const std::string kind = property_text(message, "kind");
     if (kind == "invoke") {
-        invoke_command(source.label, property_text(message, "name"), property_text(message, "args"),
+        const std::optional<std::string> name = command_name(property_text(message, "name"));
+        if (!name) {
+            pending->answer(error_envelope("command name is not valid text"));
+            return;
+        }
+        invoke_command(source.label, *name, property_text(message, "args"),
                        [pending](const std::string& envelope) { pending->answer(envelope); });
         return;
     }

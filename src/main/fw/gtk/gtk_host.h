@@ -54,6 +54,9 @@ class GtkHost final : public Host {
         std::string label;
         GtkWindow* window;
         WebKitWebView* view;
+        // Known to the bridge script of this window's application pages only; a message without
+        // it comes from some other frame.
+        std::string secret;
         bool resizable;
         bool focusable;
         // Events wait here while a page loads: its listeners exist once it has loaded.

@@ -1,7 +1,10 @@
 #include "fw/gtk/gtk_web_view.h"
 
-#include <cstring>
+#include <sys/random.h>
+
+#include <array>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "fw/asset_path.h"
@@ -28,10 +31,36 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
-                                     std::string(media_type(*key)).c_str());
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_content_type(response, std::string(media_type(*key)).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
+}
+
+// Navigation stays within the application's scheme, in the top frame and in any frame; no page
+// opens a window.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri == nullptr || !is_app_uri(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 void free_root(gpointer data) {
@@ -58,13 +87,18 @@ void keep_hidden_page_running(WebKitSettings* settings) {
 
 }  // namespace
 
-std::string page_uri(const std::string& page) {
-    return std::string(kAssetScheme) + "://localhost/" + page;
-}
-
-bool is_asset_uri(const char* uri) {
-    const std::string prefix = std::string(kAssetScheme) + "://";
-    return uri != nullptr && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+std::string new_page_secret() {
+    std::array<unsigned char, 16> bytes{};
+    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("no random bytes for the page bridge");
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string secret;
+    for (const unsigned char byte : bytes) {
+        secret += kDigits[byte >> 4];
+        secret += kDigits[byte & 0xF];
+    }
+    return secret;
 }
 
 WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir) {
@@ -82,10 +116,10 @@ WebKitWebContext* create_web_context(const std::string& asset_root, const std::s
 }
 
 WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& options,
-                               bool may_listen, bool may_drag) {
+                               bool may_listen, bool may_drag, const std::string& secret) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* bridge = webkit_user_script_new(
-        bridge_script(may_listen, may_drag).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        bridge_script(may_listen, may_drag, secret).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
@@ -100,6 +134,7 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& o
                                               nullptr));
     g_object_unref(settings);
     g_object_unref(content);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
     if (options.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);

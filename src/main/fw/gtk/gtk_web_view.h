@@ -4,23 +4,23 @@
 
 #include <webkit2/webkit2.h>
 
+#include "fw/page_policy.h"
 #include "fw/window_options.h"
 
 namespace morvi::fw {
 
-// URI scheme under which the embedded asset set is served: "morvi://localhost/<key>".
-inline constexpr char kAssetScheme[] = "morvi";
-
-std::string page_uri(const std::string& page);
-bool is_asset_uri(const char* uri);
-
 // One web context for every window: local storage and the other web data live under data_dir,
-// and the asset scheme answers from the resources under asset_root.
+// and the asset scheme answers from the resources under asset_root, every asset with the
+// content security policy.
 WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir);
 
-// A web view whose pages get the bridge script (see bridge_script.h) and talk through the
-// bridge's message handler. Floating reference, like any new widget.
+// A fresh random secret for one web view's bridge, as text.
+std::string new_page_secret();
+
+// A web view whose application pages get the bridge script (see bridge_script.h) with the secret
+// and talk through the bridge's message handler. It navigates only within the asset scheme and
+// opens no other window. Floating reference, like any new widget.
 WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& options,
-                               bool may_listen, bool may_drag);
+                               bool may_listen, bool may_drag, const std::string& secret);
 
 }  // namespace morvi::fw

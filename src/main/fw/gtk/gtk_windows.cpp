@@ -21,9 +21,10 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
     window.window = GTK_WINDOW(gtk_application_window_new(app_));
     window.resizable = options.resizable;
     window.focusable = options.focusable;
-    window.view = create_web_view(web_context_, options,
-                                  access.allows(options.label, Permission::listen_events),
-                                  access.allows(options.label, Permission::start_dragging));
+    window.secret = new_page_secret();
+    window.view = create_web_view(
+        web_context_, options, access.allows(options.label, Permission::listen_events),
+        access.allows(options.label, Permission::start_dragging), window.secret);
     GtkWindow* gtk_window = window.window;
     // The page is laid out for the whole inner size; the menu model reaches desktops that show
     // application menus themselves, and its accelerators work in every window.

@@ -37,6 +37,11 @@ void register_commands(fw::Host& host) {
                                         (host.is_ui_thread() ? "false" : "true") + R"(,"args":)" +
                                         call.args + "}");
     });
+    // Named like the application's command, so that a name cut short on its way would reach it.
+    host.register_command("close_app", [](const fw::CommandCall&) {
+        say("called close_app");
+        return fw::CommandResult::null();
+    });
     host.register_command("probe_report", [](const fw::CommandCall& call) {
         say("report " + call.window + " " + call.args);
         return fw::CommandResult::null();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "local_web_server.h"
 #include "probe_process.h"
 #include "x_display.h"
 
@@ -236,6 +237,48 @@ TEST_F(RealHost, LocalStorageSurvivesARelaunch) {
     auto second = launch();
     EXPECT_EQ(report(*second, "main", "loaded").value("launches", -1), 1);
     ends_with_code_zero(*second);
+}
+
+// The page tries everything a hostile page would against a web server on this machine: foreign
+// and application frames calling the bridge, a foreign script, image, fetch and WebSocket, a
+// command name with a lone surrogate, another window, and a navigation away.
+TEST_F(RealHost, NothingOutsideTheApplicationReachesThePageOrItsCommands) {
+    LocalWebServer server;
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    probe->send("emit main probe:attack " + ordered_json{{"origin", server.origin()}}.dump());
+    const ordered_json attack = report(*probe, "main", "attack");
+    for (const char* request : {"script", "image", "fetch", "webSocket"}) {
+        EXPECT_EQ(attack.value(request, ""), "blocked") << request;
+    }
+    EXPECT_EQ(attack.value("window", ""), "refused");
+    EXPECT_EQ(attack["surrogate"].dump(),
+              R"({"text":"command name is not valid text","type":"string"})");
+    EXPECT_EQ(attack["surrogateArgs"].dump(),
+              R"({"text":"arguments of probe_report are not valid JSON","type":"string"})");
+    // The policy sent with the page is what refused each kind of request.
+    EXPECT_EQ(attack["violations"].dump(),
+              R"(["connect-src","frame-src","img-src","script-src-elem"])");
+    // Frames from elsewhere never load; the application's own frames, same origin or sandboxed,
+    // reach the message handler but have no page global and are refused.
+    ordered_json expected = ordered_json::array();
+    for (const char* frame : {"same-origin", "sandboxed"}) {
+        expected.push_back({{"frame", frame},
+                            {"global", "undefined"},
+                            {"handler", true},
+                            {"reply", R"({"error":"not an application page"})"}});
+    }
+    EXPECT_EQ(attack["frames"], expected);
+
+    const ordered_json stayed = report(*probe, "main", "stayed");
+    EXPECT_EQ(stayed.value("page", ""), "morvi://localhost/index.html");
+    EXPECT_EQ(stayed.value("global", ""), "object");
+    EXPECT_EQ(server.requests(), std::vector<std::string>{}) << "nothing reached the server";
+    for (const std::string& line : probe->lines()) {
+        EXPECT_EQ(line.find("foreign"), std::string::npos) << line;
+        EXPECT_NE(line, "called close_app");
+    }
+    ends_with_code_zero(*probe);
 }
 
 TEST_F(RealHost, SigtermEndsTheRunWithCodeZeroThroughTheExitEvent) {
