@@ -24,19 +24,14 @@ int main() {
     gdk_set_allowed_backends("x11,wayland");
     const Environment environment = process_environment();
 
-    const std::time_t now = std::time(nullptr);
-    std::tm local_now{};
-    localtime_r(&now, &local_now);
-    const RunFiles files = run_files(log_dir(environment), run_stamp(local_now));
+    const RunFiles files = this_run_files(environment);
     const std::string language = start_language(environment);
 
     // Never destroyed: engine callbacks and the shell's own threads may still reach the shared
     // records while the process exits.
     static fw::GtkHost* host = nullptr;
     try {
-        host = new fw::GtkHost(host_config(embedded_app_config(), embedded_asset_root(),
-                                           embedded_default_icon(),
-                                           web_data_dir(home_folder(environment).string())));
+        host = new_application_host(environment, embedded_asset_root());
     } catch (const std::exception& failure) {
         std::cerr << "Morvi konnte nicht gestartet werden: " << failure.what() << '\n';
         return 1;
