@@ -195,7 +195,9 @@ TEST_F(RealHost, ClosingTheMainWindowHidesItAndItsPageKeepsItsTimers) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     probe->send("emit main probe:ticks null");
     const int after = report(*probe, "main", "ticks").get<int>();
-    EXPECT_GE(after - before, 40) << "a 100 ms interval in a hidden page over 5 s";
+    // 50 ticks when nothing is late; a throttled hidden page gets at most one a second (5). The
+    // margin is for a machine busy with parallel test runs, where timers fire late.
+    EXPECT_GE(after - before, 25) << "a 100 ms interval in a hidden page over 5 s";
     EXPECT_EQ(window("Morvi"), main) << "the window was hidden, not destroyed";
     ends_with_code_zero(*probe);
 }
