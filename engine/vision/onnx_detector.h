@@ -23,7 +23,8 @@ class HandPipeline;
 // Not thread-safe: use it from one queue.
 class OnnxDetector final : public Detector {
   public:
-    // The folder the build converted the models into.
+    // The installed models beside the program when it runs from an installation, otherwise the
+    // folder the build converted them into.
     static std::filesystem::path defaultModelDirectory();
 
     explicit OnnxDetector(std::filesystem::path modelDirectory = defaultModelDirectory());
