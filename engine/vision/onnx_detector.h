@@ -26,6 +26,9 @@ class OnnxDetector final : public Detector {
     // The installed models beside the program when it runs from an installation, otherwise the
     // folder the build converted them into.
     static std::filesystem::path defaultModelDirectory();
+    // The models for the program at `program`: the installed ones beside it where they exist,
+    // otherwise the build's folder (also for an empty path).
+    static std::filesystem::path modelDirectoryFor(const std::filesystem::path& program);
 
     explicit OnnxDetector(std::filesystem::path modelDirectory = defaultModelDirectory());
     ~OnnxDetector() override;
