@@ -1,6 +1,7 @@
 #include "vision/onnx_detector.h"
 
 #include <string>
+#include <system_error>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -12,6 +13,24 @@
 namespace morvi {
 
 std::filesystem::path OnnxDetector::defaultModelDirectory() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return modelDirectoryFor(error ? std::filesystem::path() : program);
+}
+
+std::filesystem::path OnnxDetector::modelDirectoryFor(const std::filesystem::path& program) {
+    // An installed program finds the models beside itself, wherever its prefix was moved to; a
+    // program run from the build folder has none there and uses the folder the build wrote.
+    if (!program.empty()) {
+        // The kernel names the program by its real path, so the relative step may be taken
+        // lexically.
+        const std::filesystem::path installed =
+            (program.parent_path() / MORVI_INSTALLED_MODEL_DIR_FROM_PROGRAM).lexically_normal();
+        std::error_code error;
+        if (std::filesystem::is_directory(installed, error)) {
+            return installed;
+        }
+    }
     return MORVI_VISION_MODEL_DIR;
 }
 

@@ -23,8 +23,12 @@ class HandPipeline;
 // Not thread-safe: use it from one queue.
 class OnnxDetector final : public Detector {
   public:
-    // The folder the build converted the models into.
+    // The installed models beside the program when it runs from an installation, otherwise the
+    // folder the build converted them into.
     static std::filesystem::path defaultModelDirectory();
+    // The models for the program at `program`: the installed ones beside it where they exist,
+    // otherwise the build's folder (also for an empty path).
+    static std::filesystem::path modelDirectoryFor(const std::filesystem::path& program);
 
     explicit OnnxDetector(std::filesystem::path modelDirectory = defaultModelDirectory());
     ~OnnxDetector() override;

@@ -22,6 +22,9 @@ int main() {
     // finds the X display; where there is none it falls back to Wayland, and the native cue
     // reports itself unavailable there.
     gdk_set_allowed_backends("x11,wayland");
+    // The windows' class ("morvi", "Morvi") is what the desktop entry's StartupWMClass names; it
+    // must not depend on the name the program was started under.
+    g_set_prgname("morvi");
     const Environment environment = process_environment();
 
     const RunFiles files = this_run_files(environment);

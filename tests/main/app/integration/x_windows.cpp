@@ -81,7 +81,10 @@ Window XWindows::find_below(Window parent, const std::string& title, bool dialog
     for (unsigned int i = 0; i < count && found == None; ++i) {
         const Window window = children[i];
         if ((!shown_only || shown(display_, window)) &&
-            (dialog ? is_dialog(display_, window) : title_of(display_, window) == title)) {
+            // A dialog without a title of its own carries the application's name, which is
+            // also the main window's title.
+            (dialog ? is_dialog(display_, window)
+                    : title_of(display_, window) == title && !is_dialog(display_, window))) {
             found = window;
         } else {
             found = find_below(window, title, dialog, shown_only, depth - 1);
@@ -123,6 +126,35 @@ bool XWindows::close(const std::string& title) {
 
 bool XWindows::await_dialog() {
     return await_shown({}, true) != None;
+}
+
+bool XWindows::await_shown(const std::string& title) {
+    return await_shown(title, false) != None;
+}
+
+bool XWindows::await_hidden(const std::string& title) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (find(title, false, true) == None) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::optional<std::pair<std::string, std::string>> XWindows::window_class(
+    const std::string& title) {
+    const Window window = find(title, false, false);
+    XClassHint hint{};
+    if (window == None || XGetClassHint(display_, window, &hint) == 0) {
+        return std::nullopt;
+    }
+    std::pair<std::string, std::string> names{hint.res_name == nullptr ? "" : hint.res_name,
+                                              hint.res_class == nullptr ? "" : hint.res_class};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return names;
 }
 
 std::optional<XWindows::Facts> XWindows::facts(Window window) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <X11/Xlib.h>
 
@@ -21,6 +22,13 @@ class XWindows {
     bool close(const std::string& title);
     // Whether a dialog window is shown within ten seconds.
     bool await_dialog();
+    // Whether the top-level window titled `title` is shown within ten seconds.
+    bool await_shown(const std::string& title);
+    // Whether the top-level window titled `title` is no longer shown within ten seconds.
+    bool await_hidden(const std::string& title);
+    // The class of the top-level window titled `title` (WM_CLASS: instance name, class name);
+    // nothing when there is no such window.
+    std::optional<std::pair<std::string, std::string>> window_class(const std::string& title);
 
     // How a top-level window, shown or not, lies on the screen.
     struct Facts {
