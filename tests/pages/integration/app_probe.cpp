@@ -1,9 +1,15 @@
 // The application as shipped, with its pages, commands and cue controller, plus orders on stdin
-// that request cues through the controller with the web renderer, for the overlay page's test
-// under Xvfb. Orders and the lines they answer on stdout:
-//   state         "state cues=<0|1>": whether the main page has switched cues on yet
-//   cue <style>   "shown <revision>" or "failed <text>"
-//   hide-main     "done hide-main" once the main window is hidden, out of the screen's way
+// for the pages' tests under Xvfb: cues requested through the controller with the web renderer,
+// and the main window driven as its user and its shell would. Orders and the lines they answer
+// on stdout:
+//   state          "state cues=<0|1>": whether the main page has switched cues on yet
+//   cue <style>    "shown <revision>" or "failed <text>"
+//   hide-main      "done hide-main" once the main window is hidden, out of the screen's way
+//   show-main      "done show-main"
+//   size <w> <h>   "done size": the main window's size
+//   control <json> "done control": a "morvi:control" event to the main page, as the menus send
+//   run <script>   "value <text>" or "value !<error>": the script's result in the main page, found
+//                  through GTK's list of windows since the shell offers no way to run scripts
 // The first line, "ready", comes once the shell is set up.
 #include <chrono>
 #include <ctime>
@@ -13,6 +19,8 @@
 #include <string>
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "app/app_config.h"
 #include "app/application.h"
@@ -41,12 +49,89 @@ void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
+WebKitWebView* web_view_in(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        return WEBKIT_WEB_VIEW(widget);
+    }
+    WebKitWebView* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+            found = web_view_in(GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+WebKitWebView* main_web_view() {
+    WebKitWebView* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr && found == nullptr; window = window->next) {
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(window->data));
+        if (title != nullptr && std::string(title) == "Morvi") {
+            found = web_view_in(GTK_WIDGET(window->data));
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value == nullptr) {
+        say(std::string("value !") + (error != nullptr ? error->message : "no result"));
+        g_clear_error(&error);
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    say(std::string("value ") + (text != nullptr ? text : ""));
+    g_free(text);
+    g_object_unref(value);
+}
+
+void run_script(const std::string& script) {
+    WebKitWebView* view = main_web_view();
+    if (view == nullptr) {
+        say("value !no main page");
+        return;
+    }
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        on_script_done, nullptr);
+}
+
+void say_done(const std::string& order, const fw::Status& status) {
+    say(status.ok() ? "done " + order : "failed " + status.error());
+}
+
 // Runs on the UI thread, where the main loop watches stdin.
 void obey(const std::string& line) {
     std::istringstream words(line);
     std::string order;
-    std::string style;
-    words >> order >> style;
+    words >> order;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    if (order == "run") {
+        run_script(rest);
+        return;
+    }
+    if (order == "control") {
+        say_done(order, host->emit_to("main", "morvi:control", rest));
+        return;
+    }
+    if (order == "show-main") {
+        say_done(order, host->show_window("main"));
+        return;
+    }
+    if (order == "size") {
+        fw::Size size;
+        std::istringstream(rest) >> size.width >> size.height;
+        say_done(order, host->set_size("main", size));
+        return;
+    }
+    const std::string style = rest;
     cue::CueController* controller = host->try_state<cue::CueController>();
     if (controller == nullptr) {
         say("failed no cue controller");
@@ -63,8 +148,7 @@ void obey(const std::string& line) {
         say(shown.ok() ? "shown " + std::to_string(cues.state().revision.load())
                        : "failed " + shown.error());
     } else if (order == "hide-main") {
-        const fw::Status hidden = host->hide_window("main");
-        say(hidden.ok() ? "done hide-main" : "failed " + hidden.error());
+        say_done(order, host->hide_window("main"));
     } else {
         say("failed unknown order");
     }
