@@ -149,6 +149,14 @@ class MainPageApp : public ::testing::Test {
         return booted;
     }
 
+    bool resize(std::pair<int, int> extent) {
+        return order("size " + std::to_string(extent.first) + " " +
+                     std::to_string(extent.second)) &&
+               eventually([&] {
+                   return run("String(window.innerWidth)") == std::to_string(extent.first);
+               });
+    }
+
     bool click(const std::string& id) {
         return run("(() => { const e = document.getElementById(" + quoted(id) +
                    "); if (!e) return 'none'; e.click(); return 'clicked'; })()") == "clicked";
@@ -179,11 +187,7 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
         ASSERT_TRUE(load_with({language}));
         ASSERT_EQ(run("document.documentElement.lang"), locale);
         for (const auto& [size, extent] : sizes) {
-            ASSERT_TRUE(order("size " + std::to_string(extent.first) + " " +
-                              std::to_string(extent.second)));
-            ASSERT_TRUE(eventually([&, width = extent.first] {
-                return run("String(window.innerWidth)") == std::to_string(width);
-            }));
+            ASSERT_TRUE(resize(extent));
             ASSERT_TRUE(screenshot("introduction-" + locale + "-" + size));
         }
 
@@ -192,14 +196,10 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
                                {"morvi.settings.v3", R"({"developer":true})"}}));
         for (const auto& [size, extent] : sizes) {
             SCOPED_TRACE(size);
-            ASSERT_TRUE(order("size " + std::to_string(extent.first) + " " +
-                              std::to_string(extent.second)));
-            ASSERT_TRUE(eventually([&, width = extent.first] {
-                return run("String(window.innerWidth)") == std::to_string(width);
-            }));
+            ASSERT_TRUE(resize(extent));
             const std::string suffix = "-" + locale + "-" + size;
             ASSERT_TRUE(click("focusTab"));
-            ASSERT_TRUE(screenshot("focus" + suffix));
+            ASSERT_TRUE(screenshot("focus-ready" + suffix));
             ASSERT_TRUE(click("reviewTab"));
             ASSERT_TRUE(screenshot("review" + suffix));
             ASSERT_TRUE(order("control \"settings\""));
@@ -210,6 +210,21 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
             ASSERT_TRUE(screenshot("settings" + suffix));
             ASSERT_TRUE(click("developerTab"));
             ASSERT_TRUE(screenshot("developer" + suffix));
+        }
+    }
+
+    // Without a camera, starting leaves the engine waiting for one to be chosen.
+    ASSERT_TRUE(click("focusTab"));
+    ASSERT_TRUE(click("primaryAction"));
+    ASSERT_TRUE(eventually([&] { return run("document.body.dataset.status") == "waiting"; }));
+    for (const std::string locale : {"en", "de"}) {
+        if (run("document.documentElement.lang") != locale) {
+            ASSERT_TRUE(click("language"));
+            ASSERT_TRUE(eventually([&] { return run("document.documentElement.lang") == locale; }));
+        }
+        for (const auto& [size, extent] : sizes) {
+            ASSERT_TRUE(resize(extent));
+            ASSERT_TRUE(screenshot("focus-waiting-" + locale + "-" + size));
         }
     }
 }
