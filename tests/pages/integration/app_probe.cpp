@@ -7,6 +7,7 @@
 //   hide-main      "done hide-main" once the main window is hidden, out of the screen's way
 //   show-main      "done show-main"
 //   size <w> <h>   "done size": the main window's size
+//   move <x> <y>   "done move": the main window's place on the screen
 //   control <json> "done control": a "morvi:control" event to the main page, as the menus send
 //   run <script>   "value <text>" or "value !<error>": the script's result in the main page, found
 //                  through GTK's list of windows since the shell offers no way to run scripts
@@ -129,6 +130,12 @@ void obey(const std::string& line) {
         fw::Size size;
         std::istringstream(rest) >> size.width >> size.height;
         say_done(order, host->set_size("main", size));
+        return;
+    }
+    if (order == "move") {
+        fw::Point place;
+        std::istringstream(rest) >> place.x >> place.y;
+        say_done(order, host->set_position("main", place));
         return;
     }
     const std::string style = rest;

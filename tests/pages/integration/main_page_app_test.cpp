@@ -213,7 +213,10 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
         }
     }
 
-    // Without a camera, starting leaves the engine waiting for one to be chosen.
+    // Without a camera, starting leaves the engine waiting for one to be chosen in the engine's
+    // camera dialog; without a window manager that dialog opens in the screen's top left corner,
+    // so the main window moves out of its way.
+    ASSERT_TRUE(order("move 600 100"));
     ASSERT_TRUE(click("focusTab"));
     ASSERT_TRUE(click("primaryAction"));
     ASSERT_TRUE(eventually([&] { return run("document.body.dataset.status") == "waiting"; }));
