@@ -268,9 +268,11 @@ TEST_F(MainPageApp, DiagnosticsKeepTakingThePageRecordsWhileTheWindowIsHidden) {
         }
     }
     ASSERT_GE(hidden_sequence.size(), 3u) << "rows written while the window was hidden";
-    for (std::size_t at = 1; at < hidden_sequence.size(); ++at) {
-        EXPECT_GT(hidden_sequence[at], hidden_sequence[at - 1]) << "row " << at;
-    }
+    // The file's rows and the page's records both come once a second on their own timers, so
+    // a row may now and then repeat the record before it; the records themselves must go on.
+    EXPECT_TRUE(std::is_sorted(hidden_sequence.begin(), hidden_sequence.end()));
+    EXPECT_GE(hidden_sequence.back() - hidden_sequence.front(),
+              static_cast<long>(hidden_sequence.size()) - 2);
 }
 
 }  // namespace
