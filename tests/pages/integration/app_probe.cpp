@@ -1,0 +1,205 @@
+// The application as shipped, with its pages, commands and cue controller, plus orders on stdin
+// for the pages' tests under Xvfb: cues requested through the controller with the web renderer,
+// and the main window driven as its user and its shell would. Orders and the lines they answer
+// on stdout:
+//   state          "state cues=<0|1>": whether the main page has switched cues on yet
+//   cue <style>    "shown <revision>" or "failed <text>"
+//   hide-main      "done hide-main" once the main window is hidden, out of the screen's way
+//   show-main      "done show-main"
+//   size <w> <h>   "done size": the main window's size
+//   move <x> <y>   "done move": the main window's place on the screen
+//   control <json> "done control": a "morvi:control" event to the main page, as the menus send
+//   run <script>   "value <text>" or "value !<error>": the script's result in the main page, found
+//                  through GTK's list of windows since the shell offers no way to run scripts
+// The first line, "ready", comes once the shell is set up.
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "app/app_config.h"
+#include "app/application.h"
+#include "app/embedded_config.h"
+#include "app/gtk_theme.h"
+#include "app/run_events.h"
+#include "app/run_files.h"
+#include "app/shell_startup.h"
+#include "commands/application_commands.h"
+#include "commands/command_table.h"
+#include "commands/native_engine_calls.h"
+#include "cue/cue_controller.h"
+#include "cue/engine_cue_panel.h"
+#include "fw/gtk/gtk_host.h"
+#include "moment/environment.h"
+#include "moment/locale_file.h"
+#include "native/engine_link.h"
+
+namespace {
+
+using namespace morvi;
+
+fw::GtkHost* host = nullptr;
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+WebKitWebView* web_view_in(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        return WEBKIT_WEB_VIEW(widget);
+    }
+    WebKitWebView* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+            found = web_view_in(GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+WebKitWebView* main_web_view() {
+    WebKitWebView* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr && found == nullptr; window = window->next) {
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(window->data));
+        if (title != nullptr && std::string(title) == "Morvi") {
+            found = web_view_in(GTK_WIDGET(window->data));
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value == nullptr) {
+        say(std::string("value !") + (error != nullptr ? error->message : "no result"));
+        g_clear_error(&error);
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    say(std::string("value ") + (text != nullptr ? text : ""));
+    g_free(text);
+    g_object_unref(value);
+}
+
+void run_script(const std::string& script) {
+    WebKitWebView* view = main_web_view();
+    if (view == nullptr) {
+        say("value !no main page");
+        return;
+    }
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        on_script_done, nullptr);
+}
+
+void say_done(const std::string& order, const fw::Status& status) {
+    say(status.ok() ? "done " + order : "failed " + status.error());
+}
+
+// Runs on the UI thread, where the main loop watches stdin.
+void obey(const std::string& line) {
+    std::istringstream words(line);
+    std::string order;
+    words >> order;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    if (order == "run") {
+        run_script(rest);
+        return;
+    }
+    if (order == "control") {
+        say_done(order, host->emit_to("main", "morvi:control", rest));
+        return;
+    }
+    if (order == "show-main") {
+        say_done(order, host->show_window("main"));
+        return;
+    }
+    if (order == "size") {
+        fw::Size size;
+        std::istringstream(rest) >> size.width >> size.height;
+        say_done(order, host->set_size("main", size));
+        return;
+    }
+    if (order == "move") {
+        fw::Point place;
+        std::istringstream(rest) >> place.x >> place.y;
+        say_done(order, host->set_position("main", place));
+        return;
+    }
+    const std::string style = rest;
+    cue::CueController* controller = host->try_state<cue::CueController>();
+    if (controller == nullptr) {
+        say("failed no cue controller");
+        return;
+    }
+    cue::CueController& cues = *controller;
+    if (order == "state") {
+        say(std::string("state cues=") + (cues.state().cues_enabled ? "1" : "0"));
+    } else if (order == "cue") {
+        // What the settings' renderer switch does when it moves to the web view, without the
+        // cancel: nothing runs yet.
+        cues.state().native_renderer = false;
+        const fw::Status shown = cues.display_visual_hint(style, 2, false, 1000);
+        say(shown.ok() ? "shown " + std::to_string(cues.state().revision.load())
+                       : "failed " + shown.error());
+    } else if (order == "hide-main") {
+        say_done(order, host->hide_window("main"));
+    } else {
+        say("failed unknown order");
+    }
+}
+
+gboolean on_order(GIOChannel* channel, GIOCondition, gpointer) {
+    gchar* line = nullptr;
+    gsize length = 0;
+    const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+    if (status != G_IO_STATUS_NORMAL) {
+        g_free(line);
+        return status == G_IO_STATUS_AGAIN ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }
+    obey(std::string(line, length));
+    g_free(line);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main() {
+    const Environment environment = process_environment();
+    const std::time_t now = std::time(nullptr);
+    std::tm local_now{};
+    localtime_r(&now, &local_now);
+    const RunFiles files = run_files(log_dir(environment), run_stamp(local_now));
+    try {
+        host = new fw::GtkHost(host_config(embedded_app_config(), embedded_asset_root(),
+                                           embedded_default_icon(),
+                                           web_data_dir(home_folder(environment).string())));
+    } catch (const std::exception& failure) {
+        std::cerr << "probe: " << failure.what() << '\n';
+        return 1;
+    }
+    // The running application's whole shell, as the shipped program registers it.
+    const EngineLink engine = register_application(*host, environment, start_language(environment),
+                                                   files, std::chrono::steady_clock::now());
+
+    GIOChannel* input = g_io_channel_unix_new(0);
+    g_io_add_watch(input, G_IO_IN, on_order, nullptr);
+    return host->run([flush = engine.flush](fw::RunEvent& event) {
+        if (event.kind == fw::RunEvent::Kind::ready) {
+            say("ready");
+        }
+        handle_run_event(*host, event, flush);
+    });
+}
