@@ -178,14 +178,9 @@ gboolean on_order(GIOChannel* channel, GIOCondition, gpointer) {
 
 int main() {
     const Environment environment = process_environment();
-    const std::time_t now = std::time(nullptr);
-    std::tm local_now{};
-    localtime_r(&now, &local_now);
-    const RunFiles files = run_files(log_dir(environment), run_stamp(local_now));
+    const RunFiles files = this_run_files(environment);
     try {
-        host = new fw::GtkHost(host_config(embedded_app_config(), embedded_asset_root(),
-                                           embedded_default_icon(),
-                                           web_data_dir(home_folder(environment).string())));
+        host = new_application_host(environment, embedded_asset_root());
     } catch (const std::exception& failure) {
         std::cerr << "probe: " << failure.what() << '\n';
         return 1;
