@@ -18,8 +18,9 @@ bool usable_home(std::string_view path) {
            g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr);
 }
 
-// The home folder the password database gives this process's user, if any.
-std::optional<std::string> account_home() {
+}  // namespace
+
+std::optional<std::string> account_home_folder() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
@@ -30,8 +31,6 @@ std::optional<std::string> account_home() {
     }
     return std::string(found->pw_dir);
 }
-
-}  // namespace
 
 std::optional<std::filesystem::path> choose_home_folder(
     std::optional<std::string_view> homeVariable, std::optional<std::string_view> accountHome) {
@@ -50,7 +49,7 @@ std::optional<std::filesystem::path> home_folder() {
     // The password database is asked only when HOME does not already decide.
     if (variable && usable_home(*variable))
         return choose_home_folder(variable, std::nullopt);
-    const std::optional<std::string> account = account_home();
+    const std::optional<std::string> account = account_home_folder();
     return choose_home_folder(variable,
                               account ? std::optional<std::string_view>(*account) : std::nullopt);
 }

@@ -16,6 +16,9 @@ namespace morvi {
 std::optional<std::filesystem::path> choose_home_folder(
     std::optional<std::string_view> homeVariable, std::optional<std::string_view> accountHome);
 
+// The home folder the password database gives this process's user; nothing without an entry.
+std::optional<std::string> account_home_folder();
+
 // `choose_home_folder` for this process, read at every call.
 std::optional<std::filesystem::path> home_folder();
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include <glib.h>
+#include "platform/app_support.h"
 
 namespace morvi {
 
@@ -18,10 +18,13 @@ Environment process_environment() {
 
 std::filesystem::path home_folder(const Environment& environment) {
     const std::optional<std::string> home = environment("HOME");
-    if (!home || !g_utf8_validate(home->data(), static_cast<gssize>(home->size()), nullptr)) {
-        return ".";
-    }
-    return *home;
+    const std::optional<std::string> account = account_home_folder();
+    const auto view = [](const std::optional<std::string>& text) {
+        return text ? std::optional<std::string_view>(*text) : std::nullopt;
+    };
+    // The engine's rule, so that the shell's files, the pages' data and the engine's own land in
+    // one folder. With no home at all the shell's few files go to the working folder.
+    return choose_home_folder(view(home), view(account)).value_or(".");
 }
 
 }  // namespace morvi

@@ -13,7 +13,8 @@ using Environment = std::function<std::optional<std::string>(const std::string& 
 
 Environment process_environment();
 
-// HOME, or "." when HOME is not set or not valid UTF-8.
+// The user's home by the engine's rule (HOME when it is an absolute UTF-8 path, else the
+// account's home folder), so that every file of Morvi lands in one folder; "." when there is none.
 std::filesystem::path home_folder(const Environment& environment);
 
 }  // namespace morvi

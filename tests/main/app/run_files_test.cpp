@@ -6,6 +6,7 @@
 
 #include "app/run_files.h"
 #include "main/support/environment_fixture.h"
+#include "platform/app_support.h"
 
 namespace morvi {
 namespace {
@@ -39,10 +40,14 @@ TEST(RunFiles, TheSessionIdFallsBackWhenTheNameIsNotAsExpected) {
     }
 }
 
-TEST(RunFiles, TheDiagnosticsFolderLivesUnderHomeOrTheWorkingFolder) {
+TEST(RunFiles, TheDiagnosticsFolderLivesUnderTheSameHomeAsTheEnginesFiles) {
     EXPECT_EQ(log_dir(test::environment_of({{"HOME", "/home/u"}})),
               "/home/u/Library/Application Support/Morvi/Diagnostics");
-    EXPECT_EQ(log_dir(test::environment_of({})), "./Library/Application Support/Morvi/Diagnostics");
+    // Without a usable HOME the account's home decides, as it does for the engine.
+    EXPECT_EQ(log_dir(test::environment_of({})),
+              std::filesystem::path(
+                  choose_home_folder(std::nullopt, account_home_folder()).value_or(".")) /
+                  "Library/Application Support/Morvi/Diagnostics");
 }
 
 }  // namespace

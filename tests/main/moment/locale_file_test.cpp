@@ -8,6 +8,7 @@
 
 #include "main/support/environment_fixture.h"
 #include "moment/locale_file.h"
+#include "platform/app_support.h"
 
 namespace morvi {
 namespace {
@@ -33,12 +34,17 @@ TEST(LocaleFile, OnlyDeOrEnWithWhiteSpaceAroundIsAccepted) {
     }
 }
 
-TEST(LocaleFile, LivesUnderHomeOrTheWorkingFolder) {
+TEST(LocaleFile, LivesUnderTheSameHomeAsTheEnginesFiles) {
     EXPECT_EQ(locale_file(test::environment_of({{"HOME", "/home/u"}})),
               "/home/u/Library/Application Support/Morvi/locale");
-    EXPECT_EQ(locale_file(test::environment_of({})), "./Library/Application Support/Morvi/locale");
-    EXPECT_EQ(locale_file(test::environment_of({{"HOME", "/home/\xff"}})),
-              "./Library/Application Support/Morvi/locale");
+    // Without a usable HOME the account's home decides, as it does for the engine.
+    const std::filesystem::path expected =
+        std::filesystem::path(
+            choose_home_folder(std::nullopt, account_home_folder()).value_or(".")) /
+        "Library/Application Support/Morvi/locale";
+    EXPECT_EQ(locale_file(test::environment_of({})), expected);
+    EXPECT_EQ(locale_file(test::environment_of({{"HOME", "/home/\xff"}})), expected);
+    EXPECT_EQ(locale_file(test::environment_of({{"HOME", "relative"}})), expected);
 }
 
 class StartLanguage : public ::testing::Test {
