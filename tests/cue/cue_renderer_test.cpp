@@ -174,6 +174,60 @@ TEST(CueRenderer, EveryStyleLooksExactlyAsWhenItsLayersArePaintedOneByOne) {
     }
 }
 
+// Every 8-bit level an opacity can round to, on a small image with every byte value.
+TEST(CueRenderer, ImageFramesMatchThePlainBlendAtEveryLevel) {
+    const CueScene scene{CueRecipe::make(0, 3, 2.0)};
+    const CueImage image{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 16),
+                         cairo_surface_destroy};
+    unsigned char* data = cairo_image_surface_get_data(image.get());
+    const int stride = cairo_image_surface_get_stride(image.get());
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            // Premultiplied: no colour byte above the alpha byte.
+            const int alpha = (y * 64 + x) % 256;
+            const std::uint32_t argb = static_cast<std::uint32_t>(alpha) << 24 |
+                                       static_cast<std::uint32_t>(alpha * 3 / 4) << 16 |
+                                       static_cast<std::uint32_t>(alpha / 2) << 8 |
+                                       static_cast<std::uint32_t>(alpha);
+            std::memcpy(data + y * stride + x * 4, &argb, sizeof argb);
+        }
+    }
+    cairo_surface_mark_dirty(image.get());
+    const CueRenderer renderer{scene, image};
+    for (int step = 0; step <= 2000; ++step) {
+        const double opacity = step / 2000.0;
+        const auto drawn = pixels_after(64, 16, [&](cairo_t* cr) { renderer.draw(cr, opacity); });
+        const auto expected = pixels_after(
+            64, 16, [&](cairo_t* cr) { draw_reference(cr, scene, image.get(), opacity); });
+        ASSERT_EQ(drawn, expected) << "opacity " << opacity;
+    }
+}
+
+// A window's drawing area: shifted, clipped to a few rectangles, larger than the image.
+TEST(CueRenderer, ImageFramesKeepToTheClipAndTheImageExtent) {
+    const CueScene scene{CueRecipe::make(3, 3, 2.0)};
+    const std::optional<CueImageKey> key = cue_image_key(scene, 120, 90);
+    const CueImage image = render_cue_image(*key);
+    const CueRenderer renderer{scene, image};
+    const auto clipped = [](cairo_t* cr) {
+        cairo_translate(cr, 7, -3);
+        cairo_rectangle(cr, -10, 5, 60, 40);
+        cairo_rectangle(cr, 70, 50, 80, 60);
+        cairo_clip(cr);
+    };
+    for (const double opacity : {0.0, 0.3, 0.77, 1.0}) {
+        const auto drawn = pixels_after(160, 110, [&](cairo_t* cr) {
+            clipped(cr);
+            renderer.draw(cr, opacity);
+        });
+        const auto expected = pixels_after(160, 110, [&](cairo_t* cr) {
+            clipped(cr);
+            draw_reference(cr, scene, image.get(), opacity);
+        });
+        ASSERT_EQ(drawn, expected) << "opacity " << opacity;
+    }
+}
+
 TEST(CueRenderer, AnImageLayerNotYetDrawnLeavesTheScreenClear) {
     const CueRenderer renderer{CueScene{CueRecipe::make(0, 3, 2.0)}, nullptr};
     const auto drawn = pixels_after(40, 30, [&](cairo_t* cr) { renderer.draw(cr, 0.8); });
