@@ -123,18 +123,19 @@ void BM_EngineBesideBare(benchmark::State& state) {
         return;
     }
     bench::BareModels& bare = bench::bare_models();
-    double engine = 0, floor = 0, goal = 0;
-    int n = 0;
-    for (auto _ : state) {
+    const auto runEngine = [&] {
         if (scenario == kFaceAndTwoHandsWithPalmDetection) {
             detector.performHands(empty);  // so that both hands come into view again
         }
-        const double t0 = thread_seconds();
+        const double start = thread_seconds();
         benchmark::DoNotOptimize(detector.performFace(frame));
         if (hands) {
             benchmark::DoNotOptimize(detector.performHands(frame));
         }
-        const double t1 = thread_seconds();
+        return thread_seconds() - start;
+    };
+    const auto runBare = [&](int n) {
+        const double start = thread_seconds();
         switch (scenario) {
             case kFaceOnly:
                 bench::run_bare_face_only(bare, n);
@@ -146,13 +147,28 @@ void BM_EngineBesideBare(benchmark::State& state) {
                 bench::run_bare_face_and_two_hands_with_palm_detection(bare, n);
                 break;
         }
-        const double t2 = thread_seconds();
+        return thread_seconds() - start;
+    };
+    // The goal on sessions of its own: each of engine, bare models and goal then runs after
+    // sessions other than its own, as the engine does in use, where one model's run evicts the
+    // previous model's weights from the core's caches.
+    std::optional<bench::BareModels> goalModels;
+    if (scenario == kFaceAndOneTrackedHand) {
+        goalModels.emplace();
+    }
+    const auto runGoal = [&](int n) {
+        const double start = thread_seconds();
+        bench::run_mesh_hand_and_a_fifth_of_palm(*goalModels, n);
+        return thread_seconds() - start;
+    };
+    double engine = 0, floor = 0, goal = 0;
+    int n = 0;
+    for (auto _ : state) {
+        engine += runEngine();
+        floor += runBare(n);
         if (scenario == kFaceAndOneTrackedHand) {
-            bench::run_mesh_hand_and_a_fifth_of_palm(bare, n);
-            goal += thread_seconds() - t2;
+            goal += runGoal(n);
         }
-        engine += t1 - t0;
-        floor += t2 - t1;
         ++n;
     }
     state.counters["engine_ms"] = engine * 1000 / n;
