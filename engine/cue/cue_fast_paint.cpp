@@ -47,13 +47,16 @@ bool paint_scaled_image(cairo_t* cr, cairo_surface_t* image, double opacity) {
     }
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
     double offsetX = 0;
     double offsetY = 0;
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
     offsetX += matrix.x0;
     offsetY += matrix.y0;
-    if (matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0 || !whole(offsetX) ||
-        !whole(offsetY)) {
+    if (scaleX != 1 || scaleY != 1 || matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 ||
+        matrix.yx != 0 || !whole(offsetX) || !whole(offsetY)) {
         return false;
     }
     const ClipRectangles clip{cairo_copy_clip_rectangle_list(cr)};

@@ -135,10 +135,12 @@ void draw_reference(cairo_t* cr, const CueScene& scene, cairo_surface_t* image, 
     cairo_restore(cr);
 }
 
-// The bytes of a `width` × `height` target after `draw` ran on it over stale content.
+// The bytes of a `width` × `height` target after `draw` ran on it over stale content; the target
+// counts `scale` pixels a unit, as on a HiDPI screen.
 template <typename Draw>
-std::vector<std::uint8_t> pixels_after(int width, int height, Draw draw) {
+std::vector<std::uint8_t> pixels_after(int width, int height, Draw draw, double scale = 1) {
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_set_device_scale(target, scale, scale);
     cairo_t* cr = cairo_create(target);
     cairo_set_source_rgba(cr, 1, 0, 0, 1);
     cairo_paint(cr);
@@ -203,7 +205,8 @@ TEST(CueRenderer, ImageFramesMatchThePlainBlendAtEveryLevel) {
     }
 }
 
-// A window's drawing area: shifted, clipped to a few rectangles, larger than the image.
+// A window's drawing area: shifted, clipped to a few rectangles, larger than the image, also
+// on a HiDPI screen.
 TEST(CueRenderer, ImageFramesKeepToTheClipAndTheImageExtent) {
     const CueScene scene{CueRecipe::make(3, 3, 2.0)};
     const std::optional<CueImageKey> key = cue_image_key(scene, 120, 90);
@@ -215,16 +218,24 @@ TEST(CueRenderer, ImageFramesKeepToTheClipAndTheImageExtent) {
         cairo_rectangle(cr, 70, 50, 80, 60);
         cairo_clip(cr);
     };
-    for (const double opacity : {0.0, 0.3, 0.77, 1.0}) {
-        const auto drawn = pixels_after(160, 110, [&](cairo_t* cr) {
-            clipped(cr);
-            renderer.draw(cr, opacity);
-        });
-        const auto expected = pixels_after(160, 110, [&](cairo_t* cr) {
-            clipped(cr);
-            draw_reference(cr, scene, image.get(), opacity);
-        });
-        ASSERT_EQ(drawn, expected) << "opacity " << opacity;
+    for (const double scale : {1.0, 2.0}) {
+        for (const double opacity : {0.0, 0.3, 0.77, 1.0}) {
+            const auto drawn = pixels_after(
+                160, 110,
+                [&](cairo_t* cr) {
+                    clipped(cr);
+                    renderer.draw(cr, opacity);
+                },
+                scale);
+            const auto expected = pixels_after(
+                160, 110,
+                [&](cairo_t* cr) {
+                    clipped(cr);
+                    draw_reference(cr, scene, image.get(), opacity);
+                },
+                scale);
+            ASSERT_EQ(drawn, expected) << "opacity " << opacity << " at scale " << scale;
+        }
     }
 }
 
