@@ -112,9 +112,14 @@ enum Scenario { kFaceOnly, kFaceAndOneTrackedHand, kFaceAndTwoHandsWithPalmDetec
 // hand, goal_ms: the bare mesh, hand landmarks and a fifth of a palm detection.
 void BM_EngineBesideBare(benchmark::State& state) {
     const auto scenario = static_cast<Scenario>(state.range(0));
-    const BgraFrame frame = composite_frame(state, scenario == kFaceAndTwoHandsWithPalmDetection
-                                                       ? test::Composite::TwoHands
-                                                       : test::Composite::HandAtMouth);
+    const std::optional<test::Picture> picture = test::make_composite(
+        scenario == kFaceAndTwoHandsWithPalmDetection ? test::Composite::TwoHands
+                                                      : test::Composite::HandAtMouth);
+    if (!picture) {
+        state.SkipWithError("test photos missing (opencv-doc, python3-skimage)");
+        return;
+    }
+    const BgraFrame frame = picture->frame();
     const BgraFrame empty = test::Picture(640, 480).frame();
     const bool hands = scenario != kFaceOnly;
     OnnxDetector detector;
@@ -127,10 +132,14 @@ void BM_EngineBesideBare(benchmark::State& state) {
         if (scenario == kFaceAndTwoHandsWithPalmDetection) {
             detector.performHands(empty);  // so that both hands come into view again
         }
+        // Every frame arrives in pixels of its own, just written by the camera's conversion, as
+        // in use; one picture read again and again would come from memory after the models'
+        // runs have filled the caches.
+        const BgraFrame delivered = picture->frame();
         const double start = thread_seconds();
-        benchmark::DoNotOptimize(detector.performFace(frame));
+        benchmark::DoNotOptimize(detector.performFace(delivered));
         if (hands) {
-            benchmark::DoNotOptimize(detector.performHands(frame));
+            benchmark::DoNotOptimize(detector.performHands(delivered));
         }
         return thread_seconds() - start;
     };
