@@ -84,20 +84,6 @@ void BM_CropAndNormalise(benchmark::State& state) {
     }
 }
 
-// The whole frame scaled into a detector's square input: the face detector's (128) and the palm
-// detector's (192).
-void BM_Letterbox(benchmark::State& state) {
-    const BgraFrame frame = composite_frame(state, test::Composite::HandAtMouth);
-    const int size = static_cast<int>(state.range(0));
-    std::vector<float> tensor(3 * static_cast<std::size_t>(size) * size);
-    vision::InputScratch scratch;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            vision::fill_letterboxed(frame, size, 0.0f, 1.0f, tensor, scratch));
-        benchmark::DoNotOptimize(tensor.data());
-    }
-}
-
 double thread_seconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -194,7 +180,6 @@ void BM_EngineBesideBare(benchmark::State& state) {
 BENCHMARK(BM_EngineBesideBare)->DenseRange(0, 2)->MinTime(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CropAndNormalise)->Arg(192)->Arg(224)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Letterbox)->Arg(128)->Arg(192)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FaceOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceAndOneTrackedHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaceAndTwoHandsWithPalmDetection)->Unit(benchmark::kMillisecond);

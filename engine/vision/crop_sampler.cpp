@@ -11,28 +11,22 @@ namespace morvi::vision {
 
 namespace {
 
-// The byte at `index` (0 blue, 1 green, 2 red) of each BGRA word, as a number.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 level(__m256i words, __m256i select) {
-    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, select));
-}
-
-// One colour of eight sampling points, interpolated between the four frame pixels around each
-// in single precision, written as 0–1 values. `select` picks the colour's byte of each word.
+// One colour (the byte at `shift` of each BGRA word) of eight sampling points, interpolated
+// between the four frame pixels around each in single precision, written as 0–1 values.
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void interpolate(
-    __m256i select, __m256i topLeft, __m256i topRight, __m256i bottomLeft, __m256i bottomRight,
+    int shift, __m256i topLeft, __m256i topRight, __m256i bottomLeft, __m256i bottomRight,
     __m256 fx, __m256 fy, float* plane) {
-    const __m256 a = level(topLeft, select);
-    const __m256 c = level(bottomLeft, select);
-    const __m256 upper = _mm256_fmadd_ps(fx, _mm256_sub_ps(level(topRight, select), a), a);
-    const __m256 lower = _mm256_fmadd_ps(fx, _mm256_sub_ps(level(bottomRight, select), c), c);
+    const __m256i byte = _mm256_set1_epi32(0xff);
+    const __m256 a = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(topLeft, shift), byte));
+    const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(topRight, shift), byte));
+    const __m256 c =
+        _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bottomLeft, shift), byte));
+    const __m256 d =
+        _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(bottomRight, shift), byte));
+    const __m256 upper = _mm256_fmadd_ps(fx, _mm256_sub_ps(b, a), a);
+    const __m256 lower = _mm256_fmadd_ps(fx, _mm256_sub_ps(d, c), c);
     const __m256 value = _mm256_fmadd_ps(fy, _mm256_sub_ps(lower, upper), upper);
     _mm256_storeu_ps(plane, _mm256_mul_ps(value, _mm256_set1_ps(1.0f / 255.0f)));
-}
-
-// The shuffle that moves byte `index` of each 32-bit word to its lowest byte, zeroing the rest.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256i byte_of_each_word(int index) {
-    const auto word = static_cast<int>(0x80808000u | static_cast<unsigned>(index));
-    return _mm256_add_epi32(_mm256_set1_epi32(word), _mm256_setr_epi32(0, 4, 8, 12, 0, 4, 8, 12));
 }
 
 // A pixel and its right neighbour, as one load.
@@ -81,9 +75,9 @@ inline long long pixel_pair(const std::uint8_t* row, std::int32_t offset) {
     __m256i topLeft, topRight, bottomLeft, bottomRight;
     load_pairs(pixels, at, topLeft, topRight);
     load_pairs(pixels + stride, at, bottomLeft, bottomRight);
-    interpolate(byte_of_each_word(2), topLeft, topRight, bottomLeft, bottomRight, fx, fy, red);
-    interpolate(byte_of_each_word(1), topLeft, topRight, bottomLeft, bottomRight, fx, fy, green);
-    interpolate(byte_of_each_word(0), topLeft, topRight, bottomLeft, bottomRight, fx, fy, blue);
+    interpolate(16, topLeft, topRight, bottomLeft, bottomRight, fx, fy, red);
+    interpolate(8, topLeft, topRight, bottomLeft, bottomRight, fx, fy, green);
+    interpolate(0, topLeft, topRight, bottomLeft, bottomRight, fx, fy, blue);
 }
 
 [[gnu::target("avx2,fma")]] void sample_rows(const BgraFrame& frame, const CropMapping& m, int size,
