@@ -7,8 +7,6 @@
 #include <libyuv/scale_argb.h>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/crop_sampler.h"
-
 namespace morvi::vision {
 
 namespace {
@@ -82,11 +80,6 @@ void fill_crop(const BgraFrame& frame, const RotatedRect& rect, int size, std::s
     });
     if (!usable) {
         std::fill_n(tensor.begin(), 3 * static_cast<std::size_t>(size) * size, 0.0f);
-        return;
-    }
-    const CropMapping mapping{inputToFrame(0, 2), inputToFrame(1, 2), inputToFrame(0, 0),
-                              inputToFrame(1, 0), inputToFrame(0, 1), inputToFrame(1, 1)};
-    if (sample_crop_vectorised(frame, mapping, size, tensor)) {
         return;
     }
     // Only read; OpenCV's image header takes a writable pointer.

@@ -83,7 +83,7 @@ TEST_P(FillCrop, MatchesBilinearSamplingWithinTwoLevels) {
     for (std::size_t i = 0; i < tensor.size(); ++i) {
         worst = std::max(worst, static_cast<double>(std::abs(tensor[i] - expected[i])));
     }
-    // A sampler may round to whole levels and place samples in fixed point.
+    // The sampler rounds to whole levels and places samples in fixed point.
     EXPECT_LE(worst, 2.0 / 255);
 }
 
@@ -98,30 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CropCase{"padded_rows", {{75, 65}, 70, 70, -0.3}, 652},
                     CropCase{"odd_row_padding", {{75, 65}, 70, 70, 0.3}, 643}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Inputs whose rows end in a partial group of pixels, and frames too narrow or too short for
-// the vectorised sampler, which the general one takes over.
-TEST(FillCrop, OddInputSizesAndTinyFramesMatchBilinearSampling) {
-    const struct {
-        int width, height, size;
-        RotatedRect rect;
-    } cases[] = {
-        {160, 120, 37, {{70, 55}, 60, 60, 0.7}},  {160, 120, 1, {{70, 55}, 60, 60, 0.7}},
-        {160, 120, 13, {{150, 5}, 40, 40, -1.1}}, {1, 90, 16, {{0.5, 40}, 20, 20, 0.3}},
-        {90, 1, 16, {{40, 0.5}, 20, 20, 0.3}},
-    };
-    for (const auto& c : cases) {
-        const BgraFrame frame = pattern_frame(c.width, c.height, 4 * c.width);
-        std::vector<float> tensor(3 * c.size * c.size, -1.0f);
-        InputScratch scratch;
-        fill_crop(frame, c.rect, c.size, tensor, scratch);
-        const std::vector<float> expected = reference_crop(frame, c.rect, c.size);
-        for (std::size_t i = 0; i < tensor.size(); ++i) {
-            ASSERT_NEAR(tensor[i], expected[i], 2.0 / 255)
-                << c.width << " x " << c.height << " into " << c.size << ", value " << i;
-        }
-    }
-}
 
 TEST(FillCrop, AnUnusableRectLeavesTheInputBlack) {
     const BgraFrame frame = pattern_frame(160, 120, 640);
