@@ -24,9 +24,7 @@ class HandPipeline {
     static constexpr const char* kPalmFile = "palm_detection_lite.onnx";
     static constexpr const char* kLandmarkFile = "hand_landmark_lite.onnx";
     static constexpr std::size_t kMaxHands = 2;
-    // Frames between palm searches while one hand is tracked: at 15 analysed frames a second,
-    // a second hand is noticed within two thirds of a second, as a closer face is.
-    static constexpr int kSearchInterval = 10;
+    static constexpr int kSearchInterval = 5;  // frames between palm searches with one hand
 
     // Null with `error` when a model cannot be loaded.
     static std::unique_ptr<HandPipeline> load(Ort::Env& env, const std::filesystem::path& dir,
