@@ -22,7 +22,7 @@ void run_bare_face_only(BareModels& m, int frame) {
 
 void run_bare_face_and_one_tracked_hand(BareModels& m, int frame) {
     run_bare_face_only(m, frame);
-    if (frame % kPalmSearchInterval == 0) {
+    if (frame % kPalmSearchInterval == kPalmSearchInterval / 2) {
         m.palm.run();
     }
     m.handLandmarks.run();

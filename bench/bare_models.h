@@ -77,7 +77,8 @@ BareModels& bare_models();
 
 // The models the detector runs on the `frame`-th frame of each kind, on its schedule: the face
 // detector on every FacePipeline::kSearchInterval-th frame, the palm detector on every
-// HandPipeline::kSearchInterval-th while one hand is followed.
+// HandPipeline::kSearchInterval-th while one hand is followed, never on a frame of the face
+// detector.
 void run_bare_face_only(BareModels& m, int frame);
 void run_bare_face_and_one_tracked_hand(BareModels& m, int frame);
 void run_bare_face_and_two_hands_with_palm_detection(BareModels& m, int frame);

@@ -98,9 +98,14 @@ enum Scenario { kFaceOnly, kFaceAndOneTrackedHand, kFaceAndTwoHandsWithPalmDetec
 // hand, goal_ms: the bare mesh, hand landmarks and a fifth of a palm detection.
 void BM_EngineBesideBare(benchmark::State& state) {
     const auto scenario = static_cast<Scenario>(state.range(0));
-    const BgraFrame frame = composite_frame(state, scenario == kFaceAndTwoHandsWithPalmDetection
-                                                       ? test::Composite::TwoHands
-                                                       : test::Composite::HandAtMouth);
+    const std::optional<test::Picture> picture = test::make_composite(
+        scenario == kFaceAndTwoHandsWithPalmDetection ? test::Composite::TwoHands
+                                                      : test::Composite::HandAtMouth);
+    if (!picture) {
+        state.SkipWithError("test photos missing (opencv-doc, python3-skimage)");
+        return;
+    }
+    const BgraFrame frame = picture->frame();
     const BgraFrame empty = test::Picture(640, 480).frame();
     const bool hands = scenario != kFaceOnly;
     OnnxDetector detector;
@@ -109,18 +114,23 @@ void BM_EngineBesideBare(benchmark::State& state) {
         return;
     }
     bench::BareModels& bare = bench::bare_models();
-    double engine = 0, floor = 0, goal = 0;
-    int n = 0;
-    for (auto _ : state) {
+    const auto runEngine = [&] {
         if (scenario == kFaceAndTwoHandsWithPalmDetection) {
             detector.performHands(empty);  // so that both hands come into view again
         }
-        const double t0 = thread_seconds();
-        benchmark::DoNotOptimize(detector.performFace(frame));
+        // Every frame arrives in pixels of its own, just written by the camera's conversion, as
+        // in use; one picture read again and again would come from memory after the models'
+        // runs have filled the caches.
+        const BgraFrame delivered = picture->frame();
+        const double start = thread_seconds();
+        benchmark::DoNotOptimize(detector.performFace(delivered));
         if (hands) {
-            benchmark::DoNotOptimize(detector.performHands(frame));
+            benchmark::DoNotOptimize(detector.performHands(delivered));
         }
-        const double t1 = thread_seconds();
+        return thread_seconds() - start;
+    };
+    const auto runBare = [&](int n) {
+        const double start = thread_seconds();
         switch (scenario) {
             case kFaceOnly:
                 bench::run_bare_face_only(bare, n);
@@ -132,13 +142,28 @@ void BM_EngineBesideBare(benchmark::State& state) {
                 bench::run_bare_face_and_two_hands_with_palm_detection(bare, n);
                 break;
         }
-        const double t2 = thread_seconds();
+        return thread_seconds() - start;
+    };
+    // The goal on sessions of its own: each of engine, bare models and goal then runs after
+    // sessions other than its own, as the engine does in use, where one model's run evicts the
+    // previous model's weights from the core's caches.
+    std::optional<bench::BareModels> goalModels;
+    if (scenario == kFaceAndOneTrackedHand) {
+        goalModels.emplace();
+    }
+    const auto runGoal = [&](int n) {
+        const double start = thread_seconds();
+        bench::run_mesh_hand_and_a_fifth_of_palm(*goalModels, n);
+        return thread_seconds() - start;
+    };
+    double engine = 0, floor = 0, goal = 0;
+    int n = 0;
+    for (auto _ : state) {
+        engine += runEngine();
+        floor += runBare(n);
         if (scenario == kFaceAndOneTrackedHand) {
-            bench::run_mesh_hand_and_a_fifth_of_palm(bare, n);
-            goal += thread_seconds() - t2;
+            goal += runGoal(n);
         }
-        engine += t1 - t0;
-        floor += t2 - t1;
         ++n;
     }
     state.counters["engine_ms"] = engine * 1000 / n;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "cue/cue_fast_paint.h"
+
 namespace morvi {
 
 CueRenderer::CueRenderer(const CueScene& scene, CueImage image)
@@ -26,6 +28,9 @@ void CueRenderer::drawImage(cairo_t* cr, double opacity) const {
     if (!image_ || !(opacity > 0)) {
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
+        return;
+    }
+    if (opacity < 1 && paint_scaled_image(cr, image_.get(), opacity)) {
         return;
     }
     // A copy scaled down in place: what painting the image at that opacity over a cleared

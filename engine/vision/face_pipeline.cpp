@@ -50,6 +50,7 @@ bool FacePipeline::run(const BgraFrame& frame, std::vector<FaceObservation>& fac
                        std::string& error) {
     faces.clear();
     const bool searched = searchDue(frame);
+    detectorRan_ = searched;
     std::optional<RotatedRect> crop = tracked_;
     bool following = crop.has_value();
     std::optional<RotatedRect> found;
@@ -67,6 +68,7 @@ bool FacePipeline::run(const BgraFrame& frame, std::vector<FaceObservation>& fac
         // The followed face is gone: look for a face in this very frame.
         if (!searched) {
             framesSinceSearch_ = 0;
+            detectorRan_ = true;
             ok = detect(frame, found, error);
         }
         ok = ok && (!found || placeMesh(frame, *found, faces, error));

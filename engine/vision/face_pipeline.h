@@ -33,6 +33,8 @@ class FacePipeline {
     // Replaces `faces` with the face found (none or one); false with `error` when a model fails
     // (following then starts afresh).
     bool run(const BgraFrame& frame, std::vector<FaceObservation>& faces, std::string& error);
+    // Whether the last run ran the face detector.
+    bool detectorRan() const { return detectorRan_; }
 
   private:
     FacePipeline(std::unique_ptr<OnnxModel> detector, std::unique_ptr<OnnxModel> mesh);
@@ -49,6 +51,7 @@ class FacePipeline {
     SsdDecoder decoder_;
     std::optional<RotatedRect> tracked_;  // crop for the next frame
     int framesSinceSearch_ = 0;
+    bool detectorRan_ = false;
     int width_ = 0;
     int height_ = 0;
     InputScratch scratch_;

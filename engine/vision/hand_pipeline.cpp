@@ -58,10 +58,10 @@ HandPipeline::HandPipeline(std::unique_ptr<OnnxModel> palm, std::unique_ptr<Onnx
       landmarks_(std::move(landmarks)),
       decoder_(kPalmSize, kAnchorStrides, kPalmKeypoints) {}
 
-bool HandPipeline::run(const BgraFrame& frame, std::vector<HandObservation>& hands,
-                       std::string& error) {
+bool HandPipeline::run(const BgraFrame& frame, bool faceDetectorRan,
+                       std::vector<HandObservation>& hands, std::string& error) {
     std::vector<RotatedRect> crops = tracked_;
-    const bool ok = !searchNeeded(frame) || findPalms(frame, crops, error);
+    const bool ok = !searchNeeded(frame, faceDetectorRan) || findPalms(frame, crops, error);
     if (!ok || !track(frame, crops, hands, error)) {
         tracked_.clear();
         lost_ = false;
@@ -70,7 +70,7 @@ bool HandPipeline::run(const BgraFrame& frame, std::vector<HandObservation>& han
     return true;
 }
 
-bool HandPipeline::searchNeeded(const BgraFrame& frame) {
+bool HandPipeline::searchNeeded(const BgraFrame& frame, bool faceDetectorRan) {
     if (frame.width != width_ || frame.height != height_) {
         // Crops are in pixels of the previous frame size.
         tracked_.clear();
@@ -78,8 +78,9 @@ bool HandPipeline::searchNeeded(const BgraFrame& frame) {
         height_ = frame.height;
     }
     framesSinceSearch_ = std::min(framesSinceSearch_ + 1, kSearchInterval);
-    const bool search = tracked_.empty() || lost_ ||
-                        (tracked_.size() < kMaxHands && framesSinceSearch_ >= kSearchInterval);
+    const bool search =
+        tracked_.empty() || lost_ ||
+        (tracked_.size() < kMaxHands && framesSinceSearch_ >= kSearchInterval && !faceDetectorRan);
     if (search) {
         framesSinceSearch_ = 0;
     }

@@ -16,7 +16,9 @@ namespace morvi::vision {
 // Up to two hands: the palm detector proposes crops, the hand-landmark model places 21 joints
 // in each, and a hand found in one frame is looked for in the next frame's crop around its
 // joints. The palm detector runs when no hand is tracked, after a hand was lost, and every few
-// frames while only one hand is tracked (so a second hand is noticed).
+// frames while only one hand is tracked (so a second hand is noticed); that periodic search
+// waits a frame when the frame's face detection already ran, so that no frame runs both
+// detectors.
 class HandPipeline {
   public:
     static constexpr const char* kPalmFile = "palm_detection_lite.onnx";
@@ -29,12 +31,14 @@ class HandPipeline {
                                               std::string& error);
 
     // Replaces `hands`; false with `error` when a model fails (tracking then starts afresh).
-    bool run(const BgraFrame& frame, std::vector<HandObservation>& hands, std::string& error);
+    // `faceDetectorRan`: this frame's face detection ran its detector.
+    bool run(const BgraFrame& frame, bool faceDetectorRan, std::vector<HandObservation>& hands,
+             std::string& error);
 
   private:
     HandPipeline(std::unique_ptr<OnnxModel> palm, std::unique_ptr<OnnxModel> landmarks);
 
-    bool searchNeeded(const BgraFrame& frame);
+    bool searchNeeded(const BgraFrame& frame, bool faceDetectorRan);
     bool findPalms(const BgraFrame& frame, std::vector<RotatedRect>& crops, std::string& error);
     bool track(const BgraFrame& frame, const std::vector<RotatedRect>& crops,
                std::vector<HandObservation>& hands, std::string& error);

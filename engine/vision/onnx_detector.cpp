@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <onnxruntime_cxx_api.h>
 
@@ -72,7 +73,9 @@ bool OnnxDetector::performFace(const BgraFrame& image) {
         return false;
     }
     std::string error;
-    if (!pipeline->run(image, nextFaces_, error)) {
+    const bool ok = pipeline->run(image, nextFaces_, error);
+    faceDetectorRan_ = pipeline->detectorRan();
+    if (!ok) {
         log_warning("face detection failed: " + error);
         return false;
     }
@@ -86,7 +89,9 @@ bool OnnxDetector::performHands(const BgraFrame& image) {
         return false;
     }
     std::string error;
-    if (!pipeline->run(image, nextHands_, error)) {
+    // A hand request follows the face request on the same frame.
+    const bool faceDetectorRan = std::exchange(faceDetectorRan_, false);
+    if (!pipeline->run(image, faceDetectorRan, nextHands_, error)) {
         log_warning("hand detection failed: " + error);
         return false;
     }

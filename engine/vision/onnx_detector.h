@@ -54,6 +54,7 @@ class OnnxDetector final : public Detector {
     std::vector<HandObservation> hands_;
     std::vector<FaceObservation> nextFaces_;
     std::vector<HandObservation> nextHands_;
+    bool faceDetectorRan_ = false;  // in the last face request, for the hand request after it
 };
 
 }  // namespace morvi

@@ -135,10 +135,12 @@ void draw_reference(cairo_t* cr, const CueScene& scene, cairo_surface_t* image, 
     cairo_restore(cr);
 }
 
-// The bytes of a `width` × `height` target after `draw` ran on it over stale content.
+// The bytes of a `width` × `height` target after `draw` ran on it over stale content; the target
+// counts `scale` pixels a unit, as on a HiDPI screen.
 template <typename Draw>
-std::vector<std::uint8_t> pixels_after(int width, int height, Draw draw) {
+std::vector<std::uint8_t> pixels_after(int width, int height, Draw draw, double scale = 1) {
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_set_device_scale(target, scale, scale);
     cairo_t* cr = cairo_create(target);
     cairo_set_source_rgba(cr, 1, 0, 0, 1);
     cairo_paint(cr);
@@ -170,6 +172,69 @@ TEST(CueRenderer, EveryStyleLooksExactlyAsWhenItsLayersArePaintedOneByOne) {
                 ASSERT_EQ(drawn, expected)
                     << "style " << style << ", intensity " << intensity << ", opacity " << opacity;
             }
+        }
+    }
+}
+
+// Every 8-bit level an opacity can round to, on a small image with every byte value.
+TEST(CueRenderer, ImageFramesMatchThePlainBlendAtEveryLevel) {
+    const CueScene scene{CueRecipe::make(0, 3, 2.0)};
+    const CueImage image{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 16),
+                         cairo_surface_destroy};
+    unsigned char* data = cairo_image_surface_get_data(image.get());
+    const int stride = cairo_image_surface_get_stride(image.get());
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            // Premultiplied: no colour byte above the alpha byte.
+            const int alpha = (y * 64 + x) % 256;
+            const std::uint32_t argb = static_cast<std::uint32_t>(alpha) << 24 |
+                                       static_cast<std::uint32_t>(alpha * 3 / 4) << 16 |
+                                       static_cast<std::uint32_t>(alpha / 2) << 8 |
+                                       static_cast<std::uint32_t>(alpha);
+            std::memcpy(data + y * stride + x * 4, &argb, sizeof argb);
+        }
+    }
+    cairo_surface_mark_dirty(image.get());
+    const CueRenderer renderer{scene, image};
+    for (int step = 0; step <= 2000; ++step) {
+        const double opacity = step / 2000.0;
+        const auto drawn = pixels_after(64, 16, [&](cairo_t* cr) { renderer.draw(cr, opacity); });
+        const auto expected = pixels_after(
+            64, 16, [&](cairo_t* cr) { draw_reference(cr, scene, image.get(), opacity); });
+        ASSERT_EQ(drawn, expected) << "opacity " << opacity;
+    }
+}
+
+// A window's drawing area: shifted, clipped to a few rectangles, larger than the image, also
+// on a HiDPI screen.
+TEST(CueRenderer, ImageFramesKeepToTheClipAndTheImageExtent) {
+    const CueScene scene{CueRecipe::make(3, 3, 2.0)};
+    const std::optional<CueImageKey> key = cue_image_key(scene, 120, 90);
+    const CueImage image = render_cue_image(*key);
+    const CueRenderer renderer{scene, image};
+    const auto clipped = [](cairo_t* cr) {
+        cairo_translate(cr, 7, -3);
+        cairo_rectangle(cr, -10, 5, 60, 40);
+        cairo_rectangle(cr, 70, 50, 80, 60);
+        cairo_clip(cr);
+    };
+    for (const double scale : {1.0, 2.0}) {
+        for (const double opacity : {0.0, 0.3, 0.77, 1.0}) {
+            const auto drawn = pixels_after(
+                160, 110,
+                [&](cairo_t* cr) {
+                    clipped(cr);
+                    renderer.draw(cr, opacity);
+                },
+                scale);
+            const auto expected = pixels_after(
+                160, 110,
+                [&](cairo_t* cr) {
+                    clipped(cr);
+                    draw_reference(cr, scene, image.get(), opacity);
+                },
+                scale);
+            ASSERT_EQ(drawn, expected) << "opacity " << opacity << " at scale " << scale;
         }
     }
 }

@@ -193,17 +193,25 @@ TEST(OnnxDetectorHands, FollowsAHandLosesItAndFindsItAgain) {
 TEST(OnnxDetectorHands, NoticesASecondHandWhileFollowingOne) {
     const BgraFrame one = composite(test::Composite::HandAtMouth).frame();
     const BgraFrame two = composite(test::Composite::TwoHands).frame();
-    OnnxDetector detector;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(detector.performHands(one));
-        ASSERT_EQ(detector.handResults().size(), 1u);
+    // With the face request before each hand request, the palm search may wait one frame for
+    // the face detector's.
+    for (const bool withFace : {false, true}) {
+        OnnxDetector detector;
+        const auto analyse = [&](const BgraFrame& frame) {
+            return (!withFace || detector.performFace(frame)) && detector.performHands(frame);
+        };
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(analyse(one));
+            ASSERT_EQ(detector.handResults().size(), 1u);
+        }
+        std::size_t seen = 0;
+        const int frames = vision::HandPipeline::kSearchInterval + (withFace ? 1 : 0);
+        for (int i = 0; i < frames && seen < 2; ++i) {
+            ASSERT_TRUE(analyse(two));
+            seen = detector.handResults().size();
+        }
+        EXPECT_EQ(seen, 2u) << (withFace ? "with" : "without") << " face requests";
     }
-    std::size_t seen = 0;
-    for (int i = 0; i < vision::HandPipeline::kSearchInterval && seen < 2; ++i) {
-        ASSERT_TRUE(detector.performHands(two));
-        seen = detector.handResults().size();
-    }
-    EXPECT_EQ(seen, 2u);
 }
 
 struct MouthCase {

@@ -99,6 +99,30 @@ INSTANTIATE_TEST_SUITE_P(
                     CropCase{"odd_row_padding", {{75, 65}, 70, 70, 0.3}, 643}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Inputs whose rows end in a partial group of pixels, and frames a single pixel wide or high,
+// where the sampler's edge handling decides every value.
+TEST(FillCrop, OddInputSizesAndTinyFramesMatchBilinearSampling) {
+    const struct {
+        int width, height, size;
+        RotatedRect rect;
+    } cases[] = {
+        {160, 120, 37, {{70, 55}, 60, 60, 0.7}},  {160, 120, 1, {{70, 55}, 60, 60, 0.7}},
+        {160, 120, 13, {{150, 5}, 40, 40, -1.1}}, {1, 90, 16, {{0.5, 40}, 20, 20, 0.3}},
+        {90, 1, 16, {{40, 0.5}, 20, 20, 0.3}},
+    };
+    for (const auto& c : cases) {
+        const BgraFrame frame = pattern_frame(c.width, c.height, 4 * c.width);
+        std::vector<float> tensor(3 * c.size * c.size, -1.0f);
+        InputScratch scratch;
+        fill_crop(frame, c.rect, c.size, tensor, scratch);
+        const std::vector<float> expected = reference_crop(frame, c.rect, c.size);
+        for (std::size_t i = 0; i < tensor.size(); ++i) {
+            ASSERT_NEAR(tensor[i], expected[i], 2.0 / 255)
+                << c.width << " x " << c.height << " into " << c.size << ", value " << i;
+        }
+    }
+}
+
 TEST(FillCrop, AnUnusableRectLeavesTheInputBlack) {
     const BgraFrame frame = pattern_frame(160, 120, 640);
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
