@@ -45,10 +45,9 @@ bool AppPage::click(const std::string& selector) {
     if (!centre || !(std::istringstream(*centre) >> x >> y)) {
         return false;
     }
-    const std::vector<std::string> arguments{"xdotool",           "mousemove", "--sync",
-                                             "--window",          std::to_string(main_),
-                                             std::to_string(x),   std::to_string(y),
-                                             "click",             "1"};
+    const std::vector<std::string> arguments{
+        "xdotool",         "mousemove",       "--sync", "--window", std::to_string(main_),
+        std::to_string(x), std::to_string(y), "click",  "1"};
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));

@@ -35,8 +35,8 @@ bool belongs_to(Display* display, Window window, const std::string& program,
     XFree(hint.res_name);
     XFree(hint.res_class);
     char* name = nullptr;
-    const bool named = ours && XFetchName(display, window, &name) != 0 && name != nullptr &&
-                       title == name;
+    const bool named =
+        ours && XFetchName(display, window, &name) != 0 && name != nullptr && title == name;
     XFree(name);
     return named;
 }
@@ -124,7 +124,8 @@ int DesktopView::height() {
 }
 
 Rgb DesktopView::pixel(int x, int y) {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) {
         return {-1, -1, -1};
     }

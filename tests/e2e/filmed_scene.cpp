@@ -46,8 +46,7 @@ std::optional<std::chrono::steady_clock::time_point> FilmedScene::await_delivery
             std::string scene;
             long long nanoseconds = 0;
             if (fields >> scene >> nanoseconds && scene == filming_) {
-                return std::chrono::steady_clock::time_point{
-                    std::chrono::nanoseconds{nanoseconds}};
+                return std::chrono::steady_clock::time_point{std::chrono::nanoseconds{nanoseconds}};
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -101,7 +101,8 @@ struct RunningApp {
 class Road : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvi-e2e-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "morvi-e2e-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         home_ = root_ / "home";
@@ -188,6 +189,20 @@ class Road : public ::testing::Test {
         return pixels;
     }
 
+    // Waits while the tint still grows, so that a screenshot shows the cue at its full strength.
+    void await_peak_tint(const std::vector<Rgb>& before) {
+        int strongest = 0;
+        auto last_rise = Clock::now();
+        const auto deadline = last_rise + seconds(5);
+        while (Clock::now() - last_rise < milliseconds(400) && Clock::now() < deadline) {
+            if (const int tint = tint_against(before); tint > strongest) {
+                strongest = tint;
+                last_rise = Clock::now();
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+    }
+
     // How far the screen now lies from what it showed before, at the strongest of the points.
     int tint_against(const std::vector<Rgb>& before) {
         const std::vector<Rgb> now = screen_at(edge_points());
@@ -230,7 +245,8 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     // 2. The user sits in front of the camera and starts detection; the only camera is taken.
     scene_->film("face");
     ASSERT_EQ(page().text("primaryAction"), "Kamera starten");
-    ASSERT_TRUE(click_until("#primaryAction", [&] { return page().text("primaryAction") != "Kamera starten"; }));
+    ASSERT_TRUE(click_until("#primaryAction",
+                            [&] { return page().text("primaryAction") != "Kamera starten"; }));
     ASSERT_TRUE(page_shows("statusChip", "Aktiv", seconds(60))) << page().text("statusChip");
     EXPECT_TRUE(eventually([&] { return app_->status_line() == "Erkennung: aktiv"; }))
         << app_->status_line();
@@ -270,6 +286,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
         << "first hand-at-mouth picture to the cue panel on screen: " << latency << " ms\n";
     EXPECT_TRUE(eventually([&] { return tint_against(before) > kTinted; }, seconds(5)))
         << "the panel left the screen as it was";
+    await_peak_tint(before);
     screenshot("05-native-cue");
     EXPECT_TRUE(sounds.await_more_than(0)) << "no sound reached the sound server";
     EXPECT_NE(sounds.last_listing().find("application.name = \"Morvi\""), std::string::npos)
@@ -294,7 +311,8 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     // The developer view, switched on in the settings' advanced part, takes the web renderer.
     ASSERT_TRUE(click_until("#settingsTab", [&] { return !hidden("settingsView"); }));
     ASSERT_TRUE(click_until("#settingsView details.advanced > summary", [&] {
-        return page().run("document.querySelector('#settingsView details.advanced').open") == "true";
+        return page().run("document.querySelector('#settingsView details.advanced').open") ==
+               "true";
     }));
     ASSERT_TRUE(click_until("#developerToggle", [&] { return !hidden("developerTab"); }))
         << "developer mode stayed off";
@@ -319,10 +337,14 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
         },
         seconds(20)))
         << "the overlay window was not shown";
-    EXPECT_TRUE(eventually([&] {
-        panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
-        return tint_against(before_second) > kTinted;
-    }, seconds(5))) << "the overlay page left the screen as it was";
+    EXPECT_TRUE(eventually(
+        [&] {
+            panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
+            return tint_against(before_second) > kTinted;
+        },
+        seconds(5)))
+        << "the overlay page left the screen as it was";
+    await_peak_tint(before_second);
     screenshot("09-web-cue");
     scene_->film("face");
     EXPECT_TRUE(eventually(

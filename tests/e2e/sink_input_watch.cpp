@@ -20,8 +20,8 @@ std::string list_sink_inputs() {
 
 SinkInputWatch::SinkInputWatch() {
     GError* error = nullptr;
-    subscription_ = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "pactl", "subscribe",
-                                     nullptr);
+    subscription_ =
+        g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "pactl", "subscribe", nullptr);
     if (subscription_ == nullptr) {
         const std::string message = error->message;
         g_error_free(error);
