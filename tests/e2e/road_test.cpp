@@ -162,6 +162,14 @@ class Road : public ::testing::Test {
         return page().run("document.getElementById(" + quoted(id) + ").checked") == "true";
     }
 
+    // Whether the switch shows `on` with the action behind it done: while it runs, the page
+    // disables the switch and may still show the old setting.
+    bool settled(const std::string& id, bool on) {
+        return page().run("(e => e.checked === " + std::string(on ? "true" : "false") +
+                          " && !e.disabled)(document.getElementById(" + quoted(id) + "))") ==
+               "true";
+    }
+
     // The moments of today that the review view shows: the counts of its hour chart.
     int review_moments() {
         const std::optional<std::string> sum = page().run(
@@ -170,7 +178,12 @@ class Road : public ::testing::Test {
         return sum ? std::atoi(sum->c_str()) : -1;
     }
 
+    // Keeps the screen once the main page has drawn what it shows now: two animation frames on.
     void screenshot(const std::string& name) {
+        page().run(
+            "window.drawnForTest = false; requestAnimationFrame(() => requestAnimationFrame("
+            "() => { window.drawnForTest = true; })); 1");
+        eventually([&] { return page().run("window.drawnForTest") == "true"; }, seconds(5));
         EXPECT_TRUE(DesktopView::screenshot(artefacts / (name + ".png"))) << name;
     }
 
@@ -237,7 +250,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     // The sound cue is off until the user switches it on.
     ASSERT_TRUE(click_until("#settingsTab", [&] { return !hidden("settingsView"); }));
     if (!checked("soundToggle")) {
-        ASSERT_TRUE(click_until("#soundToggle", [&] { return checked("soundToggle"); }))
+        ASSERT_TRUE(click_until("#soundToggle", [&] { return settled("soundToggle", true); }))
             << "the sound stayed off";
     }
     ASSERT_TRUE(click_until("#focusTab", [&] { return !hidden("focusView"); }));
@@ -318,7 +331,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
         << "developer mode stayed off";
     ASSERT_TRUE(click_until("#developerTab", [&] { return !hidden("developerView"); }));
     ASSERT_TRUE(checked("nativeCueToggle")) << "the native renderer is the default";
-    ASSERT_TRUE(click_until("#nativeCueToggle", [&] { return !checked("nativeCueToggle"); }))
+    ASSERT_TRUE(click_until("#nativeCueToggle", [&] { return settled("nativeCueToggle", false); }))
         << "the renderer stayed native";
     screenshot("08-developer-web-renderer");
     ASSERT_TRUE(click_until("#focusTab", [&] { return !hidden("focusView"); }));
