@@ -127,9 +127,14 @@ bool MainPageApp::switch_language(const std::string& locale) {
            eventually([&] { return run("document.documentElement.lang") == locale; });
 }
 
-bool MainPageApp::screenshot(const std::string& name) {
-    // What a click scrolled belongs at the top again: the sticky tab bar heads the shot.
-    run("window.scrollTo(0, 0); 'top'");
+bool MainPageApp::screenshot(const std::string& name, const std::string& element) {
+    if (element.empty()) {
+        // What a click scrolled belongs at the top again: the sticky tab bar heads the shot.
+        run("window.scrollTo(0, 0); 'top'");
+    } else {
+        run("document.getElementById(" + quoted(element) +
+            ").scrollIntoView({block: 'center'}); 'there'");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     std::filesystem::create_directories(artefacts);
     return run_tool(

@@ -49,7 +49,8 @@ class MainPageApp : public ::testing::Test {
     bool click(const std::string& id);
     // Switches the page's language with its own button, as the user does.
     bool switch_language(const std::string& locale);
-    bool screenshot(const std::string& name);
+    // The window as shown, scrolled to the top or, when named, to the element.
+    bool screenshot(const std::string& name, const std::string& element = "");
 
     std::filesystem::path home_;
     std::filesystem::path support_;
