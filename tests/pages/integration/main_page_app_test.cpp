@@ -139,8 +139,11 @@ TEST_F(MainPageWithReview, EveryViewShowsInBothLanguagesAtBothWidths) {
                        "true";
             })) << "the menus' Settings event opens the settings";
             ASSERT_TRUE(screenshot("settings" + suffix));
+            // The window shows only the top of the long views; their lower halves too.
+            ASSERT_TRUE(screenshot("settings-lower" + suffix, "cameraPreviewToggle"));
             ASSERT_TRUE(click("developerTab"));
             ASSERT_TRUE(screenshot("developer" + suffix));
+            ASSERT_TRUE(screenshot("developer-lower" + suffix, "performanceHeading"));
         }
     }
 
