@@ -100,6 +100,9 @@ std::optional<Picture> make_composite(Composite kind) {
     Picture widened = scaled(*astronaut, kWidth, side);
     widened.height = kHeight;
     widened.bgra.resize(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    if (kind == Composite::FaceAlone) {
+        return widened;
+    }
     if (kind == Composite::HandFarAway) {
         paste_hand(widened, *hand, kFarFingertipX, kFarFingertipY, false);
     } else {

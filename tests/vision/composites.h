@@ -10,6 +10,7 @@ enum class Composite {
     HandAtMouth,  // the middle fingertip on the lips, the hand reaching in from the left
     HandFarAway,  // the same hand in the frame's lower right corner, on the body
     TwoHands,     // the hand at the mouth and its mirror image reaching in from the right
+    FaceAlone,    // the same frame without a hand
 };
 
 // A 640 × 480 camera frame made from the astronaut photo (scaled to the frame's width, upper
