@@ -98,6 +98,9 @@ TEST_F(MainPageOnCamera, SettingsShowTheCameraPictureWithItsLandmarks) {
         " image.naturalWidth > 0 && overlay.querySelectorAll('polyline').length > 0 &&"
         " overlay.querySelectorAll('circle').length > 0 ? 'shown' : ''; })()";
     ASSERT_TRUE(eventually([&] { return run(shown) == "shown"; }, kCameraPatience));
+    // Picture and overlay turn together, so the user sees a mirror.
+    EXPECT_EQ(run("getComputedStyle(document.getElementById('cameraFrame')).transform"),
+              "matrix(-1, 0, 0, 1, 0, 0)");
     for (const std::string locale : {"en", "de"}) {
         ASSERT_TRUE(switch_language(locale));
         for (const auto& [size, extent] : window_sizes()) {
