@@ -1,0 +1,62 @@
+#include "app_page.h"
+
+#include <sstream>
+#include <vector>
+
+#include <gio/gio.h>
+
+namespace morvi::test {
+
+std::string quoted(const std::string& text) {
+    std::string literal = "'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\') {
+            literal += '\\';
+        }
+        literal += c;
+    }
+    return literal + "'";
+}
+
+std::optional<std::string> AppPage::run(const std::string& script) {
+    probe_.send("run " + script);
+    const std::optional<std::string> answer = probe_.await("value ");
+    if (!answer || answer->starts_with("value !")) {
+        return std::nullopt;
+    }
+    return answer->substr(6);
+}
+
+std::string AppPage::text(const std::string& id) {
+    return run("(document.getElementById(" + quoted(id) + ")?.textContent ?? '').trim()")
+        .value_or("");
+}
+
+bool AppPage::click(const std::string& selector) {
+    const std::optional<std::string> centre =
+        run("(() => { const e = document.querySelector(" + quoted(selector) +
+            "); if (!e || e.getClientRects().length === 0) return '';"
+            " e.scrollIntoView({block: 'center', behavior: 'instant'});"
+            " const r = e.getBoundingClientRect();"
+            " return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2);"
+            " })()");
+    int x = 0;
+    int y = 0;
+    if (!centre || !(std::istringstream(*centre) >> x >> y)) {
+        return false;
+    }
+    const std::vector<std::string> arguments{
+        "xdotool",         "mousemove",       "--sync", "--window", std::to_string(main_),
+        std::to_string(x), std::to_string(y), "click",  "1"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    gint status = -1;
+    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                        nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
+}  // namespace morvi::test

@@ -1,0 +1,147 @@
+#include "desktop_view.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include <X11/Xutil.h>
+#include <gio/gio.h>
+
+namespace morvi::test {
+namespace {
+
+std::vector<Window> children_of(Display* display, Window parent) {
+    Window root = 0;
+    Window above = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display, parent, &root, &above, &children, &count) != 0) {
+        found.assign(children, children + count);
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+bool belongs_to(Display* display, Window window, const std::string& program,
+                const std::string& title) {
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint) == 0) {
+        return false;
+    }
+    const bool ours = program == hint.res_name;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    char* name = nullptr;
+    const bool named =
+        ours && XFetchName(display, window, &name) != 0 && name != nullptr && title == name;
+    XFree(name);
+    return named;
+}
+
+}  // namespace
+
+int distance(Rgb a, Rgb b) {
+    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+DesktopView::DesktopView(std::string program)
+    : program_(std::move(program)), display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) {
+        throw std::runtime_error("no X display");
+    }
+}
+
+DesktopView::~DesktopView() {
+    XCloseDisplay(display_);
+}
+
+Window DesktopView::titled(const std::string& title) {
+    // A window manager puts its frame between the root and the window.
+    return titled_below(DefaultRootWindow(display_), title, 2);
+}
+
+// GTK's group leader carries the application's name and title too but is never shown: a window
+// on show is preferred.
+Window DesktopView::titled_below(Window parent, const std::string& title, int depth) {
+    Window hidden = 0;
+    for (const Window child : children_of(display_, parent)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, child, &attributes) != 0 &&
+            attributes.c_class == InputOutput && belongs_to(display_, child, program_, title)) {
+            if (attributes.map_state == IsViewable) {
+                return child;
+            }
+            hidden = hidden != 0 ? hidden : child;
+        }
+        if (depth > 1) {
+            if (const Window below = titled_below(child, title, depth - 1); shown(below)) {
+                return below;
+            } else if (hidden == 0) {
+                hidden = below;
+            }
+        }
+    }
+    return hidden;
+}
+
+bool DesktopView::shown(Window window) {
+    XWindowAttributes attributes;
+    return window != 0 && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+Window DesktopView::shown_cue_panel() {
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int height = DisplayHeight(display_, DefaultScreen(display_));
+    for (const Window child : children_of(display_, DefaultRootWindow(display_))) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, child, &attributes) != 0 &&
+            attributes.override_redirect && attributes.map_state == IsViewable &&
+            attributes.depth == 32 && attributes.width * 2 >= width &&
+            attributes.height * 2 >= height) {
+            // The overlay page's window may look the same.
+            char* name = nullptr;
+            const bool overlay = XFetchName(display_, child, &name) != 0 && name != nullptr &&
+                                 std::string(name) == kOverlayTitle;
+            XFree(name);
+            if (!overlay) {
+                return child;
+            }
+        }
+    }
+    return 0;
+}
+
+int DesktopView::width() {
+    return DisplayWidth(display_, DefaultScreen(display_));
+}
+
+int DesktopView::height() {
+    return DisplayHeight(display_, DefaultScreen(display_));
+}
+
+Rgb DesktopView::pixel(int x, int y) {
+    XImage* image =
+        XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {-1, -1, -1};
+    }
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+            static_cast<int>(value & 0xff)};
+}
+
+bool DesktopView::screenshot(const std::filesystem::path& file) {
+    const std::string target = file.string();
+    const char* argv[] = {"import", "-window", "root", target.c_str(), nullptr};
+    gint status = -1;
+    return g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                        nullptr, nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
+}  // namespace morvi::test
