@@ -274,6 +274,11 @@ test('controls: disabled buttons and groups, switches, hidden beats display', as
     assert.equal(await style(page, selector, 'width'), '44px');
     assert.equal(await style(page, selector, 'width', '::before'), '19px');
   }
+  // Lists are drawn in the page's palette with their own arrow, not in the system's look.
+  assert.equal(await style(page, '#hintStyle', 'appearance'), 'none');
+  assertColour(await style(page, '#hintStyle', 'background-color'), mix('#f4f0e7', 0.3, PAPER),
+               'list');
+  assert.match(await style(page, '#hintStyle', 'background-image'), /^linear-gradient/);
   await page.close();
 });
 

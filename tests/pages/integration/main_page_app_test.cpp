@@ -1,56 +1,27 @@
 // The main page in the application under Xvfb: WebKitGTK boots it and shows every view in both
-// languages at the configured size and at the minimum width (screenshots kept to look at), and
-// with diagnostics on the page's records keep reaching the diagnostics file while the window is
-// hidden.
+// languages at the configured size and at the minimum width (screenshots kept to look at), the
+// review with the days the engine has stored, and with diagnostics on the page's records keep
+// reaching the diagnostics file while the window is hidden.
 // Usage: morvi_main_page_integration <probe> <artefact folder>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include <gio/gio.h>
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "main/fw/integration/probe_process.h"
-#include "main/fw/integration/x_display.h"
+#include "pages/integration/main_page_app.h"
 
 namespace morvi::test {
 namespace {
-
-std::string probe_program;
-std::filesystem::path artefacts;
-
-bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds patience = std::chrono::seconds(15)) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-bool run_tool(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    gint status = -1;
-    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                        nullptr, nullptr, &status, nullptr) &&
-           g_spawn_check_wait_status(status, nullptr);
-}
 
 // One CSV line's fields; a quoted field may hold commas and doubled quotes.
 std::vector<std::string> csv_fields(const std::string& line) {
@@ -72,115 +43,63 @@ std::vector<std::string> csv_fields(const std::string& line) {
     return fields;
 }
 
-using Storage = std::vector<std::pair<std::string, std::string>>;
-
-// A JavaScript string literal of the text (the texts here hold no line breaks).
-std::string quoted(const std::string& text) {
-    std::string literal = "'";
-    for (const char c : text) {
-        if (c == '\'' || c == '\\') {
-            literal += '\\';
-        }
-        literal += c;
-    }
-    return literal + "'";
+// The local day `days_back` days before today as the engine keys it, "yyyy-MM-dd".
+std::string local_day(int days_back) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_mday -= days_back;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const std::time_t noon = std::mktime(&local);
+    localtime_r(&noon, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }
 
-class MainPageApp : public ::testing::Test {
+nlohmann::json hours(const std::vector<std::pair<int, int>>& counts) {
+    std::vector<int> hourly(24, 0);
+    for (const auto& [hour, count] : counts) {
+        hourly.at(static_cast<std::size_t>(hour)) = count;
+    }
+    return hourly;
+}
+
+// The engine's preferences as it writes them, holding the review of yesterday and of a busy
+// today: the days are stored as JSON bytes, which the preferences file keeps as base64 data.
+void write_review(const std::filesystem::path& support) {
+    const nlohmann::json days{
+        {local_day(1),
+         {{"moments", 3},
+          {"observedSeconds", 5400.0},
+          {"longestQuietSeconds", 2400.0},
+          {"calmSeconds", 5000.0},
+          {"hourly", hours({{10, 2}, {16, 1}})}}},
+        {local_day(0),
+         {{"moments", 19},
+          {"observedSeconds", 15780.0},
+          {"longestQuietSeconds", 3960.0},
+          {"calmSeconds", 13500.0},
+          {"hourly", hours({{0, 1}, {8, 2}, {9, 4}, {11, 9}, {14, 3}, {23, 1}})}}}};
+    const std::string text = days.dump();
+    gchar* data = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+    const nlohmann::json preferences{{"morvi.native.review.v1", {{"data", data}}}};
+    g_free(data);
+    std::ofstream(support / "preferences.json") << preferences.dump(2) << '\n';
+}
+
+class MainPageWithReview : public MainPageApp {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "morvi-main-page-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
+    void prepare_home() override {
+        write_review(support_);
         // Diagnostics files are written when their folder exists.
-        diagnostics_ = home_ / "Library/Application Support/Morvi/Diagnostics";
-        std::filesystem::create_directories(diagnostics_);
-        probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
-        ASSERT_TRUE(probe_->await("ready"));
-        main_ = x_.find(std::filesystem::path(probe_program).filename().string(), "Morvi");
-        ASSERT_TRUE(eventually([&] { return main_ != 0 && x_.mapped(main_); }));
-        // Storage belongs to the page's origin: scripts wait for the page, not the empty one
-        // the web view holds before it.
-        ASSERT_TRUE(eventually([&] {
-            return run("document.body && document.body.dataset.status ? 'booted' : ''") == "booted";
-        }));
+        std::filesystem::create_directories(support_ / "Diagnostics");
     }
-
-    void TearDown() override {
-        probe_.reset();
-        std::filesystem::remove_all(home_);
-    }
-
-    // The script's result in the main page as text; nothing when it fails.
-    std::optional<std::string> run(const std::string& script) {
-        probe_->send("run " + script);
-        const std::optional<std::string> answer = probe_->await("value ");
-        if (!answer || answer->starts_with("value !")) {
-            return std::nullopt;
-        }
-        return answer->substr(6);
-    }
-
-    bool order(const std::string& line) {
-        probe_->send(line);
-        const std::string name = line.substr(0, line.find(' '));
-        return probe_->await("done " + name).has_value();
-    }
-
-    // Loads the page afresh with only these stored values and waits until it has booted and
-    // shown the engine's state.
-    bool load_with(const Storage& storage) {
-        std::string script = "window.__probeOld = true; localStorage.clear();";
-        for (const auto& [key, value] : storage) {
-            script += " localStorage.setItem(" + quoted(key) + ", " + quoted(value) + ");";
-        }
-        script += " setTimeout(() => location.reload(), 0); 'reloading'";
-        if (run(script) != "reloading") {
-            return false;
-        }
-        const bool booted = eventually([&] {
-            const std::optional<std::string> status =
-                run("window.__probeOld ? '' : (document.body.dataset.status || '')");
-            return status && !status->empty();
-        });
-        // The first poll's answers and the web fonts settle.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        return booted;
-    }
-
-    bool resize(std::pair<int, int> extent) {
-        return order("size " + std::to_string(extent.first) + " " +
-                     std::to_string(extent.second)) &&
-               eventually([&] {
-                   return run("String(window.innerWidth)") == std::to_string(extent.first);
-               });
-    }
-
-    bool click(const std::string& id) {
-        return run("(() => { const e = document.getElementById(" + quoted(id) +
-                   "); if (!e) return 'none'; e.click(); return 'clicked'; })()") == "clicked";
-    }
-
-    bool screenshot(const std::string& name) {
-        // What a click scrolled belongs at the top again: the sticky tab bar heads the shot.
-        run("window.scrollTo(0, 0); 'top'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return run_tool(
-            {"import", "-window", std::to_string(main_), (artefacts / (name + ".png")).string()});
-    }
-
-    std::filesystem::path home_;
-    std::filesystem::path diagnostics_;
-    std::unique_ptr<ProbeProcess> probe_;
-    XDisplay x_;
-    Window main_ = 0;
 };
 
-TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
-    std::filesystem::create_directories(artefacts);
-    const std::vector<std::pair<std::string, std::pair<int, int>>> sizes{{"wide", {680, 800}},
-                                                                         {"narrow", {520, 800}}};
+TEST_F(MainPageWithReview, EveryViewShowsInBothLanguagesAtBothWidths) {
+    const auto& sizes = window_sizes();
     for (const std::string locale : {"de", "en"}) {
         SCOPED_TRACE(locale);
         const std::pair<std::string, std::string> language{"veld-mark.locale.v1", locale};
@@ -201,6 +120,18 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
             ASSERT_TRUE(click("focusTab"));
             ASSERT_TRUE(screenshot("focus-ready" + suffix));
             ASSERT_TRUE(click("reviewTab"));
+            // The stored busy day: its six busy hours, the busiest one's extra dot, and the day
+            // before it to walk back to.
+            ASSERT_TRUE(eventually([&] {
+                return run("String(document.querySelectorAll('#hourBars .hour-slot').length)") ==
+                       "6";
+            }));
+            EXPECT_EQ(run("String(document.querySelectorAll('#hourBars .moment-dot.more').length)"),
+                      "1");
+            EXPECT_EQ(run("document.getElementById('reviewSummary').textContent.includes('19') "
+                          "? 'counted' : ''"),
+                      "counted");
+            EXPECT_EQ(run("String(document.getElementById('reviewPrev').disabled)"), "false");
             ASSERT_TRUE(screenshot("review" + suffix));
             ASSERT_TRUE(order("control \"settings\""));
             ASSERT_TRUE(eventually([&] {
@@ -208,8 +139,11 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
                        "true";
             })) << "the menus' Settings event opens the settings";
             ASSERT_TRUE(screenshot("settings" + suffix));
+            // The window shows only the top of the long views; their lower halves too.
+            ASSERT_TRUE(screenshot("settings-lower" + suffix, "cameraPreviewToggle"));
             ASSERT_TRUE(click("developerTab"));
             ASSERT_TRUE(screenshot("developer" + suffix));
+            ASSERT_TRUE(screenshot("developer-lower" + suffix, "performanceHeading"));
         }
     }
 
@@ -221,10 +155,7 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
     ASSERT_TRUE(click("primaryAction"));
     ASSERT_TRUE(eventually([&] { return run("document.body.dataset.status") == "waiting"; }));
     for (const std::string locale : {"en", "de"}) {
-        if (run("document.documentElement.lang") != locale) {
-            ASSERT_TRUE(click("language"));
-            ASSERT_TRUE(eventually([&] { return run("document.documentElement.lang") == locale; }));
-        }
+        ASSERT_TRUE(switch_language(locale));
         for (const auto& [size, extent] : sizes) {
             ASSERT_TRUE(resize(extent));
             ASSERT_TRUE(screenshot("focus-waiting-" + locale + "-" + size));
@@ -232,7 +163,7 @@ TEST_F(MainPageApp, EveryViewShowsInBothLanguagesAtBothWidths) {
     }
 }
 
-TEST_F(MainPageApp, DiagnosticsKeepTakingThePageRecordsWhileTheWindowIsHidden) {
+TEST_F(MainPageWithReview, DiagnosticsKeepTakingThePageRecordsWhileTheWindowIsHidden) {
     ASSERT_TRUE(
         load_with({{"morvi.onboarding.v1", "done"}, {"morvi.settings.v3", R"({"logging":true})"}}));
     ASSERT_TRUE(order("hide-main"));
@@ -240,7 +171,7 @@ TEST_F(MainPageApp, DiagnosticsKeepTakingThePageRecordsWhileTheWindowIsHidden) {
     std::this_thread::sleep_for(std::chrono::milliseconds(4500));
 
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(diagnostics_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(support_ / "Diagnostics")) {
         if (entry.path().extension() == ".csv") {
             files.push_back(entry.path());
         }

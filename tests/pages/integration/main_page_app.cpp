@@ -1,0 +1,144 @@
+#include "pages/integration/main_page_app.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include <gio/gio.h>
+
+namespace morvi::test {
+
+std::string probe_program;
+std::filesystem::path artefacts;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool run_tool(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    gint status = -1;
+    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                        nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
+std::string quoted(const std::string& text) {
+    std::string literal = "'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\') {
+            literal += '\\';
+        }
+        literal += c;
+    }
+    return literal + "'";
+}
+
+const std::vector<std::pair<std::string, std::pair<int, int>>>& window_sizes() {
+    static const std::vector<std::pair<std::string, std::pair<int, int>>> sizes{
+        {"wide", {680, 800}}, {"narrow", {520, 800}}};
+    return sizes;
+}
+
+void MainPageApp::SetUp() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "morvi-main-page-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    support_ = home_ / "Library/Application Support/Morvi";
+    std::filesystem::create_directories(support_);
+    prepare_home();
+    probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
+    ASSERT_TRUE(probe_->await("ready"));
+    main_ = x_.find(std::filesystem::path(probe_program).filename().string(), "Morvi");
+    ASSERT_TRUE(eventually([&] { return main_ != 0 && x_.mapped(main_); }));
+    // Storage belongs to the page's origin: scripts wait for the page, not the empty one
+    // the web view holds before it.
+    ASSERT_TRUE(eventually([&] {
+        return run("document.body && document.body.dataset.status ? 'booted' : ''") == "booted";
+    }));
+}
+
+void MainPageApp::TearDown() {
+    probe_.reset();
+    std::filesystem::remove_all(home_);
+}
+
+std::optional<std::string> MainPageApp::run(const std::string& script) {
+    probe_->send("run " + script);
+    const std::optional<std::string> answer = probe_->await("value ");
+    if (!answer || answer->starts_with("value !")) {
+        return std::nullopt;
+    }
+    return answer->substr(6);
+}
+
+bool MainPageApp::order(const std::string& line) {
+    probe_->send(line);
+    const std::string name = line.substr(0, line.find(' '));
+    return probe_->await("done " + name).has_value();
+}
+
+bool MainPageApp::load_with(const Storage& storage) {
+    std::string script = "window.__probeOld = true; localStorage.clear();";
+    for (const auto& [key, value] : storage) {
+        script += " localStorage.setItem(" + quoted(key) + ", " + quoted(value) + ");";
+    }
+    script += " setTimeout(() => location.reload(), 0); 'reloading'";
+    if (run(script) != "reloading") {
+        return false;
+    }
+    const bool booted = eventually([&] {
+        const std::optional<std::string> status =
+            run("window.__probeOld ? '' : (document.body.dataset.status || '')");
+        return status && !status->empty();
+    });
+    // The first poll's answers and the web fonts settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    return booted;
+}
+
+bool MainPageApp::resize(std::pair<int, int> extent) {
+    return order("size " + std::to_string(extent.first) + " " + std::to_string(extent.second)) &&
+           eventually(
+               [&] { return run("String(window.innerWidth)") == std::to_string(extent.first); });
+}
+
+bool MainPageApp::click(const std::string& id) {
+    return run("(() => { const e = document.getElementById(" + quoted(id) +
+               "); if (!e) return 'none'; e.click(); return 'clicked'; })()") == "clicked";
+}
+
+bool MainPageApp::switch_language(const std::string& locale) {
+    if (run("document.documentElement.lang") == locale) {
+        return true;
+    }
+    return click("language") &&
+           eventually([&] { return run("document.documentElement.lang") == locale; });
+}
+
+bool MainPageApp::screenshot(const std::string& name, const std::string& element) {
+    if (element.empty()) {
+        // What a click scrolled belongs at the top again: the sticky tab bar heads the shot.
+        run("window.scrollTo(0, 0); 'top'");
+    } else {
+        run("document.getElementById(" + quoted(element) +
+            ").scrollIntoView({block: 'center'}); 'there'");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::filesystem::create_directories(artefacts);
+    return run_tool(
+        {"import", "-window", std::to_string(main_), (artefacts / (name + ".png")).string()});
+}
+
+}  // namespace morvi::test

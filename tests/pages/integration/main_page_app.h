@@ -1,0 +1,65 @@
+// The main page in a probe of the application under Xvfb, driven as its user and its shell would:
+// scripts run in the page, orders go to the probe, screenshots of the window go to the artefact
+// folder. Shared by the tests of the application with and without a camera.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "main/fw/integration/probe_process.h"
+#include "main/fw/integration/x_display.h"
+
+namespace morvi::test {
+
+// Set by each test program's main from its arguments.
+extern std::string probe_program;
+extern std::filesystem::path artefacts;
+
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds patience = std::chrono::seconds(15));
+bool run_tool(const std::vector<std::string>& arguments);
+// A JavaScript string literal of the text (the texts here hold no line breaks).
+std::string quoted(const std::string& text);
+
+using Storage = std::vector<std::pair<std::string, std::string>>;
+
+class MainPageApp : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lays files into the new HOME before the probe starts there.
+    virtual void prepare_home() {}
+
+    // The script's result in the main page as text; nothing when it fails.
+    std::optional<std::string> run(const std::string& script);
+    bool order(const std::string& line);
+    // Loads the page afresh with only these stored values and waits until it has booted and
+    // shown the engine's state.
+    bool load_with(const Storage& storage);
+    bool resize(std::pair<int, int> extent);
+    bool click(const std::string& id);
+    // Switches the page's language with its own button, as the user does.
+    bool switch_language(const std::string& locale);
+    // The window as shown, scrolled to the top or, when named, to the element.
+    bool screenshot(const std::string& name, const std::string& element = "");
+
+    std::filesystem::path home_;
+    std::filesystem::path support_;
+    std::unique_ptr<ProbeProcess> probe_;
+    XDisplay x_;
+    Window main_ = 0;
+};
+
+// The configured window size and the minimum width.
+const std::vector<std::pair<std::string, std::pair<int, int>>>& window_sizes();
+
+}  // namespace morvi::test

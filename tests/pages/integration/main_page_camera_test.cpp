@@ -1,0 +1,141 @@
+// The main page in the application on a simulated webcam under Xvfb: the real detector watches a
+// real photo of a face, so the focus view shows detection running and paused in both languages at
+// both widths, and the settings view shows the camera picture with its landmarks drawn over it
+// (screenshots kept to look at).
+// Usage: morvi_main_page_camera_integration <probe on the simulated camera> <artefact folder>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pages/integration/main_page_app.h"
+
+namespace morvi::test {
+namespace {
+
+// Starting the camera loads the detector's models and waits for its first analysed frames; under
+// the sanitizers on a busy machine that takes a while.
+constexpr std::chrono::seconds kCameraPatience{90};
+
+class MainPageOnCamera : public MainPageApp {
+  protected:
+    void prepare_home() override {
+        scene_file_ = home_ / "scene";
+        film("face");
+        // The probe inherits the variable: the simulated camera films what the file names.
+        setenv("MORVI_SIMULATED_CAMERA_SCENE", scene_file_.c_str(), 1);
+    }
+
+    // Written aside and renamed, so the camera never reads half a name.
+    void film(const std::string& scene) {
+        const std::filesystem::path draft = scene_file_.string() + ".draft";
+        std::ofstream(draft) << scene << '\n';
+        std::filesystem::rename(draft, scene_file_);
+    }
+
+    // Starts detection from the focus view's button, as the user does, and waits until the
+    // detector sees the face.
+    bool start_detection() {
+        return load_with({{"morvi.onboarding.v1", "done"}}) && click("focusTab") &&
+               click("primaryAction") &&
+               eventually([&] { return run("document.body.dataset.ring") == "active"; },
+                          kCameraPatience);
+    }
+
+    std::filesystem::path scene_file_;
+};
+
+TEST_F(MainPageOnCamera, FocusShowsDetectionActiveAndPausedInBothLanguagesAtBothWidths) {
+    ASSERT_TRUE(start_detection());
+    EXPECT_EQ(run("document.body.dataset.status"), "active");
+    for (const std::string locale : {"de", "en"}) {
+        ASSERT_TRUE(switch_language(locale));
+        for (const auto& [size, extent] : window_sizes()) {
+            ASSERT_TRUE(resize(extent));
+            ASSERT_TRUE(screenshot("focus-active-" + locale + "-" + size));
+        }
+    }
+
+    // The running session's button opens the pause menu; its first choice pauses for 15 minutes.
+    ASSERT_TRUE(click("primaryAction"));
+    ASSERT_TRUE(eventually([&] { return run("String(pauseChoices.hidden)") == "false"; }));
+    ASSERT_TRUE(click("pause15"));
+    ASSERT_TRUE(
+        eventually([&] { return run("document.body.dataset.ring") == "paused"; }, kCameraPatience));
+    EXPECT_EQ(run("document.body.dataset.status"), "paused");
+    // The ring's colour drifts to grey over a second and more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (const std::string locale : {"en", "de"}) {
+        ASSERT_TRUE(switch_language(locale));
+        for (const auto& [size, extent] : window_sizes()) {
+            ASSERT_TRUE(resize(extent));
+            ASSERT_TRUE(screenshot("focus-paused-" + locale + "-" + size));
+        }
+    }
+}
+
+TEST_F(MainPageOnCamera, SettingsShowTheCameraPictureWithItsLandmarks) {
+    ASSERT_TRUE(start_detection());
+    ASSERT_TRUE(order("control \"settings\""));
+    ASSERT_TRUE(eventually([&] {
+        return run("document.getElementById('settingsTab').getAttribute('aria-pressed')") == "true";
+    }));
+    ASSERT_TRUE(click("cameraPreviewToggle"));
+    // The picture is a decoded camera frame on screen, and the overlay holds the mouth's outline
+    // and centre the detector found in it.
+    // (Scripts travel to the probe as one line each.)
+    const std::string shown =
+        "(() => { const frame = document.getElementById('cameraFrame');"
+        " const image = document.getElementById('cameraImage');"
+        " const overlay = document.getElementById('cameraLandmarks');"
+        " return !frame.hidden && frame.offsetWidth > 0 && image.complete &&"
+        " image.naturalWidth > 0 && overlay.querySelectorAll('polyline').length > 0 &&"
+        " overlay.querySelectorAll('circle').length > 0 ? 'shown' : ''; })()";
+    ASSERT_TRUE(eventually([&] { return run(shown) == "shown"; }, kCameraPatience));
+    // Picture and overlay turn together, so the user sees a mirror.
+    EXPECT_EQ(run("getComputedStyle(document.getElementById('cameraFrame')).transform"),
+              "matrix(-1, 0, 0, 1, 0, 0)");
+    for (const std::string locale : {"en", "de"}) {
+        ASSERT_TRUE(switch_language(locale));
+        for (const auto& [size, extent] : window_sizes()) {
+            ASSERT_TRUE(resize(extent));
+            EXPECT_EQ(run(shown), "shown") << locale << " " << size;
+            ASSERT_TRUE(screenshot("settings-preview-" + locale + "-" + size, "cameraFrame"));
+        }
+    }
+
+    // A hand at the mouth adds its finger chains and the dashed distances to the fingertips.
+    // The screen cue is switched off first, so that its tint stays out of the picture.
+    ASSERT_TRUE(click("visualToggle"));
+    ASSERT_TRUE(eventually([&] { return run("String(visualToggle.checked)") == "false"; }));
+    film("hand-at-mouth");
+    const std::string hand =
+        "(() => { const overlay = document.getElementById('cameraLandmarks');"
+        " return overlay.querySelectorAll('polyline').length > 1 &&"
+        " overlay.querySelectorAll('line.distance').length > 0 ? 'hand' : ''; })()";
+    ASSERT_TRUE(eventually([&] { return run(hand) == "hand"; }, kCameraPatience));
+    for (const auto& [size, extent] : window_sizes()) {
+        ASSERT_TRUE(resize(extent));
+        ASSERT_TRUE(screenshot("settings-preview-hand-de-" + size, "cameraFrame"));
+    }
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::cerr << "usage: morvi_main_page_camera_integration <probe> <artefact folder>\n";
+        return 2;
+    }
+    morvi::test::probe_program = argv[1];
+    morvi::test::artefacts = argv[2];
+    return RUN_ALL_TESTS();
+}
