@@ -41,6 +41,5 @@ int main() {
     }
     const EngineLink engine =
         register_application(*host, environment, language, files, std::chrono::steady_clock::now());
-    return host->run(
-        [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
+    return host->run([&engine](fw::RunEvent& event) { handle_run_event(*host, event, engine); });
 }

@@ -4,10 +4,13 @@
 
 namespace morvi {
 
-void handle_run_event(fw::Host& host, fw::RunEvent& event, const std::function<void()>& flush) {
+void handle_run_event(fw::Host& host, fw::RunEvent& event, const EngineLink& engine) {
     switch (event.kind) {
         case fw::RunEvent::Kind::exit:
-            flush();
+            // Detection stops before the process ends: the engine's threads would otherwise go on
+            // analysing frames while the exiting process tears down the libraries they run on.
+            engine.stop();
+            engine.flush();
             break;
         case fw::RunEvent::Kind::exit_requested:
             if (!event.exit_code) {

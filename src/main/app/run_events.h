@@ -1,15 +1,14 @@
 #pragma once
 
-#include <functional>
-
 #include "fw/events.h"
 #include "fw/host.h"
+#include "native/engine_link.h"
 
 namespace morvi {
 
-// The event loop's run events: the exit saves the engine's statistics through `flush`; an exit
-// request without a code is refused, so the application lives on in the tray; a reopen shows the
-// main window.
-void handle_run_event(fw::Host& host, fw::RunEvent& event, const std::function<void()>& flush);
+// The event loop's run events: the exit stops detection and saves the engine's statistics; an
+// exit request without a code is refused, so the application lives on in the tray; a reopen shows
+// the main window.
+void handle_run_event(fw::Host& host, fw::RunEvent& event, const EngineLink& engine);
 
 }  // namespace morvi

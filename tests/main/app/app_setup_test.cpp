@@ -135,13 +135,14 @@ TEST_F(Shell, TheSettingsEntryShowsTheMainWindowAndAsksForTheSettings) {
     EXPECT_EQ(main().events[0].second, "\"settings\"");
 }
 
-TEST_F(Shell, TheQuitEntryExitsWithCodeZeroAndTheExitSavesOnce) {
+TEST_F(Shell, TheQuitEntryExitsWithCodeZeroAndTheExitStopsDetectionThenSavesOnce) {
     start();
     host.click_menu_item("app_quit");
     host.pump();
     ASSERT_TRUE(host.loop_stopped());
     EXPECT_EQ(host.finish(), 0);
-    EXPECT_EQ(engine.flushes, 1);
+    // No frame is analysed while the process ends, and none is counted after the save.
+    EXPECT_EQ(engine.stops_and_flushes, "sf");
 }
 
 TEST_F(Shell, ATrayThatCannotBeBuiltStopsTheStartBeforeTheEngine) {
@@ -173,12 +174,12 @@ TEST_F(ShellWithAnOverlayInTheWay, AnOverlayThatCannotBeBuiltStopsTheStartAfterT
 TEST_F(Shell, AnExitRequestWithoutACodeIsRefused) {
     start();
     fw::RunEvent request{fw::RunEvent::Kind::exit_requested};
-    handle_run_event(host, request, [this] { ++engine.flushes; });
+    handle_run_event(host, request, engine_link);
     EXPECT_TRUE(request.prevent_exit);
     EXPECT_TRUE(main().visible);
 
     fw::RunEvent with_code{fw::RunEvent::Kind::exit_requested, 0};
-    handle_run_event(host, with_code, [this] { ++engine.flushes; });
+    handle_run_event(host, with_code, engine_link);
     EXPECT_FALSE(with_code.prevent_exit);
     EXPECT_EQ(engine.flushes, 0);
 }
@@ -187,9 +188,7 @@ TEST_F(Shell, AnExitRequestWithoutACodeIsRefused) {
 class ShellWithoutSetup : public Shell {};
 
 TEST_F(ShellWithoutSetup, ClosingTheLastWindowLeavesTheApplicationRunning) {
-    host.start([this](fw::RunEvent& event) {
-        handle_run_event(host, event, [this] { ++engine.flushes; });
-    });
+    host.start([this](fw::RunEvent& event) { handle_run_event(host, event, engine_link); });
     EXPECT_TRUE(host.request_close(kMainWindow));
     host.pump();
     EXPECT_FALSE(host.loop_stopped());

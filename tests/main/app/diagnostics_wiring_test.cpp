@@ -42,9 +42,7 @@ class ShellWithDiagnostics : public test::Shell {
             supervisor.emplace(std::move(started));
         };
         register_shell(host, "de", files, started_at, std::move(with_supervision));
-        host.start([this](fw::RunEvent& event) {
-            handle_run_event(host, event, [this] { ++engine.flushes; });
-        });
+        host.start([this](fw::RunEvent& event) { handle_run_event(host, event, engine_link); });
         fs::create_directories(files.csv_path.parent_path());
         host.state<SpikeState>().logging = true;
     }

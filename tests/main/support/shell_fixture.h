@@ -30,6 +30,7 @@ struct RecordingEngine {
     int flushes = 0;
     int notices = 0;
     int stops = 0;
+    std::string stops_and_flushes;      // "s" for each stop, "f" for each flush, in order
     std::function<void()> on_register;  // looks at the shell when the engine is created
 
     EngineLink link() {
@@ -44,7 +45,15 @@ struct RecordingEngine {
                     ++cue_callbacks;
                     EXPECT_NE(callback, nullptr);
                 },
-                [this] { ++flushes; }, [this] { ++notices; }, [this] { ++stops; }};
+                [this] {
+                    ++flushes;
+                    stops_and_flushes += 'f';
+                },
+                [this] { ++notices; },
+                [this] {
+                    ++stops;
+                    stops_and_flushes += 's';
+                }};
     }
 };
 
@@ -58,9 +67,7 @@ class Shell : public ::testing::Test {
 
     void start(const std::string& language = "de") {
         register_shell(host, language, kRunFiles, started_at, platform());
-        host.start([this](fw::RunEvent& event) {
-            handle_run_event(host, event, [this] { ++engine.flushes; });
-        });
+        host.start([this](fw::RunEvent& event) { handle_run_event(host, event, engine_link); });
     }
 
     ShellPlatform platform() {
@@ -84,6 +91,7 @@ class Shell : public ::testing::Test {
 
     fw::FakeHost host;
     RecordingEngine engine;
+    const EngineLink engine_link = engine.link();
     bool dark_theme = false;
     MenuAction handle_menu;
     const MonotonicInstant started_at = MonotonicInstant{} + std::chrono::seconds(42);

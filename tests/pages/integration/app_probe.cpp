@@ -191,10 +191,10 @@ int main() {
 
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, G_IO_IN, on_order, nullptr);
-    return host->run([flush = engine.flush](fw::RunEvent& event) {
+    return host->run([&engine](fw::RunEvent& event) {
         if (event.kind == fw::RunEvent::Kind::ready) {
             say("ready");
         }
-        handle_run_event(*host, event, flush);
+        handle_run_event(*host, event, engine);
     });
 }

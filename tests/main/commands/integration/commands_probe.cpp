@@ -45,6 +45,5 @@ int main() {
     (void)host->register_command("probe_overlay_loaded", [](const fw::CommandCall&) {
         return fw::CommandResult::value(overlay_loaded ? "true" : "false");
     });
-    return host->run(
-        [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
+    return host->run([&engine](fw::RunEvent& event) { handle_run_event(*host, event, engine); });
 }

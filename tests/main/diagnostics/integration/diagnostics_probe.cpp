@@ -33,6 +33,5 @@ int main() {
         std::cout << "report " << call.window << ' ' << call.args << std::endl;
         return fw::CommandResult::null();
     });
-    return host->run(
-        [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
+    return host->run([&engine](fw::RunEvent& event) { handle_run_event(*host, event, engine); });
 }

@@ -55,6 +55,5 @@ int main() {
         }
         return setup;
     });
-    return host->run(
-        [flush = engine.flush](fw::RunEvent& event) { handle_run_event(*host, event, flush); });
+    return host->run([&engine](fw::RunEvent& event) { handle_run_event(*host, event, engine); });
 }
