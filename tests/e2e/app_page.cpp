@@ -3,20 +3,7 @@
 #include <sstream>
 #include <vector>
 
-#include <gio/gio.h>
-
 namespace morvi::test {
-
-std::string quoted(const std::string& text) {
-    std::string literal = "'";
-    for (const char c : text) {
-        if (c == '\'' || c == '\\') {
-            literal += '\\';
-        }
-        literal += c;
-    }
-    return literal + "'";
-}
 
 std::optional<std::string> AppPage::run(const std::string& script) {
     probe_.send("run " + script);
@@ -45,18 +32,8 @@ bool AppPage::click(const std::string& selector) {
     if (!centre || !(std::istringstream(*centre) >> x >> y)) {
         return false;
     }
-    const std::vector<std::string> arguments{
-        "xdotool",         "mousemove",       "--sync", "--window", std::to_string(main_),
-        std::to_string(x), std::to_string(y), "click",  "1"};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    gint status = -1;
-    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                        nullptr, nullptr, &status, nullptr) &&
-           g_spawn_check_wait_status(status, nullptr);
+    return run_tool({"xdotool", "mousemove", "--sync", "--window", std::to_string(main_),
+                     std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 }  // namespace morvi::test

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include "main/fw/integration/probe_process.h"
+#include "main/fw/integration/test_tools.h"
 
 namespace morvi::test {
 
@@ -27,8 +28,5 @@ class AppPage {
     ProbeProcess& probe_;
     Window main_;
 };
-
-// A JavaScript string literal of the text (the texts here hold no line breaks).
-std::string quoted(const std::string& text);
 
 }  // namespace morvi::test

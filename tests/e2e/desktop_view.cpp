@@ -5,7 +5,8 @@
 #include <vector>
 
 #include <X11/Xutil.h>
-#include <gio/gio.h>
+
+#include "main/fw/integration/test_tools.h"
 
 namespace morvi::test {
 namespace {
@@ -136,12 +137,7 @@ Rgb DesktopView::pixel(int x, int y) {
 }
 
 bool DesktopView::screenshot(const std::filesystem::path& file) {
-    const std::string target = file.string();
-    const char* argv[] = {"import", "-window", "root", target.c_str(), nullptr};
-    gint status = -1;
-    return g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                        nullptr, nullptr, nullptr, &status, nullptr) &&
-           g_spawn_check_wait_status(status, nullptr);
+    return run_tool({"import", "-window", "root", file.string()});
 }
 
 }  // namespace morvi::test

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <gio/gio.h>
-
 namespace morvi::test {
 
 std::string probe_program;
@@ -19,29 +17,6 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
-}
-
-bool run_tool(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    gint status = -1;
-    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                        nullptr, nullptr, &status, nullptr) &&
-           g_spawn_check_wait_status(status, nullptr);
-}
-
-std::string quoted(const std::string& text) {
-    std::string literal = "'";
-    for (const char c : text) {
-        if (c == '\'' || c == '\\') {
-            literal += '\\';
-        }
-        literal += c;
-    }
-    return literal + "'";
 }
 
 const std::vector<std::pair<std::string, std::pair<int, int>>>& window_sizes() {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "main/fw/integration/probe_process.h"
+#include "main/fw/integration/test_tools.h"
 #include "main/fw/integration/x_display.h"
 
 namespace morvi::test {
@@ -25,9 +26,6 @@ extern std::filesystem::path artefacts;
 
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds patience = std::chrono::seconds(15));
-bool run_tool(const std::vector<std::string>& arguments);
-// A JavaScript string literal of the text (the texts here hold no line breaks).
-std::string quoted(const std::string& text);
 
 using Storage = std::vector<std::pair<std::string, std::string>>;
 

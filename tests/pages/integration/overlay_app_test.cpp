@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "backdrop.h"
 #include "main/fw/integration/probe_process.h"
+#include "main/fw/integration/test_tools.h"
 #include "main/fw/integration/x_display.h"
 
 namespace morvi::test {
@@ -44,18 +44,6 @@ bool eventually(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-bool run_tool(std::initializer_list<std::string> arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    gint status = -1;
-    return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                        nullptr, nullptr, &status, nullptr) &&
-           g_spawn_check_wait_status(status, nullptr);
 }
 
 class OverlayApp : public ::testing::Test {

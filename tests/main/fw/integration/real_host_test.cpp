@@ -4,19 +4,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "local_web_server.h"
 #include "probe_process.h"
+#include "test_tools.h"
 #include "x_display.h"
 
 namespace morvi::test {
@@ -70,19 +69,6 @@ class RealHost : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
-    }
-
-    // Runs a tool of the test environment to its end; true when it succeeded.
-    static bool run_tool(std::initializer_list<std::string> arguments) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        gint status = -1;
-        return g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                            nullptr, nullptr, &status, nullptr) &&
-               g_spawn_check_wait_status(status, nullptr);
     }
 
     Window window(const std::string& title) {
