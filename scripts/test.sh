@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds every test with warnings as errors and
-# runs them: all tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# concurrency tests under ThreadSanitizer.
+# runs them: the concurrency tests under ThreadSanitizer, then all tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer; last, builds the application as scripts/run.sh does.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -21,3 +21,8 @@ ctest --preset tsan -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+# The release build links without the sanitizers, and so with the linker's --as-needed: a
+# library listed before the code that needs it is dropped there and nowhere else.
+cmake --preset default
+cmake --build --preset default -j "$jobs" --target morvi
