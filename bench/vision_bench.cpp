@@ -1,5 +1,7 @@
 // Milliseconds per analysed 640 × 480 frame on one thread, with the models the build converted.
+#include <algorithm>
 #include <ctime>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -90,12 +92,33 @@ double thread_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Frames in one round of the schedule: every model runs as often in each round.
+constexpr int kRound =
+    std::lcm(vision::FacePipeline::kSearchInterval, vision::HandPipeline::kSearchInterval);
+
+// Milliseconds a frame, from the median round: a round slowed by other work on the machine (a
+// burst of another process, a migration) weighs no more than any other slow round.
+double per_frame_ms(const std::vector<double>& frameSeconds) {
+    std::vector<double> rounds;
+    for (std::size_t i = 0; i + kRound <= frameSeconds.size(); i += kRound) {
+        rounds.push_back(std::accumulate(frameSeconds.begin() + static_cast<long>(i),
+                                         frameSeconds.begin() + static_cast<long>(i + kRound),
+                                         0.0));
+    }
+    if (rounds.empty()) {
+        return 0;
+    }
+    const auto middle = rounds.begin() + static_cast<long>(rounds.size() / 2);
+    std::nth_element(rounds.begin(), middle, rounds.end());
+    return *middle * 1000 / kRound;
+}
+
 enum Scenario { kFaceOnly, kFaceAndOneTrackedHand, kFaceAndTwoHandsWithPalmDetection };
 
 // The detector's cost per frame beside that of the bare models on the same schedule, measured
 // frame by frame in turn, so that a machine busy with other work slows both alike; thread CPU
-// time. Counters: engine_ms, bare_ms, ratio (engine ÷ bare) and, for a face and one followed
-// hand, goal_ms: the bare mesh, hand landmarks and a fifth of a palm detection.
+// time of the median round. Counters: engine_ms, bare_ms, ratio (engine ÷ bare) and, for a face and
+// one followed hand, goal_ms: the bare mesh, hand landmarks and a fifth of a palm detection.
 void BM_EngineBesideBare(benchmark::State& state) {
     const auto scenario = static_cast<Scenario>(state.range(0));
     const std::optional<test::Picture> picture = test::make_composite(
@@ -114,14 +137,19 @@ void BM_EngineBesideBare(benchmark::State& state) {
         return;
     }
     bench::BareModels& bare = bench::bare_models();
+    // Every frame arrives in pixels of its own, just written by the camera's conversion, as in
+    // use; one picture read again and again would come from memory after the models' runs have
+    // filled the caches. The bare models run after a delivery too, on the caches it leaves.
+    const auto deliver = [&] {
+        BgraFrame delivered = picture->frame();
+        benchmark::DoNotOptimize(delivered.pixels->data());
+        return delivered;
+    };
     const auto runEngine = [&] {
         if (scenario == kFaceAndTwoHandsWithPalmDetection) {
             detector.performHands(empty);  // so that both hands come into view again
         }
-        // Every frame arrives in pixels of its own, just written by the camera's conversion, as
-        // in use; one picture read again and again would come from memory after the models'
-        // runs have filled the caches.
-        const BgraFrame delivered = picture->frame();
+        const BgraFrame delivered = deliver();
         const double start = thread_seconds();
         benchmark::DoNotOptimize(detector.performFace(delivered));
         if (hands) {
@@ -130,6 +158,7 @@ void BM_EngineBesideBare(benchmark::State& state) {
         return thread_seconds() - start;
     };
     const auto runBare = [&](int n) {
+        deliver();
         const double start = thread_seconds();
         switch (scenario) {
             case kFaceOnly:
@@ -152,25 +181,26 @@ void BM_EngineBesideBare(benchmark::State& state) {
         goalModels.emplace();
     }
     const auto runGoal = [&](int n) {
+        deliver();
         const double start = thread_seconds();
         bench::run_mesh_hand_and_a_fifth_of_palm(*goalModels, n);
         return thread_seconds() - start;
     };
-    double engine = 0, floor = 0, goal = 0;
+    std::vector<double> engine, floor, goal;
     int n = 0;
     for (auto _ : state) {
-        engine += runEngine();
-        floor += runBare(n);
+        engine.push_back(runEngine());
+        floor.push_back(runBare(n));
         if (scenario == kFaceAndOneTrackedHand) {
-            goal += runGoal(n);
+            goal.push_back(runGoal(n));
         }
         ++n;
     }
-    state.counters["engine_ms"] = engine * 1000 / n;
-    state.counters["bare_ms"] = floor * 1000 / n;
-    state.counters["ratio"] = engine / floor;
+    state.counters["engine_ms"] = per_frame_ms(engine);
+    state.counters["bare_ms"] = per_frame_ms(floor);
+    state.counters["ratio"] = per_frame_ms(engine) / per_frame_ms(floor);
     if (scenario == kFaceAndOneTrackedHand) {
-        state.counters["goal_ms"] = goal * 1000 / n;
+        state.counters["goal_ms"] = per_frame_ms(goal);
     }
     state.counters["hands"] = static_cast<double>(detector.handResults().size());
     static const char* const names[] = {"face only", "face + one followed hand",
