@@ -65,8 +65,11 @@ int Host::end_run(int loop_status) {
         RunEvent exit{RunEvent::Kind::exit, code};
         fire(exit);
     }
-    teardown();
+    // The loop has stopped and nothing drains the queue any more. Closed before the teardown
+    // waits for the worker threads, it releases each worker waiting there for the UI thread,
+    // which would otherwise wait for the teardown in turn.
     queue_.close();
+    teardown();
     return code;
 }
 

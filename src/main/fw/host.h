@@ -145,7 +145,8 @@ class Host {
 
     // Services for implementations, on the UI thread. run() is begin_run, run_loop, end_run.
     void begin_run(RunHandler handler) { run_handler_ = std::move(handler); }
-    // Sends the exit event when the application had started, then tears down; the exit code.
+    // Sends the exit event when the application had started, closes the UI queue (calls waiting
+    // for the UI thread fail from then on), then tears down; the exit code.
     int end_run(int loop_status);
     const Menu& app_menu() const { return app_menu_; }
     bool stopping() const { return stopping_; }

@@ -24,6 +24,9 @@ void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
+// Set by the exit event: the run loop has stopped.
+std::atomic<bool> exiting{false};
+
 void register_commands(fw::Host& host) {
     host.register_command("probe_ordered", [](const fw::CommandCall&) {
         return fw::CommandResult::value(
@@ -40,6 +43,14 @@ void register_commands(fw::Host& host) {
     // Named like the application's command, so that a name cut short on its way would reach it.
     host.register_command("close_app", [](const fw::CommandCall&) {
         say("called close_app");
+        return fw::CommandResult::null();
+    });
+    // Holds a worker thread until the loop has stopped, then makes it wait for the UI thread.
+    host.register_async_command("probe_stall", [&host](const fw::CommandCall&) {
+        say("stalling");
+        exiting.wait(false);
+        const bool answered = host.window_visible("main").has_value();
+        say(answered ? "stall answered" : "stall released");
         return fw::CommandResult::null();
     });
     host.register_command("probe_report", [](const fw::CommandCall& call) {
@@ -79,6 +90,8 @@ void handle_run_event(fw::Host& host, fw::RunEvent& event) {
             break;
         case fw::RunEvent::Kind::exit:
             say("exit");
+            exiting = true;
+            exiting.notify_all();
             break;
     }
 }

@@ -278,6 +278,19 @@ TEST_F(RealHost, SigtermEndsTheRunWithCodeZeroThroughTheExitEvent) {
     EXPECT_TRUE(probe->await("exit"));
 }
 
+// A page command on a worker thread that needs the UI thread while the application ends: the
+// teardown waits for the worker, so the worker's call must fail rather than wait.
+TEST_F(RealHost, AWorkerWaitingForTheUiThreadAtExitIsReleased) {
+    auto probe = launch();
+    ASSERT_TRUE(probe->await("ready"));
+    ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
+    probe->send("emit main probe:stall {}");
+    ASSERT_TRUE(probe->await("stalling"));
+    probe->signal(SIGTERM);
+    EXPECT_EQ(probe->wait(), 0);
+    EXPECT_TRUE(probe->await("stall released"));
+}
+
 }  // namespace
 }  // namespace morvi::test
 
