@@ -1,7 +1,8 @@
 #include "desktop_view.h"
 
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <X11/Xutil.h>
@@ -43,10 +44,6 @@ bool belongs_to(Display* display, Window window, const std::string& program,
 }
 
 }  // namespace
-
-int distance(Rgb a, Rgb b) {
-    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
-}
 
 DesktopView::DesktopView(std::string program)
     : program_(std::move(program)), display_(XOpenDisplay(nullptr)) {
@@ -125,15 +122,8 @@ int DesktopView::height() {
 }
 
 Rgb DesktopView::pixel(int x, int y) {
-    XImage* image =
-        XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return {-1, -1, -1};
-    }
-    const unsigned long value = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
-            static_cast<int>(value & 0xff)};
+    const std::optional<std::vector<Rgb>> row = screen_row(display_, x, y, 1);
+    return row ? row->front() : Rgb{-1, -1, -1};
 }
 
 bool DesktopView::screenshot(const std::filesystem::path& file) {

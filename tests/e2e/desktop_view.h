@@ -5,16 +5,9 @@
 
 #include <X11/Xlib.h>
 
+#include "main/fw/integration/screen_colours.h"
+
 namespace morvi::test {
-
-struct Rgb {
-    int red;
-    int green;
-    int blue;
-};
-
-// How far apart two colours are: the sum of the channels' differences.
-int distance(Rgb a, Rgb b);
 
 // The title of the window that shows the overlay page.
 inline constexpr const char* kOverlayTitle = "Morvi Hinweis";

@@ -1,9 +1,8 @@
 #include "backdrop.h"
 
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
-
-#include <X11/Xutil.h>
+#include <utility>
 
 namespace morvi::test {
 namespace {
@@ -15,10 +14,6 @@ unsigned long pixel_of(Rgb colour) {
 }
 
 }  // namespace
-
-int distance(Rgb a, Rgb b) {
-    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
-}
 
 Backdrop::Backdrop(Rgb left, Rgb right) : display_(XOpenDisplay(nullptr)) {
     if (display_ == nullptr) {
@@ -61,19 +56,11 @@ Rgb Backdrop::pixel(int x, int y) {
 }
 
 std::vector<Rgb> Backdrop::row(int x, int y, int count) {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y,
-                              static_cast<unsigned>(count), 1, AllPlanes, ZPixmap);
-    if (image == nullptr) {
+    std::optional<std::vector<Rgb>> pixels = screen_row(display_, x, y, count);
+    if (!pixels) {
         throw std::runtime_error("the screen cannot be read");
     }
-    std::vector<Rgb> pixels;
-    for (int i = 0; i < count; ++i) {
-        const unsigned long value = XGetPixel(image, i, 0);
-        pixels.push_back({static_cast<int>((value >> 16) & 0xff),
-                          static_cast<int>((value >> 8) & 0xff), static_cast<int>(value & 0xff)});
-    }
-    XDestroyImage(image);
-    return pixels;
+    return std::move(*pixels);
 }
 
 }  // namespace morvi::test

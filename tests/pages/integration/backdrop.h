@@ -4,16 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include "main/fw/integration/screen_colours.h"
+
 namespace morvi::test {
-
-struct Rgb {
-    int red;
-    int green;
-    int blue;
-};
-
-// How far apart two colours are: the sum of the channels' differences.
-int distance(Rgb a, Rgb b);
 
 // The screen behind the overlay: a window over the whole screen, `left` up to its middle and
 // `right` from there, so the overlay's tint and any blur show in the composited screen, whose

@@ -1,21 +1,13 @@
 #include "x_windows.h"
 
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 namespace morvi::test {
 namespace {
-
-bool shown(Display* display, Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
-}
 
 std::string title_of(Display* display, Window window) {
     XTextProperty property;
@@ -50,21 +42,8 @@ bool is_dialog(Display* display, Window window) {
 
 }  // namespace
 
-XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {
-    if (display_ == nullptr) {
-        throw std::runtime_error("no X display");
-    }
-    // Windows come and go while the tree is read (a window vanishing between the listing and the
-    // look at it is a BadWindow error); such a window is simply not the one looked for.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-}
-
-XWindows::~XWindows() {
-    XCloseDisplay(display_);
-}
-
 Window XWindows::find(const std::string& title, bool dialog, bool shown_only) {
-    return find_below(DefaultRootWindow(display_), title, dialog, shown_only, 2);
+    return find_below(DefaultRootWindow(x_.handle()), title, dialog, shown_only, 2);
 }
 
 // A window manager puts a frame of its own between the root and a window it manages.
@@ -74,17 +53,17 @@ Window XWindows::find_below(Window parent, const std::string& title, bool dialog
     Window above = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (depth == 0 || XQueryTree(display_, parent, &root, &above, &children, &count) == 0) {
+    if (depth == 0 || XQueryTree(x_.handle(), parent, &root, &above, &children, &count) == 0) {
         return None;
     }
     Window found = None;
     for (unsigned int i = 0; i < count && found == None; ++i) {
         const Window window = children[i];
-        if ((!shown_only || shown(display_, window)) &&
+        if ((!shown_only || x_.mapped(window)) &&
             // A dialog without a title of its own carries the application's name, which is
             // also the main window's title.
-            (dialog ? is_dialog(display_, window)
-                    : title_of(display_, window) == title && !is_dialog(display_, window))) {
+            (dialog ? is_dialog(x_.handle(), window)
+                    : title_of(x_.handle(), window) == title && !is_dialog(x_.handle(), window))) {
             found = window;
         } else {
             found = find_below(window, title, dialog, shown_only, depth - 1);
@@ -112,15 +91,7 @@ bool XWindows::close(const std::string& title) {
     if (window == None) {
         return false;
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
+    x_.request_close(window);
     return true;
 }
 
@@ -147,7 +118,7 @@ std::optional<std::pair<std::string, std::string>> XWindows::window_class(
     const std::string& title) {
     const Window window = find(title, false, false);
     XClassHint hint{};
-    if (window == None || XGetClassHint(display_, window, &hint) == 0) {
+    if (window == None || XGetClassHint(x_.handle(), window, &hint) == 0) {
         return std::nullopt;
     }
     std::pair<std::string, std::string> names{hint.res_name == nullptr ? "" : hint.res_name,
@@ -159,15 +130,10 @@ std::optional<std::pair<std::string, std::string>> XWindows::window_class(
 
 std::optional<XWindows::Facts> XWindows::facts(Window window) {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+    if (XGetWindowAttributes(x_.handle(), window, &attributes) == 0) {
         return std::nullopt;
     }
-    int count = -1;
-    int ordering = 0;
-    if (XRectangle* input = XShapeGetRectangles(display_, window, ShapeInput, &count, &ordering)) {
-        XFree(input);
-    }
-    return Facts{attributes.override_redirect != 0, count};
+    return Facts{attributes.override_redirect != 0, x_.input_rectangles(window)};
 }
 
 std::optional<XWindows::Facts> XWindows::await_facts(

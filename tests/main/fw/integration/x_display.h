@@ -37,6 +37,8 @@ class XDisplay {
     int input_rectangles(Window window);
     // What a window manager sends when the user clicks the close button.
     void request_close(Window window);
+    // For what the checks above do not cover.
+    Display* handle() { return display_; }
 
   private:
     Display* display_;
