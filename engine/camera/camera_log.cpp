@@ -38,6 +38,12 @@ void append(const std::filesystem::path& file, const std::string& line) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> writableSupportFolder() {
+    if (!morvi_support_folder_writable())
+        return std::nullopt;
+    return morvi_support_folder();
+}
+
 CameraLog::CameraLog(const Clock& clock,
                      std::function<std::optional<std::filesystem::path>()> applicationFolder)
     : clock_{clock}, applicationFolder_{std::move(applicationFolder)} {}

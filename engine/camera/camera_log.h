@@ -20,12 +20,15 @@ inline constexpr std::uintmax_t kCameraLogLimit = 5'000'000;
 // diagnostics are on; never truncated, rotated or deleted. The folders are private (0700) and
 // the file is 0600 and never reached through a symbolic link. Every failure just loses the line.
 // One queue at a time (the engine's), so lines never interleave.
+// The application's folder, or nothing while files cannot be saved there in this run.
+std::optional<std::filesystem::path> writableSupportFolder();
+
 class CameraLog {
   public:
     // `applicationFolder` names the folder, or gives nothing when there is none.
     explicit CameraLog(const Clock& clock,
                        std::function<std::optional<std::filesystem::path>()> applicationFolder =
-                           morvi_support_folder);
+                           writableSupportFolder);
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool enabled() const { return enabled_; }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +30,14 @@ std::optional<std::filesystem::path> base_folder(std::optional<std::string_view>
         return *home / below;
     return std::nullopt;
 }
+
+struct SettledFolder {
+    std::optional<std::filesystem::path> folder;
+    bool writable = true;
+};
+
+std::mutex settledMutex;
+std::optional<SettledFolder> settled;
 
 std::optional<std::string_view> variable(const char* name) {
     const char* value = std::getenv(name);
@@ -97,7 +106,22 @@ AppFolders app_folders() {
 }
 
 std::optional<std::filesystem::path> morvi_support_folder() {
+    {
+        const std::lock_guard lock(settledMutex);
+        if (settled)
+            return settled->folder;
+    }
     return app_folders().data;
+}
+
+bool morvi_support_folder_writable() {
+    const std::lock_guard lock(settledMutex);
+    return !settled || settled->writable;
+}
+
+void settle_support_folder(std::optional<std::filesystem::path> folder, bool writable) {
+    const std::lock_guard lock(settledMutex);
+    settled = SettledFolder{std::move(folder), writable};
 }
 
 std::optional<std::filesystem::path> morvi_cache_folder() {

@@ -57,8 +57,20 @@ std::optional<std::filesystem::path> home_folder();
 AppFolders app_folders();
 
 // Where Morvi keeps its own files (preferences, review, locale file, diagnostics, the pages'
-// data): the application's folder; nothing when there is none.
+// data): the folder the application settled on for this run, else the application's folder by
+// the rule; nothing when there is none.
 std::optional<std::filesystem::path> morvi_support_folder();
+
+// Whether files may be saved in `morvi_support_folder()` in this run: false only when the
+// application found at start that they cannot be (then what is stored there is read, never
+// changed).
+bool morvi_support_folder_writable();
+
+// The application settles its folder once at start (an earlier version's folder may stay in use
+// for the run, and a folder may turn out not to take files) and hands the outcome to the shell's
+// and the engine's copy of this library alike, so that every later call in either names the same
+// folder. Programs that never settle it get the rule's folder, writable.
+void settle_support_folder(std::optional<std::filesystem::path> folder, bool writable);
 
 // Where the web view keeps its caches; nothing when there is no such folder.
 std::optional<std::filesystem::path> morvi_cache_folder();
