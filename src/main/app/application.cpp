@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -49,6 +51,10 @@ RunFiles this_run_files(const RunFolder& data) {
 }  // namespace
 
 ApplicationStart start_application(const Environment& environment) {
+    // Folders 0700 and files 0600 also where the code that creates them names no mode (the web
+    // view's storage, the locale file, the tray icon's image): the diagnostics tell when the
+    // user's hand was at the mouth.
+    umask(077);
     SettledFolders settled = settle_run_folders(environment);
     for (const std::string& note : settled.notes) {
         std::cerr << "morvi: " << note << '\n';
