@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # What each folder may include besides itself; "morvi_native.h" is the engine's C interface and
 # "platform" the engine's rule for where Morvi's files live (library morvi_app_folders).
-set(allowed_fw "")
+set(allowed_fw platform)
 set(allowed_state fw)
 set(allowed_moment fw)
 set(allowed_windows fw)
