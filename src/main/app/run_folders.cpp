@@ -74,9 +74,9 @@ SettledFolders settle_run_folders(const Environment& environment) {
         if (move.note) {
             settled.notes.push_back(std::move(*move.note));
         }
-        // The private runtime folder lies in whichever folder is in use.
-        if (folders.runtime == chosen / "tray") {
-            folders.runtime = move.folder / "tray";
+        // A runtime folder inside the application's folder lies in whichever one is in use.
+        if (folders.runtime && folders.runtime->parent_path() == chosen) {
+            folders.runtime = move.folder / folders.runtime->filename();
         }
         folders.data = std::move(move.folder);
     }
