@@ -365,8 +365,10 @@ TEST_P(UnwritableHomeTest, StartsShowsItselfGivesACueAndLeavesWhatWasStored) {
                 << path << " was added";
         }
     }
+    // One line for each folder that takes no files, and no other line about the home.
     const std::vector<std::string> said = app->log_lines("takes no files");
     EXPECT_EQ(static_cast<int>(said.size()), c.folders_reported) << app->log();
+    EXPECT_EQ(app->log_lines(home_.string()), said) << app->log();
 }
 
 void fill(const fs::path& home) {
