@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 
 #include "support/subprocess_exit.h"
@@ -19,6 +20,8 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    // Whatever a library drops into its working folder stays in the test's home too.
+    g_subprocess_launcher_set_cwd(launcher, home.c_str());
     // The XDG folders are the defaults inside that HOME, whatever the caller's desktop sets.
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         g_subprocess_launcher_unsetenv(launcher, name);
@@ -29,7 +32,8 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
     if (!error_log.empty()) {
         g_subprocess_launcher_set_stderr_file_path(launcher, error_log.c_str());
     }
-    process_ = spawn(launcher, program, "the probe");
+    // Named from the test's working folder, not the probe's.
+    process_ = spawn(launcher, std::filesystem::absolute(program).string(), "the probe");
     reader_ = std::thread([this] { read_lines(); });
 }
 

@@ -13,8 +13,8 @@
 
 namespace morvi::test {
 
-// The probe program running as a child process with its own HOME, holding the XDG folders at
-// their defaults; its stdout lines are collected as they come.
+// The probe program running as a child process in its own HOME (also its working folder), holding
+// the XDG folders at their defaults; its stdout lines are collected as they come.
 class ProbeProcess {
   public:
     // Besides HOME the probe gets the variables in `environment`; its standard error goes to the
