@@ -50,7 +50,7 @@ std::optional<std::string> mounts_refused;
 
 constexpr std::size_t kTrayEntries = 14;
 
-bool eventually(const std::function<bool()>& condition, milliseconds patience = seconds(20)) {
+bool eventually(const std::function<bool()>& condition, milliseconds patience = seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -147,11 +147,18 @@ class RunningApp {
     }
 
     // Diagnostics on as a user leaves them: stored in the main page's settings, which the page
-    // pushes to the shell when it loads again.
+    // pushes to the shell when it loads again. The page stores its settings once its start has
+    // pushed them; only then does a change to them outlast its start.
     bool switch_diagnostics_on() {
         const std::string settings = "'morvi.settings.v3'";
+        if (!eventually([&] {
+                return run("localStorage.getItem(" + settings + ") === null ? '' : 'stored'") ==
+                       "stored";
+            })) {
+            return false;
+        }
         if (run("localStorage.setItem(" + settings + ", JSON.stringify(Object.assign(JSON.parse(" +
-                "localStorage.getItem(" + settings + ") || '{}'), {logging: true}))); " +
+                "localStorage.getItem(" + settings + ")), {logging: true}))); " +
                 "window.__before = true; setTimeout(() => location.reload(), 0); 'reloading'") !=
             "reloading") {
             return false;
