@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 # "platform" the engine's rule for where Morvi's files live (library morvi_app_folders).
 set(allowed_fw "")
 set(allowed_state fw)
-set(allowed_moment fw platform)
+set(allowed_moment fw)
 set(allowed_windows fw)
 set(allowed_menus fw state moment windows morvi_native.h)
 set(allowed_telemetry fw state)
@@ -17,7 +17,8 @@ set(allowed_cue fw state windows morvi_native.h)
 set(allowed_commands fw state moment windows menus telemetry native cue morvi_native.h)
 set(allowed_diagnostics fw state cue commands)
 set(allowed_supervision fw state telemetry diagnostics)
-set(allowed_app fw state moment windows menus native cue commands diagnostics supervision)
+set(allowed_app fw state moment windows menus native cue commands diagnostics supervision
+    platform)
 
 set(faults "")
 foreach(folder fw state moment windows menus telemetry native cue commands diagnostics supervision app)

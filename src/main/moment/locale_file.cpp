@@ -9,8 +9,8 @@
 
 namespace morvi {
 
-std::filesystem::path locale_file(const Environment& environment) {
-    return home_folder(environment) / "Library/Application Support/Morvi/locale";
+std::filesystem::path locale_file(const std::filesystem::path& app_folder) {
+    return app_folder / "locale";
 }
 
 std::optional<std::string> language_in_locale_file(std::string_view content) {
@@ -21,8 +21,8 @@ std::optional<std::string> language_in_locale_file(std::string_view content) {
     return std::nullopt;
 }
 
-std::string start_language(const Environment& environment) {
-    std::ifstream file(locale_file(environment), std::ios::binary);
+std::string start_language(const Environment& environment, const std::filesystem::path& locale) {
+    std::ifstream file(locale, std::ios::binary);
     if (file) {
         const std::string content{std::istreambuf_iterator<char>(file), {}};
         if (!file.bad()) {

@@ -8,7 +8,6 @@
 
 #include "main/support/environment_fixture.h"
 #include "moment/locale_file.h"
-#include "platform/app_support.h"
 
 namespace morvi {
 namespace {
@@ -34,28 +33,15 @@ TEST(LocaleFile, OnlyDeOrEnWithWhiteSpaceAroundIsAccepted) {
     }
 }
 
-TEST(LocaleFile, LivesUnderTheSameHomeAsTheEnginesFiles) {
-    EXPECT_EQ(locale_file(test::environment_of({{"HOME", "/home/u"}})),
-              "/home/u/Library/Application Support/Morvi/locale");
-    // Without a usable HOME the account's home decides, as it does for the engine.
-    const std::filesystem::path expected =
-        std::filesystem::path(
-            choose_home_folder(std::nullopt, account_home_folder()).value_or(".")) /
-        "Library/Application Support/Morvi/locale";
-    EXPECT_EQ(locale_file(test::environment_of({})), expected);
-    EXPECT_EQ(locale_file(test::environment_of({{"HOME", "/home/\xff"}})), expected);
-    EXPECT_EQ(locale_file(test::environment_of({{"HOME", "relative"}})), expected);
-}
-
 class StartLanguage : public ::testing::Test {
   protected:
     Environment system(const std::string& language) {
         return test::environment_of({{"HOME", home_.string()}, {"LANGUAGE", language}});
     }
+    std::filesystem::path file() const { return locale_file(home_.path() / ".local/share/morvi"); }
     void write(const std::string& content) {
-        const std::filesystem::path file = locale_file(system("de"));
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << content;
+        std::filesystem::create_directories(file().parent_path());
+        std::ofstream(file(), std::ios::binary) << content;
     }
 
     test::TestHome home_;
@@ -63,30 +49,29 @@ class StartLanguage : public ::testing::Test {
 
 TEST_F(StartLanguage, TheFileWinsOverTheSystem) {
     write("en\n");
-    EXPECT_EQ(start_language(system("de")), "en");
+    EXPECT_EQ(start_language(system("de"), file()), "en");
 }
 
 TEST_F(StartLanguage, WithoutAUsableFileTheSystemDecides) {
-    EXPECT_EQ(start_language(system("de_AT")), "de");
-    EXPECT_EQ(start_language(system("fr")), "en");
+    EXPECT_EQ(start_language(system("de_AT"), file()), "de");
+    EXPECT_EQ(start_language(system("fr"), file()), "en");
     write("EN");
-    EXPECT_EQ(start_language(system("de")), "de");
+    EXPECT_EQ(start_language(system("de"), file()), "de");
     write("english\n");
-    EXPECT_EQ(start_language(system("de")), "de");
+    EXPECT_EQ(start_language(system("de"), file()), "de");
 }
 
 TEST_F(StartLanguage, StoringWritesTheCodeAndALineFeedAndRemovingFallsBackToTheSystem) {
-    const std::filesystem::path file = locale_file(system("de"));
-    store_locale_file(file, "en");
-    std::ifstream stored(file, std::ios::binary);
+    store_locale_file(file(), "en");
+    std::ifstream stored(file(), std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(stored), {}};
     EXPECT_EQ(content, "en\n");
-    EXPECT_EQ(start_language(system("de")), "en");
+    EXPECT_EQ(start_language(system("de"), file()), "en");
 
-    remove_locale_file(file);
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(start_language(system("de")), "de");
-    remove_locale_file(file);  // already gone: nothing happens
+    remove_locale_file(file());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(start_language(system("de"), file()), "de");
+    remove_locale_file(file());  // already gone: nothing happens
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ class ShellApp : public ::testing::Test {
     }
 
     void choose_english() {
-        const std::filesystem::path folder = home_ / "Library/Application Support/Morvi";
+        const std::filesystem::path folder = home_ / ".local/share/morvi";
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "locale") << "en\n";
     }
