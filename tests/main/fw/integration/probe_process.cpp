@@ -13,7 +13,8 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 }  // namespace
 
-ProbeProcess::ProbeProcess(const std::string& program, const std::string& home) {
+ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
+                           const ProbeLaunch& launch) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
@@ -21,7 +22,12 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home) 
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         g_subprocess_launcher_unsetenv(launcher, name);
     }
-    process_ = spawn(launcher, program, "the probe");
+    for (const auto& [name, value] : launch.environment) {
+        g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+    }
+    std::vector<std::string> command = launch.runner;
+    command.push_back(program);
+    process_ = spawn(launcher, command, "the probe");
     reader_ = std::thread([this] { read_lines(); });
 }
 

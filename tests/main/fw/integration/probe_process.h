@@ -6,17 +6,28 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gio/gio.h>
 
 namespace morvi::test {
 
+// How a probe is started besides its HOME.
+struct ProbeLaunch {
+    // Variables set for the probe; the XDG folder variables among them (they are unset
+    // otherwise, so that their defaults in HOME count).
+    std::vector<std::pair<std::string, std::string>> environment;
+    // A program that runs the probe, with its arguments before the probe's path (a tracer).
+    std::vector<std::string> runner;
+};
+
 // The probe program running as a child process with its own HOME, holding the XDG folders at
-// their defaults; its stdout lines are collected as they come.
+// their defaults unless the launch names them; its stdout lines are collected as they come.
 class ProbeProcess {
   public:
-    ProbeProcess(const std::string& program, const std::string& home);
+    ProbeProcess(const std::string& program, const std::string& home,
+                 const ProbeLaunch& launch = {});
     ~ProbeProcess();
     ProbeProcess(const ProbeProcess&) = delete;
     ProbeProcess& operator=(const ProbeProcess&) = delete;
