@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # What each folder may include besides itself; "morvi_native.h" is the engine's C interface and
 # "platform" the engine's rule for where Morvi's files live (library morvi_app_folders).
-set(allowed_fw "")
+set(allowed_fw platform)
 set(allowed_state fw)
 set(allowed_moment fw)
 set(allowed_windows fw)
@@ -14,8 +14,8 @@ set(allowed_menus fw state moment windows morvi_native.h)
 set(allowed_telemetry fw state)
 set(allowed_native fw state windows menus morvi_native.h)
 set(allowed_cue fw state windows morvi_native.h)
-set(allowed_commands fw state moment windows menus telemetry native cue morvi_native.h)
-set(allowed_diagnostics fw state cue commands)
+set(allowed_commands fw state moment windows menus telemetry native cue morvi_native.h platform)
+set(allowed_diagnostics fw state cue commands platform)
 set(allowed_supervision fw state telemetry diagnostics)
 set(allowed_app fw state moment windows menus native cue commands diagnostics supervision
     platform)

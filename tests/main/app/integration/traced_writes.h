@@ -8,7 +8,7 @@ namespace morvi::test {
 
 // What a run traced by strace did to the file system and the network, read from its files (one a
 // thread: -ff, with file descriptors shown as paths: -y, only successful calls):
-//   strace -f -ff -y -e status=successful -e trace=<kTracedCalls> -o <folder>/trace <program>
+//   strace -f -ff -y -s4096 -estatus=successful -etrace=<kTracedCalls> -o <folder>/trace ...
 struct TracedRun {
     // Every entry that a call made (a file, folder, node, link, socket file, the target of a
     // rename) or opened for writing, as an absolute path.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -87,27 +88,27 @@ class WrittenFiles : public ::testing::Test {
     }
 
     void launch() {
-        ProbeLaunch launch;
-        launch.environment = {{"XDG_DATA_HOME", data_.string()},
-                              {"XDG_CACHE_HOME", cache_.string()},
-                              {"XDG_CONFIG_HOME", config_.string()},
-                              {"XDG_RUNTIME_DIR", runtime_.string()},
-                              {"MORVI_SIMULATED_CAMERA_SCENE", (root_ / "scene").string()}};
-        launch.runner = {strace_program,
-                         "-f",
-                         "-ff",
-                         "-qq",
-                         "--seccomp-bpf",
-                         "-y",
-                         "-s",
-                         "4096",
-                         "-e",
-                         "status=successful",
-                         "-e",
-                         std::string("trace=") + kTracedCalls,
-                         "-o",
-                         (trace_ / "trace").string()};
-        probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string(), launch);
+        const std::map<std::string, std::string> environment = {
+            {"XDG_DATA_HOME", data_.string()},
+            {"XDG_CACHE_HOME", cache_.string()},
+            {"XDG_CONFIG_HOME", config_.string()},
+            {"XDG_RUNTIME_DIR", runtime_.string()},
+            {"MORVI_SIMULATED_CAMERA_SCENE", (root_ / "scene").string()}};
+        // Each thread's calls in a file of its own, descriptors named by their paths, only the
+        // calls that succeeded.
+        const std::vector<std::string> tracer = {strace_program,
+                                                 "-f",
+                                                 "-ff",
+                                                 "-qq",
+                                                 "--seccomp-bpf",
+                                                 "-y",
+                                                 "-s4096",
+                                                 "-estatus=successful",
+                                                 std::string("-etrace=") + kTracedCalls,
+                                                 "-o",
+                                                 (trace_ / "trace").string()};
+        probe_ =
+            std::make_unique<ProbeProcess>(probe_program, home_.string(), environment, "", tracer);
     }
 
     // The script's result in the main page as text; nothing when it fails.

@@ -14,7 +14,8 @@ constexpr auto kPatience = std::chrono::seconds(30);
 }  // namespace
 
 ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
-                           const ProbeLaunch& launch) {
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& error_log, const std::vector<std::string>& runner) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
@@ -22,10 +23,13 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         g_subprocess_launcher_unsetenv(launcher, name);
     }
-    for (const auto& [name, value] : launch.environment) {
+    for (const auto& [name, value] : environment) {
         g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
     }
-    std::vector<std::string> command = launch.runner;
+    if (!error_log.empty()) {
+        g_subprocess_launcher_set_stderr_file_path(launcher, error_log.c_str());
+    }
+    std::vector<std::string> command = runner;
     command.push_back(program);
     process_ = spawn(launcher, command, "the probe");
     reader_ = std::thread([this] { read_lines(); });

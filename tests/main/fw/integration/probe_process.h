@@ -2,32 +2,27 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <gio/gio.h>
 
 namespace morvi::test {
 
-// How a probe is started besides its HOME.
-struct ProbeLaunch {
-    // Variables set for the probe; the XDG folder variables among them (they are unset
-    // otherwise, so that their defaults in HOME count).
-    std::vector<std::pair<std::string, std::string>> environment;
-    // A program that runs the probe, with its arguments before the probe's path (a tracer).
-    std::vector<std::string> runner;
-};
-
 // The probe program running as a child process with its own HOME, holding the XDG folders at
-// their defaults unless the launch names them; its stdout lines are collected as they come.
+// their defaults; its stdout lines are collected as they come.
 class ProbeProcess {
   public:
+    // Besides HOME the probe gets the variables in `environment`; its standard error goes to the
+    // file `error_log` when one is named, else where the test's goes. When a runner is named (a
+    // program with its arguments before the probe's path: a tracer), it runs the probe.
     ProbeProcess(const std::string& program, const std::string& home,
-                 const ProbeLaunch& launch = {});
+                 const std::map<std::string, std::string>& environment = {},
+                 const std::string& error_log = {}, const std::vector<std::string>& runner = {});
     ~ProbeProcess();
     ProbeProcess(const ProbeProcess&) = delete;
     ProbeProcess& operator=(const ProbeProcess&) = delete;
