@@ -1,5 +1,6 @@
 #include "vision/onnx_detector.h"
 
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,6 +13,19 @@
 #include "vision/model_input.h"
 
 namespace morvi {
+namespace {
+
+// ONNX Runtime's own telemetry writes a device identifier and an event database into the user's
+// cache folder (Microsoft/DeveloperTools/.onnxruntime) while the first environment is created,
+// before any call on that environment could switch it off, and later looks up its upload server
+// on the network. Only its environment variable acts in time. It is set while the program and
+// the engine are loaded, before main() and before any thread exists that could read the
+// environment at the same moment.
+[[gnu::constructor]] void keep_runtime_telemetry_off() {
+    setenv("ORT_DISABLE_TELEMETRY", "1", 1);
+}
+
+}  // namespace
 
 std::filesystem::path OnnxDetector::defaultModelDirectory() {
     std::error_code error;

@@ -5,17 +5,23 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gio/gio.h>
 
 namespace morvi::test {
 
-// Starts the program through the launcher, which it releases; when the program cannot start,
-// throws naming `what` and the reason.
-inline GSubprocess* spawn(GSubprocessLauncher* launcher, const std::string& program,
+// Starts the command (a program and its arguments) through the launcher, which it releases; when
+// the program cannot start, throws naming `what` and the reason.
+inline GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>& command,
                           const std::string& what) {
+    std::vector<const char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(word.c_str());
+    }
+    argv.push_back(nullptr);
     GError* error = nullptr;
-    GSubprocess* process = g_subprocess_launcher_spawn(launcher, &error, program.c_str(), nullptr);
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
     g_object_unref(launcher);
     if (process == nullptr) {
         const std::string reason = error->message;

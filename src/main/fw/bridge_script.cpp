@@ -5,10 +5,11 @@
 namespace morvi::fw {
 namespace {
 
-// The global belongs to the application's own top-level pages only: a page that got here some
-// other way gets nothing, and the message handler is taken before any page script runs.
+// The global belongs to the window's own page in its top frame only: a page that got here some
+// other way gets nothing, and the message handler is taken before any page script runs. A
+// fragment only moves within the page.
 constexpr char kGuard[] = R"js(
-  if (window.top !== window || window.location.protocol !== 'morvi:') {
+  if (window.top !== window || window.location.href.split('#')[0] !== ownPage) {
     return;
   }
   const port = window.webkit && window.webkit.messageHandlers &&
@@ -95,8 +96,10 @@ constexpr char kPublish[] = R"js(
 
 }  // namespace
 
-std::string bridge_script(bool may_listen, bool may_drag, const std::string& secret) {
-    std::string script = "(() => {\n  'use strict';";
+std::string bridge_script(const std::string& own_page, bool may_listen, bool may_drag,
+                          const std::string& secret) {
+    std::string script = "(() => {\n  'use strict';\n";
+    script += "  const ownPage = " + nlohmann::json(own_page).dump(-1, ' ', true) + ";";
     script += kGuard;
     script += kBridgeHandler;
     script += kCore;

@@ -8,9 +8,11 @@ std::string page_uri(const std::string& page) {
     return std::string(kAssetScheme) + "://localhost/" + page;
 }
 
-bool is_app_uri(std::string_view uri) {
-    const std::string prefix = std::string(kAssetScheme) + "://";
-    return uri.starts_with(prefix);
+bool is_own_page(std::string_view uri, const std::string& page) {
+    // WebKit hands over addresses in their one serialised form, so the text itself is compared:
+    // whatever differs from it in any part is not the page.
+    const std::string own = page_uri(page);
+    return uri.starts_with(own) && (uri.size() == own.size() || uri[own.size()] == '#');
 }
 
 std::optional<std::string> command_name(std::string_view name_json) {

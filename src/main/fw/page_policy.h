@@ -5,8 +5,9 @@
 #include <string_view>
 
 // What the application's pages may reach and who may talk to the application through them.
-// The pages are the application's own: they load nothing from outside its scheme, and only the
-// top frame of an application page holds the page global that sends commands.
+// The pages are the application's own: they load nothing from outside its scheme, each window
+// shows only its own page, and only that page's top frame holds the page global that sends
+// commands.
 namespace morvi::fw {
 
 // URI scheme under which the embedded asset set is served: "morvi://localhost/<key>".
@@ -22,10 +23,14 @@ inline constexpr char kContentSecurityPolicy[] =
     "object-src 'none'; worker-src 'none'; manifest-src 'none'; form-action 'none'; "
     "base-uri 'none'";
 
+// The address at which a window shows its page, e.g. "morvi://localhost/index.html".
 std::string page_uri(const std::string& page);
 
-// True for an address in the application's scheme: the only place a page may navigate to.
-bool is_app_uri(std::string_view uri);
+// True when the address is the window's own page (`page` as in page_uri): exactly its address,
+// or that address with a fragment, which only moves within the page. Anything else is another
+// place: another host, user or port, another page of the set, a missing or empty path, a query,
+// another scheme.
+bool is_own_page(std::string_view uri, const std::string& page);
 
 // The command name of a page's call, which crosses as a JSON string text so that nothing is lost
 // on the way. Nothing when the text is not one well-formed JSON string (a lone surrogate escape

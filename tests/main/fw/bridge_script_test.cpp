@@ -11,24 +11,25 @@ namespace morvi::fw {
 namespace {
 
 constexpr char kSecret[] = "5ecre75ecre75ecre75ecre75ecre7ab";
+// The window's own page.
+constexpr char kOwnPage[] = "morvi://localhost/index.html";
 
-// A frame with the given address, top or nested, whose message handler records each message as
-// JSON and answers with a value envelope.
+// A frame of that window with the given address, top or nested, whose message handler records
+// each message as JSON and answers with a value envelope.
 class Frame {
   public:
-    Frame(const std::string& protocol, bool top, bool handler = true)
-        : context_(jsc_context_new()) {
+    Frame(const std::string& address, bool top, bool handler = true) : context_(jsc_context_new()) {
         run("var window = globalThis; var sent = [];"
             "window.top = " +
             std::string(top ? "window" : "{}") +
             ";"
-            "window.location = {protocol: '" +
-            protocol + "'};" +
+            "window.location = {href: '" +
+            address + "'};" +
             (handler ? "window.webkit = {messageHandlers: {morvi: {postMessage(message) {"
                        "  sent.push(JSON.stringify(message));"
                        "  return Promise.resolve('{\"value\":7}'); }}}};"
                      : "window.webkit = {messageHandlers: {}};"));
-        run(bridge_script(true, true, kSecret));
+        run(bridge_script(kOwnPage, true, true, kSecret));
     }
     ~Frame() { g_object_unref(context_); }
     Frame(const Frame&) = delete;
@@ -62,31 +63,42 @@ class Frame {
     JSCContext* context_;
 };
 
-TEST(BridgeScript, DefinesTheGlobalOnlyInTheTopFrameOfAnApplicationPage) {
+TEST(BridgeScript, DefinesTheGlobalOnlyInTheTopFrameOfTheWindowsOwnPage) {
     struct Case {
-        const char* protocol;
+        const char* address;
         bool top;
         bool handler;
         bool defined;
     };
     const Case cases[] = {
-        {"morvi:", true, true, true},   {"http:", true, true, false},
-        {"data:", true, true, false},   {"about:", true, true, false},
-        {"morvi:", false, true, false}, {"http:", false, true, false},
-        {"morvi:", true, false, false},
+        {"morvi://localhost/index.html", true, true, true},
+        {"morvi://localhost/index.html#onboarding", true, true, true},
+        {"morvi://localhost/index.html", false, true, false},
+        {"morvi://localhost/index.html", true, false, false},
+        // Another page of the set, a missing page, another host, a query.
+        {"morvi://localhost/hint-overlay.html", true, true, false},
+        {"morvi://localhost/missing.html", true, true, false},
+        {"morvi://localhost/", true, true, false},
+        {"morvi://evil.example/index.html", true, true, false},
+        {"morvi://localhost/index.html?x", true, true, false},
+        // Another scheme.
+        {"http://localhost/index.html", true, true, false},
+        {"http://localhost/index.html", false, true, false},
+        {"data:text/html,x", true, true, false},
+        {"about:blank", true, true, false},
     };
     for (const Case& c : cases) {
-        Frame frame(c.protocol, c.top, c.handler);
+        Frame frame(c.address, c.top, c.handler);
         const std::string expected = c.defined ? "true" : "false";
         EXPECT_EQ(frame.run("'__MORVI__' in window"), expected)
-            << c.protocol << (c.top ? " top" : " nested") << (c.handler ? "" : " without handler");
+            << c.address << (c.top ? " top" : " nested") << (c.handler ? "" : " without handler");
         EXPECT_EQ(frame.run("'__MORVI_EVENT__' in window"), expected)
-            << c.protocol << (c.top ? " top" : " nested") << (c.handler ? "" : " without handler");
+            << c.address << (c.top ? " top" : " nested") << (c.handler ? "" : " without handler");
     }
 }
 
 TEST(BridgeScript, SendsTheNameAsJsonTextWithTheSecret) {
-    Frame frame("morvi:", true);
+    Frame frame(kOwnPage, true);
     EXPECT_EQ(frame.settle("window.__MORVI__.invoke('close_app', {a: 'Grüße'})"), "value 7");
     EXPECT_EQ(frame.run("sent.join('\\n')"),
               std::string(R"({"kind":"invoke","secret":")") + kSecret +
@@ -97,7 +109,7 @@ TEST(BridgeScript, SendsTheNameAsJsonTextWithTheSecret) {
 }
 
 TEST(BridgeScript, RefusesANameWithALoneSurrogateWithoutSendingIt) {
-    Frame frame("morvi:", true);
+    Frame frame(kOwnPage, true);
     for (const char* name : {R"('close_app\uD800x')", R"('close_app\uDC00')", R"('\uD800')"}) {
         EXPECT_EQ(frame.settle(std::string("window.__MORVI__.invoke(") + name + ")"),
                   "error string command name is not valid text")
@@ -110,7 +122,7 @@ TEST(BridgeScript, RefusesANameWithALoneSurrogateWithoutSendingIt) {
 }
 
 TEST(BridgeScript, PageScriptsCannotReplaceTheGlobalOrItsHandler) {
-    Frame frame("morvi:", true);
+    Frame frame(kOwnPage, true);
     frame.run(
         "try { window.__MORVI__ = {}; } catch (e) {}"
         "try { window.__MORVI__.invoke = null; } catch (e) {}"

@@ -34,14 +34,51 @@ TEST(CommandName, OnlyOneWellFormedJsonStringIsAName) {
     }
 }
 
-TEST(AppUri, OnlyTheApplicationsSchemeIsTheApplications) {
-    EXPECT_TRUE(is_app_uri(page_uri("index.html")));
-    EXPECT_TRUE(is_app_uri("morvi://localhost/fonts/x.woff2"));
-    for (const char* elsewhere :
-         {"http://127.0.0.1:8080/", "https://morvi/", "data:text/html,x", "about:blank",
-          "morvi:", "MORVI://localhost/", "file:///morvi://", ""}) {
-        EXPECT_FALSE(is_app_uri(elsewhere)) << elsewhere;
+TEST(OwnPage, AWindowMayShowOnlyItsOwnPage) {
+    struct Case {
+        const char* uri;
+        const char* page;
+        bool own;
+    };
+    const Case cases[] = {
+        {"morvi://localhost/index.html", "index.html", true},
+        {"morvi://localhost/hint-overlay.html", "hint-overlay.html", true},
+        // A fragment stays on the page; the main page has a "#" link.
+        {"morvi://localhost/index.html#", "index.html", true},
+        {"morvi://localhost/index.html#onboarding", "index.html", true},
+        // Another page of the set, in either window.
+        {"morvi://localhost/hint-overlay.html", "index.html", false},
+        {"morvi://localhost/index.html", "hint-overlay.html", false},
+        {"morvi://localhost/mac.js", "index.html", false},
+        // A path the set does not hold, none at all, or one that only begins like the page's.
+        {"morvi://localhost/missing.html", "index.html", false},
+        {"morvi://localhost/", "index.html", false},
+        {"morvi://localhost", "index.html", false},
+        {"morvi://localhost/index.html/", "index.html", false},
+        {"morvi://localhost/index.htmlx", "index.html", false},
+        {"morvi://localhost//index.html", "index.html", false},
+        // A query makes another document; the pages use none.
+        {"morvi://localhost/index.html?", "index.html", false},
+        {"morvi://localhost/index.html?x#y", "index.html", false},
+        // Another host, port or user.
+        {"morvi://evil.example/index.html", "index.html", false},
+        {"morvi://localhost.evil.example/index.html", "index.html", false},
+        {"morvi://LOCALHOST/index.html", "index.html", false},
+        {"morvi://localhost:80/index.html", "index.html", false},
+        {"morvi://user@localhost/index.html", "index.html", false},
+        // Another scheme, or none.
+        {"http://localhost/index.html", "index.html", false},
+        {"file:///morvi://localhost/index.html", "index.html", false},
+        {"data:text/html,morvi://localhost/index.html", "index.html", false},
+        {"about:blank", "index.html", false},
+        {"morvi:index.html", "index.html", false},
+        {"", "index.html", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_own_page(c.uri, c.page), c.own) << c.uri << " for " << c.page;
     }
+    EXPECT_TRUE(is_own_page(page_uri("index.html"), "index.html"))
+        << "the address a window loads is its own page";
 }
 
 TEST(SameSecret, MatchesOnlyTheWholeSecret) {

@@ -199,12 +199,12 @@ Status GtkHost::do_set_menu_item_enabled(const std::string& id, bool enabled) {
 
 void GtkHost::page_message(Window& source, JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_shared<PageReply>(reply, jsc_value_get_context(message));
-    // Only the top frame of the application's own page may talk to the application: every frame
+    // Only the top frame of the window's own page may talk to the application: every frame
     // reaches the message handler, but only that frame's bridge script knows the secret.
     const char* address = webkit_web_view_get_uri(source.view);
     if (!jsc_value_is_object(message) ||
         !same_secret(property_text(message, "secret"), source.secret) || address == nullptr ||
-        !is_app_uri(address)) {
+        !is_own_page(address, source.page)) {
         pending->answer(error_envelope("not an application page"));
         return;
     }

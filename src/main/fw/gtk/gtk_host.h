@@ -52,6 +52,7 @@ class GtkHost final : public Host {
     struct Window {
         GtkHost* host;
         std::string label;
+        std::string page;  // the only page the window shows and answers, e.g. "index.html"
         GtkWindow* window;
         WebKitWebView* view;
         // Known to the bridge script of this window's application pages only; a message without

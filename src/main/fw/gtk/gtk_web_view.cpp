@@ -43,10 +43,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
-// Navigation stays within the application's scheme, in the top frame and in any frame; no page
-// opens a window.
+// The view stays on its own page: every navigation elsewhere is refused, in the top frame and in
+// any frame (WebKit does not tell them apart here), and no page opens a window.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                       WebKitPolicyDecisionType type, gpointer) {
+                       WebKitPolicyDecisionType type, gpointer page) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -55,7 +55,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri == nullptr || !is_app_uri(uri)) {
+        if (uri == nullptr || !is_own_page(uri, *static_cast<const std::string*>(page))) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -64,6 +64,10 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 void free_root(gpointer data) {
+    delete static_cast<std::string*>(data);
+}
+
+void free_page(gpointer data, GClosure*) {
     delete static_cast<std::string*>(data);
 }
 
@@ -122,8 +126,9 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& o
                                bool may_listen, bool may_drag, const std::string& secret) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* bridge = webkit_user_script_new(
-        bridge_script(may_listen, may_drag, secret).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        bridge_script(page_uri(options.page), may_listen, may_drag, secret).c_str(),
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
@@ -137,7 +142,8 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& o
                                               nullptr));
     g_object_unref(settings);
     g_object_unref(content);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(decide_policy),
+                          new std::string(options.page), free_page, GConnectFlags{});
     if (options.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);

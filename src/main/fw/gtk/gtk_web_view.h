@@ -19,9 +19,10 @@ WebKitWebContext* create_web_context(const std::string& asset_root, const std::s
 // A fresh random secret for one web view's bridge, as text.
 std::string new_page_secret();
 
-// A web view whose application pages get the bridge script (see bridge_script.h) with the secret
-// and talk through the bridge's message handler. It navigates only within the asset scheme and
-// opens no other window. Floating reference, like any new widget.
+// A web view that shows only its own page (options.page, see page_policy.h): that page gets the
+// bridge script (see bridge_script.h) with the secret and talks through the bridge's message
+// handler; every navigation elsewhere is refused, and no other window opens. Floating reference,
+// like any new widget.
 WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& options,
                                bool may_listen, bool may_drag, const std::string& secret);
 

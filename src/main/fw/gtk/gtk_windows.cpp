@@ -18,6 +18,7 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
     Window& window = *record;
     window.host = this;
     window.label = options.label;
+    window.page = options.page;
     window.window = GTK_WINDOW(gtk_application_window_new(app_));
     window.resizable = options.resizable;
     window.focusable = options.focusable;

@@ -19,7 +19,7 @@ AppProcess::AppProcess(const std::string& program,
             g_subprocess_launcher_unsetenv(launcher, name.c_str());
         }
     }
-    process_ = spawn(launcher, program, program);
+    process_ = spawn(launcher, {program}, program);
 }
 
 AppProcess::~AppProcess() {

@@ -2,6 +2,9 @@
 // tells the test driver what happens, one line at a time on stdout, and takes orders on stdin:
 //   emit <label> <event> <payload JSON>
 //   show <label>, hide <label>
+//   sync: answered "synced" once every line before it has been written
+// Each navigation that a window's web view is asked to allow is told as "navigation <title>
+// <address>", followed by "allowed <title> <address>" when the framework lets it happen.
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +12,8 @@
 #include <string>
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "app/app_config.h"
 #include "app/embedded_config.h"
@@ -59,6 +64,57 @@ void register_commands(fw::Host& host) {
     });
 }
 
+// The navigation's address and the title of the window whose view decides it.
+std::string navigation(WebKitWebView* view, WebKitPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* title = gtk_window_get_title(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+    return std::string(title == nullptr ? "" : title) + " " + (uri == nullptr ? "" : uri);
+}
+
+// Runs before any handler of every view's decision.
+gboolean on_decision_asked(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    const auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        say("navigation " + navigation(WEBKIT_WEB_VIEW(g_value_get_object(&values[0])),
+                                       WEBKIT_POLICY_DECISION(g_value_get_object(&values[1]))));
+    }
+    return TRUE;
+}
+
+// Connected after the framework's own handler, so reached only when that one let the navigation
+// go on.
+gboolean on_decision_passed(WebKitWebView* view, WebKitPolicyDecision* decision,
+                            WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        say("allowed " + navigation(view, decision));
+    }
+    return FALSE;
+}
+
+void watch_views(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        g_signal_connect(widget, "decide-policy", G_CALLBACK(on_decision_passed), nullptr);
+    } else if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next) {
+            watch_views(GTK_WIDGET(child->data));
+        }
+        g_list_free(children);
+    }
+}
+
+void watch_navigation() {
+    g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
+                               on_decision_asked, nullptr, nullptr);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr; window = window->next) {
+        watch_views(GTK_WIDGET(window->data));
+    }
+    g_list_free(windows);
+}
+
 fw::Status setup(fw::Host& host, std::atomic<bool>& has_focus) {
     fw::TrayOptions tray{"morvi-tray", "Morvi", {}, {}};
     tray.icon = {2, 1, {0, 0, 0, 255, 0, 0, 0, 0}};
@@ -77,6 +133,7 @@ fw::Status setup(fw::Host& host, std::atomic<bool>& has_focus) {
 void handle_run_event(fw::Host& host, fw::RunEvent& event) {
     switch (event.kind) {
         case fw::RunEvent::Kind::ready:
+            watch_navigation();
             say("ready");
             break;
         case fw::RunEvent::Kind::reopen:
@@ -129,6 +186,9 @@ gboolean on_order(GIOChannel* channel, GIOCondition, gpointer data) {
         done = orders->host->show_window(label);
     } else if (order == "hide") {
         done = orders->host->hide_window(label);
+    } else if (order == "sync") {
+        say("synced");
+        return G_SOURCE_CONTINUE;
     }
     say(done.ok() ? "done " + order : "failed " + order + ": " + done.error());
     return G_SOURCE_CONTINUE;

@@ -16,7 +16,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
                            const std::map<std::string, std::string>& environment,
-                           const std::string& error_log) {
+                           const std::string& error_log, const std::vector<std::string>& runner) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
@@ -33,7 +33,9 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
         g_subprocess_launcher_set_stderr_file_path(launcher, error_log.c_str());
     }
     // Named from the test's working folder, not the probe's.
-    process_ = spawn(launcher, std::filesystem::absolute(program).string(), "the probe");
+    std::vector<std::string> command = runner;
+    command.push_back(std::filesystem::absolute(program).string());
+    process_ = spawn(launcher, command, "the probe");
     reader_ = std::thread([this] { read_lines(); });
 }
 

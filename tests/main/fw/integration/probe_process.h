@@ -18,10 +18,11 @@ namespace morvi::test {
 class ProbeProcess {
   public:
     // Besides HOME the probe gets the variables in `environment`; its standard error goes to the
-    // file `error_log` when one is named, else where the test's goes.
+    // file `error_log` when one is named, else where the test's goes. When a runner is named (a
+    // program with its arguments before the probe's path: a tracer), it runs the probe.
     ProbeProcess(const std::string& program, const std::string& home,
                  const std::map<std::string, std::string>& environment = {},
-                 const std::string& error_log = {});
+                 const std::string& error_log = {}, const std::vector<std::string>& runner = {});
     ~ProbeProcess();
     ProbeProcess(const ProbeProcess&) = delete;
     ProbeProcess& operator=(const ProbeProcess&) = delete;

@@ -1,9 +1,11 @@
 // Drives the GTK host through the probe program on an X display with a session bus: the test
 // runs under xvfb-run and dbus-run-session. Usage: morvi_fw_integration <probe> <artifact dir>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -247,8 +249,9 @@ TEST_F(RealHost, NothingOutsideTheApplicationReachesThePageOrItsCommands) {
     // The policy sent with the page is what refused each kind of request.
     EXPECT_EQ(attack["violations"].dump(),
               R"(["connect-src","frame-src","img-src","script-src-elem"])");
-    // Frames from elsewhere never load; the application's own frames, same origin or sandboxed,
-    // reach the message handler but have no page global and are refused.
+    // Frames from elsewhere and of another page of the application never load; frames of the
+    // page itself, same origin or sandboxed, reach the message handler but have no page global
+    // and are refused.
     ordered_json expected = ordered_json::array();
     for (const char* frame : {"same-origin", "sandboxed"}) {
         expected.push_back({{"frame", frame},
@@ -265,6 +268,53 @@ TEST_F(RealHost, NothingOutsideTheApplicationReachesThePageOrItsCommands) {
     for (const std::string& line : probe->lines()) {
         EXPECT_EQ(line.find("foreign"), std::string::npos) << line;
         EXPECT_NE(line, "called close_app");
+    }
+    ends_with_code_zero(*probe);
+}
+
+// A page's own script sends its window elsewhere: to another host, to the other window's page, to
+// a path the set lacks or none, with a query. Each navigation is refused before it starts, and the
+// window keeps its page with the page global; a fragment only moves within the page.
+TEST_F(RealHost, EachWindowStaysOnItsOwnPage) {
+    struct Case {
+        std::string window;
+        std::string target;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"main", "morvi://evil.example/index.html", false},
+        {"main", "morvi://localhost/hint-overlay.html", false},
+        {"main", "morvi://localhost/missing.html", false},
+        {"main", "morvi://localhost/", false},
+        {"main", "morvi://localhost/index.html?again", false},
+        {"main", "morvi://localhost/index.html#moved", true},
+        {"hint-overlay", "morvi://localhost/index.html", false},
+        {"hint-overlay", "morvi://evil.example/hint-overlay.html", false},
+    };
+    const std::map<std::string, std::string> titles = {{"main", "Morvi"},
+                                                       {"hint-overlay", "Morvi Hinweis"}};
+    const std::map<std::string, std::string> pages = {
+        {"main", "morvi://localhost/index.html"},
+        {"hint-overlay", "morvi://localhost/hint-overlay.html"}};
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    report(*probe, "hint-overlay", "loaded");
+    for (const Case& c : cases) {
+        const std::string navigation = titles.at(c.window) + " " + c.target;
+        probe->send("emit " + c.window + " probe:go " + ordered_json(c.target).dump());
+        ASSERT_TRUE(probe->await("navigation " + navigation)) << navigation;
+        // The decision is told on the spot; whatever came before the answer to this came with it.
+        probe->send("sync");
+        ASSERT_TRUE(probe->await("synced"));
+        const std::vector<std::string> lines = probe->lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "allowed " + navigation),
+                  c.allowed ? 1 : 0)
+            << navigation;
+
+        probe->send("emit " + c.window + " probe:where null");
+        const ordered_json where = report(*probe, c.window, "where");
+        EXPECT_EQ(where.value("page", ""), c.allowed ? c.target : pages.at(c.window)) << navigation;
+        EXPECT_EQ(where.value("global", ""), "object") << navigation;
     }
     ends_with_code_zero(*probe);
 }
