@@ -2,7 +2,7 @@
 
 #include "menus/app_menu.h"
 #include "moment/locale_file.h"
-#include "moment/system_language.h"
+#include "platform/interface_language.h"
 
 namespace morvi {
 
@@ -18,10 +18,10 @@ fw::CommandResult set_app_locale(fw::Host& host, AppLocale& app_locale, Tray& tr
         if (locale != "de" && locale != "en") {
             return fw::CommandResult::error("Unbekannte Sprache");
         }
-        store_locale_file(locale_file(environment), locale);
+        remember_language(locale);
         language = locale;
     } else {
-        remove_locale_file(locale_file(environment));
+        forget_language();
         language = system_language_code(environment);
     }
     app_locale.code.set(language);

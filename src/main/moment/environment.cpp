@@ -1,20 +1,12 @@
 #include "moment/environment.h"
 
-#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/app_support.h"
 
 namespace morvi {
-
-Environment process_environment() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) {
-            return std::nullopt;
-        }
-        return std::string(value);
-    };
-}
 
 std::filesystem::path home_folder(const Environment& environment) {
     const std::optional<std::string> home = environment("HOME");

@@ -1,49 +1,32 @@
 #include "moment/locale_file.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <iostream>
 
-#include "moment/system_language.h"
-#include "moment/text_trim.h"
+#include "platform/locale_file.h"
 
 namespace morvi {
+namespace {
 
-std::filesystem::path locale_file(const Environment& environment) {
-    return home_folder(environment) / "Library/Application Support/Morvi/locale";
+void log_line(std::string_view line) {
+    std::cerr << "morvi: " << line << '\n';
 }
 
-std::optional<std::string> language_in_locale_file(std::string_view content) {
-    const std::string_view language = trim_white_space(content);
-    if (language == "de" || language == "en") {
-        return std::string(language);
-    }
-    return std::nullopt;
-}
+}  // namespace
 
 std::string start_language(const Environment& environment) {
-    std::ifstream file(locale_file(environment), std::ios::binary);
-    if (file) {
-        const std::string content{std::istreambuf_iterator<char>(file), {}};
-        if (!file.bad()) {
-            if (std::optional<std::string> language = language_in_locale_file(content)) {
-                return *language;
-            }
-        }
+    return interface_language(locale_file(), environment, log_line);
+}
+
+void remember_language(std::string_view language) {
+    if (const auto file = locale_file()) {
+        store_language(*file, language, log_line);
     }
-    return system_language_code(environment);
 }
 
-void store_locale_file(const std::filesystem::path& file, std::string_view language) {
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << language << '\n';
-}
-
-void remove_locale_file(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+void forget_language() {
+    if (const auto file = locale_file()) {
+        remove_stored_language(*file);
+    }
 }
 
 }  // namespace morvi

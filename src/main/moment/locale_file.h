@@ -1,27 +1,22 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "moment/environment.h"
+#include "platform/environment.h"
 
 namespace morvi {
 
-// The file that remembers the user's explicit language choice across runs:
-// "$HOME/Library/Application Support/Morvi/locale".
-std::filesystem::path locale_file(const Environment& environment);
-
-// The language the file's content names: "de" or "en" with nothing but white space around it.
-std::optional<std::string> language_in_locale_file(std::string_view content);
+// The locale file as the shell uses it (the file itself: platform/locale_file.h). Problems with it
+// are reported on standard error, one line each.
 
 // The interface language at start: the locale file's, else the system's.
 std::string start_language(const Environment& environment);
 
-// Writes the language and a line feed, creating the folder first; failures are ignored.
-void store_locale_file(const std::filesystem::path& file, std::string_view language);
-// Deletes the file; a failure, a missing file included, is ignored.
-void remove_locale_file(const std::filesystem::path& file);
+// Stores the user's explicit choice; a failure is reported and otherwise ignored.
+void remember_language(std::string_view language);
+
+// Removes a stored choice; a failure, no stored choice included, is ignored.
+void forget_language();
 
 }  // namespace morvi

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/run_files.h"
-#include "main/support/environment_fixture.h"
 #include "platform/app_support.h"
+#include "support/environment_fixture.h"
 
 namespace morvi {
 namespace {

@@ -10,8 +10,10 @@
 #include "menus/interface_language.h"
 #include "menus/tray.h"
 #include "moment/locale_file.h"
+#include "platform/locale_file.h"
 #include "state/app_locale.h"
 #include "state/menu_memory.h"
+#include "support/scoped_environment.h"
 
 namespace morvi {
 namespace {
@@ -19,9 +21,9 @@ namespace {
 class SetAppLocale : public test::Shell {
   protected:
     Environment system(const std::string& language) {
-        return test::environment_of({{"HOME", home_.string()}, {"LANG", language}});
+        return test::environment_of({{"LANG", language}});
     }
-    std::filesystem::path file() { return locale_file(system("")); }
+    std::filesystem::path file() { return locale_file().value(); }
     std::optional<std::string> stored() {
         std::ifstream in(file(), std::ios::binary);
         if (!in) {
@@ -59,6 +61,8 @@ class SetAppLocale : public test::Shell {
     std::string language() { return menu_lang(host.state<AppLocale>()); }
 
     test::TestHome home_;
+    test::ScopedEnvironment homeVariable_{"HOME", home_.string()};
+    test::ScopedEnvironment dataVariable_{"XDG_DATA_HOME", (home_.path() / "data").string()};
 };
 
 TEST_F(SetAppLocale, AnExplicitChoiceIsStoredAndRelabelsEveryMenu) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace morvi {
+
+// The locale file remembers the user's explicit choice of the interface language across runs:
+// the language code and a line feed. The shell writes it when the user chooses; the shell at
+// start and the engine whenever it shows a dialog read it.
+
+// Receives one line for the log.
+using LogLine = std::function<void(std::string_view line)>;
+
+// "locale" in Morvi's own folder; nothing when there is no home.
+std::optional<std::filesystem::path> locale_file();
+
+// The language stored in `file`. It is read like every store: only a regular file of a few KiB at
+// most, never waiting on a FIFO, never reading a device. A missing file is no language; anything
+// else that names no language is no language and one line for the log.
+std::optional<std::string> stored_language(const std::filesystem::path& file, const LogLine& log);
+
+// The interface language: the stored choice when there is one, else the system's.
+std::string interface_language(const std::optional<std::filesystem::path>& file,
+                               const Environment& environment, const LogLine& log);
+
+// Stores the language and a line feed: atomically, readable by this user only, its folder made
+// first. A failure is logged and otherwise ignored.
+void store_language(const std::filesystem::path& file, std::string_view language,
+                    const LogLine& log);
+
+// Deletes the file; a failure, a missing file included, is ignored.
+void remove_stored_language(const std::filesystem::path& file);
+
+}  // namespace morvi
