@@ -59,6 +59,10 @@ std::string interface_language(const std::optional<std::filesystem::path>& file,
     return system_language_code(environment);
 }
 
+std::string current_interface_language() {
+    return interface_language(locale_file(), process_environment(), [](std::string_view) {});
+}
+
 void store_language(const std::filesystem::path& file, std::string_view language,
                     const LogLine& log) {
     if (const std::error_code error = make_private_folder(file.parent_path())) {

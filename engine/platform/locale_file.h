@@ -29,6 +29,11 @@ std::optional<std::string> stored_language(const std::filesystem::path& file, co
 std::string interface_language(const std::optional<std::filesystem::path>& file,
                                const Environment& environment, const LogLine& log);
 
+// The interface language as the engine reads it whenever it shows a person something: the
+// process's locale file, else its system language, read anew at each call. Quiet about a locale
+// file that cannot be used: the shell reported it once at its start.
+std::string current_interface_language();
+
 // Stores the language and a line feed: atomically, readable by this user only, its folder made
 // first. A failure is logged and otherwise ignored.
 void store_language(const std::filesystem::path& file, std::string_view language,
