@@ -424,13 +424,15 @@
       return [...new Set([data.today, ...Object.keys(data.days)])].sort().reverse();
     }
 
-    // The day's line: how long detection was reliable and how many moments it found.
+    // The day's line: how long detection was reliable and how many moments it found, one moment
+    // in the singular.
     static summary(copy, day, durationText) {
       const moments = Number.isFinite(day?.moments) ? day.moments : 0;
       if (!(day?.observedSeconds > 0 || moments > 0)) {
         return copy.noReview;
       }
-      return copy.reviewLead.replace('{time}', durationText).replace('{count}', String(moments));
+      const lead = moments === 1 ? copy.reviewLeadOne : copy.reviewLead;
+      return lead.replace('{time}', durationText).replace('{count}', String(moments));
     }
 
     // "Heute", or the day's date without a year ("1. März", "March 1"). The date is taken at noon

@@ -320,7 +320,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     ASSERT_TRUE(click_until("#reviewTab", [&] { return !hidden("reviewView"); }));
     EXPECT_TRUE(eventually([&] { return review_moments() == 1; }, seconds(15)))
         << "moments in the review: " << review_moments();
-    EXPECT_NE(page().text("reviewSummary").find("1 erkannte Momente"), std::string::npos)
+    EXPECT_NE(page().text("reviewSummary").find("1 erkannter Moment."), std::string::npos)
         << page().text("reviewSummary");
     screenshot("07-review-one-moment");
 
