@@ -1745,6 +1745,7 @@
 
   function tab(name) {
     const target = name === 'developer' && !prefs.developer ? 'settings' : name;
+    const changed = target !== activeTab;
     activeTab = target;
     clearPreview();
     for (const [view, [viewId, buttonId]] of Object.entries(views)) {
@@ -1755,6 +1756,10 @@
       refreshReview();
     }
     render();
+    // A new view opens at its top, not at the place the previous one was scrolled to.
+    if (changed) {
+      window.scrollTo(0, 0);
+    }
   }
 
   function onControl(payload) {
