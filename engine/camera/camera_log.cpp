@@ -38,20 +38,25 @@ void append(const std::filesystem::path& file, const std::string& line) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> writableSupportFolder() {
+    if (!morvi_support_folder_writable())
+        return std::nullopt;
+    return morvi_support_folder();
+}
+
 CameraLog::CameraLog(const Clock& clock,
-                     std::function<std::optional<std::filesystem::path>()> applicationSupport)
-    : clock_{clock}, applicationSupport_{std::move(applicationSupport)} {}
+                     std::function<std::optional<std::filesystem::path>()> applicationFolder)
+    : clock_{clock}, applicationFolder_{std::move(applicationFolder)} {}
 
 void CameraLog::diagnostic(std::string_view message) {
     if (!enabled_)
         return;
-    const std::optional<std::filesystem::path> support = applicationSupport_();
-    if (!support || support->empty())
+    const std::optional<std::filesystem::path> morvi = applicationFolder_();
+    if (!morvi || morvi->empty())
         return;
-    const std::filesystem::path morvi = *support / "Morvi";
-    const std::filesystem::path folder = morvi / "Diagnostics";
+    const std::filesystem::path folder = *morvi / "Diagnostics";
     // Both are the application's own: private even when an earlier run made them otherwise.
-    if (make_private_folder(morvi) || make_private_folder(folder))
+    if (make_private_folder(*morvi) || make_private_folder(folder))
         return;
     const std::string stamp = utcStamp(clock_.wallNow());
     if (stamp.empty())

@@ -16,16 +16,19 @@ namespace morvi {
 inline constexpr std::uintmax_t kCameraLogLimit = 5'000'000;
 
 // The engine's camera log for problem reports: one line per message, stamped in UTC, in
-// "<application support>/Morvi/Diagnostics/morvi-native-camera-debug.txt". Written only while
+// "<the application's folder>/Diagnostics/morvi-native-camera-debug.txt". Written only while
 // diagnostics are on; never truncated, rotated or deleted. The folders are private (0700) and
 // the file is 0600 and never reached through a symbolic link. Every failure just loses the line.
 // One queue at a time (the engine's), so lines never interleave.
+// The application's folder, or nothing while files cannot be saved there in this run.
+std::optional<std::filesystem::path> writableSupportFolder();
+
 class CameraLog {
   public:
-    // `applicationSupport` names the folder, or gives nothing when there is none.
+    // `applicationFolder` names the folder, or gives nothing when there is none.
     explicit CameraLog(const Clock& clock,
-                       std::function<std::optional<std::filesystem::path>()> applicationSupport =
-                           application_support_folder);
+                       std::function<std::optional<std::filesystem::path>()> applicationFolder =
+                           writableSupportFolder);
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool enabled() const { return enabled_; }
@@ -36,7 +39,7 @@ class CameraLog {
 
   private:
     const Clock& clock_;
-    const std::function<std::optional<std::filesystem::path>()> applicationSupport_;
+    const std::function<std::optional<std::filesystem::path>()> applicationFolder_;
     bool enabled_ = false;
 };
 

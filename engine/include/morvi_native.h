@@ -94,6 +94,13 @@ typedef enum MorviCueEvent {
     MORVI_CUE_SAFETY_NET = 7   /* b: ms since the cue started */
 } MorviCueEvent;
 
+/* Caller's thread, before any other call: the folder the engine keeps its files in for this run,
+ * as the application settled it at start, so that the application and the engine use the same
+ * one. folder: an absolute UTF-8 path, or null for none (nothing is kept); writable 0: what is
+ * stored there is read but never changed. Without this call the engine finds its folder by the
+ * application's rule; any other text is ignored. */
+MORVI_EXPORT void morvi_native_folder(const char* folder, int32_t writable);
+
 /* Engine queue, async: stores the engine callback (replacing any earlier one). Events produced
  * before it takes effect are dropped. */
 MORVI_EXPORT void morvi_native_register(NativeCallback callback);

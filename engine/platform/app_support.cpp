@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <glib.h>
@@ -13,9 +15,35 @@ namespace morvi {
 
 namespace {
 
-bool usable_home(std::string_view path) {
+bool usable_path(std::string_view path) {
     return !path.empty() && path.front() == '/' &&
            g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr);
+}
+
+// The variable's folder when it counts, else the home's `below`; nothing without either.
+std::optional<std::filesystem::path> base_folder(std::optional<std::string_view> variable,
+                                                 const std::optional<std::filesystem::path>& home,
+                                                 std::string_view below) {
+    if (variable && usable_path(*variable))
+        return std::filesystem::path(*variable);
+    if (home)
+        return *home / below;
+    return std::nullopt;
+}
+
+struct SettledFolder {
+    std::optional<std::filesystem::path> folder;
+    bool writable = true;
+};
+
+std::mutex settledMutex;
+std::optional<SettledFolder> settled;
+
+std::optional<std::string_view> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -34,38 +62,74 @@ std::optional<std::string> account_home_folder() {
 
 std::optional<std::filesystem::path> choose_home_folder(
     std::optional<std::string_view> homeVariable, std::optional<std::string_view> accountHome) {
-    if (homeVariable && usable_home(*homeVariable))
+    if (homeVariable && usable_path(*homeVariable))
         return std::filesystem::path(*homeVariable);
-    if (accountHome && usable_home(*accountHome))
+    if (accountHome && usable_path(*accountHome))
         return std::filesystem::path(*accountHome);
     return std::nullopt;
 }
 
+AppFolders choose_app_folders(const FolderVariables& variables,
+                              const std::optional<std::filesystem::path>& home,
+                              const std::function<bool(const std::filesystem::path&)>& isFolder) {
+    AppFolders folders;
+    if (auto data = base_folder(variables.data_home, home, ".local/share"))
+        folders.data = *data / "morvi";
+    if (auto cache = base_folder(variables.cache_home, home, ".cache"))
+        folders.cache = *cache / "morvi";
+    if (variables.runtime_dir && usable_path(*variables.runtime_dir) &&
+        isFolder(*variables.runtime_dir)) {
+        folders.runtime = std::filesystem::path(*variables.runtime_dir) / "morvi";
+    } else if (folders.data) {
+        folders.runtime = *folders.data / "tray";
+    }
+    return folders;
+}
+
 std::optional<std::filesystem::path> home_folder() {
-    const char* home = std::getenv("HOME");
-    std::optional<std::string_view> variable;
-    if (home != nullptr)
-        variable = home;
+    const std::optional<std::string_view> home = variable("HOME");
     // The password database is asked only when HOME does not already decide.
-    if (variable && usable_home(*variable))
-        return choose_home_folder(variable, std::nullopt);
+    if (home && usable_path(*home))
+        return choose_home_folder(home, std::nullopt);
     const std::optional<std::string> account = account_home_folder();
-    return choose_home_folder(variable,
+    return choose_home_folder(home,
                               account ? std::optional<std::string_view>(*account) : std::nullopt);
 }
 
-std::optional<std::filesystem::path> application_support_folder() {
-    auto home = home_folder();
-    if (!home)
-        return std::nullopt;
-    return *home / "Library" / "Application Support";
+AppFolders app_folders() {
+    const FolderVariables variables{variable("XDG_DATA_HOME"), variable("XDG_CACHE_HOME"),
+                                    variable("XDG_RUNTIME_DIR")};
+    return choose_app_folders(variables, home_folder(), [](const std::filesystem::path& folder) {
+        std::error_code ignored;
+        return std::filesystem::is_directory(folder, ignored);
+    });
 }
 
 std::optional<std::filesystem::path> morvi_support_folder() {
-    auto support = application_support_folder();
-    if (!support)
-        return std::nullopt;
-    return *support / "Morvi";
+    {
+        const std::lock_guard lock(settledMutex);
+        if (settled)
+            return settled->folder;
+    }
+    return app_folders().data;
+}
+
+bool morvi_support_folder_writable() {
+    const std::lock_guard lock(settledMutex);
+    return !settled || settled->writable;
+}
+
+void settle_support_folder(std::optional<std::filesystem::path> folder, bool writable) {
+    const std::lock_guard lock(settledMutex);
+    settled = SettledFolder{std::move(folder), writable};
+}
+
+std::optional<std::filesystem::path> morvi_cache_folder() {
+    return app_folders().cache;
+}
+
+std::optional<std::filesystem::path> morvi_runtime_folder() {
+    return app_folders().runtime;
 }
 
 }  // namespace morvi

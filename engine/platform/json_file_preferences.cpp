@@ -45,8 +45,8 @@ std::optional<std::filesystem::path> JsonFilePreferences::defaultFile() {
     return *folder / "preferences.json";
 }
 
-JsonFilePreferences::JsonFilePreferences(std::optional<std::filesystem::path> file)
-    : file_(std::move(file)) {
+JsonFilePreferences::JsonFilePreferences(std::optional<std::filesystem::path> file, bool writable)
+    : file_(std::move(file)), writable_(writable) {
     load();
 }
 
@@ -56,9 +56,11 @@ void JsonFilePreferences::load() {
         return;
     }
     // Saves go to the end of a link, so their leftovers lie beside that file.
-    remove_leftovers(*file_);
-    if (const auto target = write_target(*file_); target && *target != *file_)
-        remove_leftovers(*target);
+    if (writable_) {
+        remove_leftovers(*file_);
+        if (const auto target = write_target(*file_); target && *target != *file_)
+            remove_leftovers(*target);
+    }
 
     const StoreFileContents contents = read_store_file(*file_, kLargestFile);
     if (contents.outcome == StoreFileContents::Outcome::Missing)
@@ -85,6 +87,10 @@ void JsonFilePreferences::load() {
 // Renames whatever is at the name, a link included (its target stays untouched), so that the
 // next save cannot overwrite it.
 void JsonFilePreferences::setAside(std::string_view reason) {
+    if (!writable_) {
+        warn(*file_, std::string(reason) + "; starting empty, the file is left as it is");
+        return;
+    }
     const std::string base = file_->string() + ".corrupt-" + utc_stamp();
     std::filesystem::path aside = base;
     std::error_code error;
@@ -111,7 +117,8 @@ bool JsonFilePreferences::set(std::string_view key, PreferenceValue value) {
 }
 
 bool JsonFilePreferences::persist(const Values& values) {
-    if (!file_)
+    // A folder that takes no files was reported once, when the application settled it.
+    if (!file_ || !writable_)
         return false;
     auto document = nlohmann::json::object();
     for (const auto& [key, value] : values)

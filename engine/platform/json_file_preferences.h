@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/app_support.h"
 #include "platform/memory_preferences.h"
 
 namespace morvi {
@@ -18,16 +19,18 @@ namespace morvi {
 // (a file that cannot be read or parsed, a larger one, a folder, a FIFO, a device) is moved
 // aside (`<name>.corrupt-<UTC time>`) rather than overwritten later, and the store starts empty;
 // an entry of unknown shape is skipped. Without a file (no home folder) the preferences live for
-// this run only.
+// this run only. A store that may not write (its folder takes no files in this run) reads its
+// file and keeps every change for this run only, leaving whatever lies in the folder as it is.
 class JsonFilePreferences final : public MemoryPreferences {
   public:
     // Far beyond what the preferences grow to in decades; a larger file is not Morvi's.
     static constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
 
-    // `<application support>/Morvi/preferences.json`; nothing when there is no home folder.
+    // `<the application's folder>/preferences.json`; nothing when there is no such folder.
     static std::optional<std::filesystem::path> defaultFile();
 
-    explicit JsonFilePreferences(std::optional<std::filesystem::path> file = defaultFile());
+    explicit JsonFilePreferences(std::optional<std::filesystem::path> file = defaultFile(),
+                                 bool writable = morvi_support_folder_writable());
 
     // Refuses, changing nothing, what the file could not hold: a non-finite double, or text or a
     // key that is not UTF-8.
@@ -41,6 +44,7 @@ class JsonFilePreferences final : public MemoryPreferences {
     void setAside(std::string_view reason);
 
     std::optional<std::filesystem::path> file_;
+    bool writable_;
 };
 
 }  // namespace morvi

@@ -21,8 +21,8 @@ TEST(CaptureCApi, WithoutVideoNodesTheCameraCountsAsAllowed) {
 }
 
 TEST(CaptureCApi, TheBackgroundNoticeIsPostedAndItsFlagStoredEvenWithoutADisplay) {
-    const std::filesystem::path file = std::filesystem::path{std::getenv("HOME")} / "Library" /
-                                       "Application Support" / "Morvi" / "preferences.json";
+    const std::filesystem::path file = std::filesystem::path{std::getenv("HOME")} / ".local" /
+                                       "share" / "morvi" / "preferences.json";
     std::filesystem::remove(file);
     morvi_background_notice();
     while (g_main_context_iteration(nullptr, FALSE)) {

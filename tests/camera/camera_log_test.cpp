@@ -27,10 +27,9 @@ using std::chrono::seconds;
 // Each test gets a temporary HOME, so the log lands where the application puts it.
 class CameraLogTest : public ::testing::Test {
   protected:
-    fs::path library() const { return home_.path() / "Library"; }
+    fs::path local() const { return home_.path() / ".local"; }
     fs::path file() const {
-        return library() / "Application Support" / "Morvi" / "Diagnostics" /
-               "morvi-native-camera-debug.txt";
+        return local() / "share" / "morvi" / "Diagnostics" / "morvi-native-camera-debug.txt";
     }
     std::string contents() const {
         std::ifstream in{file(), std::ios::binary};
@@ -49,11 +48,12 @@ class CameraLogTest : public ::testing::Test {
   private:
     TempFolder home_;
     test::ScopedEnvironment homeVariable_{"HOME", home_.path().string()};
+    test::ScopedEnvironment dataVariable_{"XDG_DATA_HOME", std::nullopt};
 };
 
 TEST_F(CameraLogTest, WhileOffNothingIsCreatedNotEvenTheFolder) {
     log.diagnostic("start authorization=3");
-    EXPECT_FALSE(fs::exists(library()));
+    EXPECT_FALSE(fs::exists(local()));
 }
 
 TEST_F(CameraLogTest, LinesAreStampedInUtcAndAppendedAcrossSwitchingOffAndOn) {
@@ -87,11 +87,11 @@ TEST_F(CameraLogTest, AFileBelowTheLimitTakesOneMoreLineAndAtTheLimitNothingMore
     EXPECT_EQ(fs::file_size(file()), kCameraLogLimit);
 }
 
-TEST_F(CameraLogTest, WithoutAnApplicationSupportFolderTheLineIsLost) {
+TEST_F(CameraLogTest, WithoutAnApplicationFolderTheLineIsLost) {
     CameraLog nowhere{clock, [] { return std::optional<fs::path>{}; }};
     nowhere.setEnabled(true);
     nowhere.diagnostic("x");
-    EXPECT_FALSE(fs::exists(library()));
+    EXPECT_FALSE(fs::exists(local()));
 }
 
 // Sets the umask for one test and restores it afterwards.
@@ -136,7 +136,7 @@ TEST_F(CameraLogTest, WhatAnEarlierRunLeftOpenToEveryoneIsMadePrivate) {
 TEST_F(CameraLogTest, ALinkOrAFifoAtTheLogsNameIsNeverWrittenThrough) {
     const Umask open{0};
     fs::create_directories(file().parent_path());
-    const fs::path target = library() / "elsewhere.txt";
+    const fs::path target = local() / "elsewhere.txt";
     std::ofstream{target} << "untouched\n";
     fs::create_symlink(target, file());
     log.setEnabled(true);

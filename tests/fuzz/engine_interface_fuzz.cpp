@@ -180,8 +180,8 @@ int runRound(std::uint64_t seed, long calls, bool mayStart) {
         return 2;
     }
     setenv("HOME", home.c_str(), 1);
-    const std::filesystem::path folder =
-        std::filesystem::path(home) / "Library" / "Application Support" / "Morvi";
+    unsetenv("XDG_DATA_HOME");
+    const std::filesystem::path folder = std::filesystem::path(home) / ".local/share/morvi";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "preferences.json", std::ios::binary) << random.preferencesFile();
 

@@ -200,5 +200,31 @@ TEST_F(JsonFilePreferencesTest, WithoutAFileTheValuesLastForTheRunOnly) {
     EXPECT_TRUE(names_in(dir).empty());
 }
 
+TEST_F(JsonFilePreferencesTest, AStoreThatMayNotWriteReadsItsFileAndChangesNothingInTheFolder) {
+    const fs::path folder = file.parent_path();
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const std::vector<std::string> stores = {R"({"on": true})", "[true]"};
+    for (const std::string& stored : stores) {
+        write(file, stored);
+        write(folder / "preferences.json.Ab12Cd", "{");  // what an interrupted save left
+        fs::last_write_time(folder / "preferences.json.Ab12Cd", old);
+
+        ::testing::internal::CaptureStderr();
+        JsonFilePreferences prefs(file, false);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(prefs.contains("on"), stored == R"({"on": true})") << stored;
+        EXPECT_FALSE(prefs.set("volume", 0.25));
+        EXPECT_EQ(prefs.getDouble("volume"), 0.25);
+        EXPECT_EQ(read(file), stored);
+        EXPECT_THAT(names_in(folder),
+                    UnorderedElementsAre("preferences.json", "preferences.json.Ab12Cd"));
+        // The folder was reported once at start; a bad file is still worth its own line.
+        EXPECT_EQ(log.find("volume"), std::string::npos) << log;
+        if (stored == "[true]") {
+            EXPECT_THAT(log, HasSubstr("left as it is"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvi

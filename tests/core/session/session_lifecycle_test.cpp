@@ -304,8 +304,8 @@ TEST_F(SessionLifecycle, RuntimeErrorsAreOnlyReported) {
 }
 
 TEST_F(SessionLifecycle, WritesTheCameraLogOnlyWhileDiagnosticsAreOn) {
-    const std::filesystem::path file = std::filesystem::path{std::getenv("HOME")} / "Library" /
-                                       "Application Support" / "Morvi" / "Diagnostics" /
+    const std::filesystem::path file = std::filesystem::path{std::getenv("HOME")} / ".local" /
+                                       "share" / "morvi" / "Diagnostics" /
                                        "morvi-native-camera-debug.txt";
     std::filesystem::remove(file);
     make();
