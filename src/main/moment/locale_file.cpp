@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/app_support.h"
 #include "platform/locale_file.h"
 
 namespace morvi {
@@ -17,14 +18,15 @@ std::string start_language(const Environment& environment) {
     return interface_language(locale_file(), environment, log_line);
 }
 
+// A folder that takes no files in this run was reported once, when the application settled it.
 void remember_language(std::string_view language) {
-    if (const auto file = locale_file()) {
+    if (const auto file = locale_file(); file && morvi_support_folder_writable()) {
         store_language(*file, language, log_line);
     }
 }
 
 void forget_language() {
-    if (const auto file = locale_file()) {
+    if (const auto file = locale_file(); file && morvi_support_folder_writable()) {
         remove_stored_language(*file);
     }
 }

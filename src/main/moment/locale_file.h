@@ -13,10 +13,12 @@ namespace morvi {
 // The interface language at start: the locale file's, else the system's.
 std::string start_language(const Environment& environment);
 
-// Stores the user's explicit choice; a failure is reported and otherwise ignored.
+// Stores the user's explicit choice; a failure is reported and otherwise ignored. Nothing is
+// written in a run whose folder takes no files.
 void remember_language(std::string_view language);
 
-// Removes a stored choice; a failure, no stored choice included, is ignored.
+// Removes a stored choice; a failure, no stored choice included, is ignored. Nothing is changed in
+// a run whose folder takes no files.
 void forget_language();
 
 }  // namespace morvi
