@@ -22,12 +22,16 @@ void log_problem(const LogLine& log, const std::filesystem::path& file, std::str
 
 }  // namespace
 
+std::filesystem::path locale_file(const std::filesystem::path& folder) {
+    return folder / "locale";
+}
+
 std::optional<std::filesystem::path> locale_file() {
     const std::optional<std::filesystem::path> folder = morvi_support_folder();
     if (!folder) {
         return std::nullopt;
     }
-    return *folder / "locale";
+    return locale_file(*folder);
 }
 
 std::optional<std::string> stored_language(const std::filesystem::path& file, const LogLine& log) {

@@ -17,7 +17,10 @@ namespace morvi {
 // Receives one line for the log.
 using LogLine = std::function<void(std::string_view line)>;
 
-// "locale" in Morvi's own folder; nothing when there is no home.
+// The locale file in the application's folder `folder`.
+std::filesystem::path locale_file(const std::filesystem::path& folder);
+
+// The locale file in Morvi's own folder (`morvi_support_folder`); nothing when there is none.
 std::optional<std::filesystem::path> locale_file();
 
 // The language stored in `file`. It is read like every store: only a regular file of a few KiB at

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,7 +45,9 @@ void narrow(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::error_code make_private_folder(const std::filesystem::path& folder) {
+std::error_code make_folder_path(const std::filesystem::path& folder) {
+    if (folder.empty())
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     std::filesystem::path prefix;
     for (const auto& part : folder) {
         prefix /= part;
@@ -53,7 +56,25 @@ std::error_code make_private_folder(const std::filesystem::path& folder) {
         if (const auto error = make_one(prefix))
             return error;
     }
+    return {};
+}
+
+std::error_code make_private_folder(const std::filesystem::path& folder) {
+    if (const auto error = make_folder_path(folder))
+        return error;
     narrow(folder);
+    return {};
+}
+
+std::error_code folder_takes_files(const std::filesystem::path& folder) {
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return last_error();
+    struct statvfs room {};
+    if (statvfs(folder.c_str(), &room) != 0)
+        return last_error();
+    // A file system that tells no size at all (some FUSE ones) is taken at its word when writing.
+    if (room.f_blocks > 0 && room.f_bavail == 0)
+        return std::make_error_code(std::errc::no_space_on_device);
     return {};
 }
 

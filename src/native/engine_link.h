@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "morvi_native.h"
 
@@ -18,5 +20,9 @@ struct EngineLink {
 };
 
 EngineLink native_engine_link();
+
+// Hands the engine the application's folder for this run (nothing: none) and whether files may be
+// saved there, before anything else reaches the engine.
+void share_folder_with_engine(const std::optional<std::filesystem::path>& folder, bool writable);
 
 }  // namespace morvi

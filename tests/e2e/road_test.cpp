@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "app_page.h"
-#include "desktop_view.h"
 #include "filmed_scene.h"
+#include "main/fw/integration/desktop_view.h"
 #include "main/fw/integration/probe_process.h"
 #include "notifier_watcher.h"
 #include "sink_input_watch.h"

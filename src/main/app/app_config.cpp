@@ -113,12 +113,8 @@ AppConfig parse_app_config(std::string_view text_of_config) {
     return result;
 }
 
-std::string web_data_dir(std::string_view home) {
-    return std::string(home) + "/Library/Application Support/Morvi";
-}
-
 fw::HostConfig host_config(AppConfig config, std::string asset_root, std::string default_icon,
-                           std::string data_dir) {
+                           const RunFolders& folders) {
     fw::HostConfig host;
     host.identifier = std::move(config.identifier);
     host.name = std::move(config.product_name);
@@ -126,7 +122,13 @@ fw::HostConfig host_config(AppConfig config, std::string asset_root, std::string
     host.access = std::move(config.access);
     host.asset_root = std::move(asset_root);
     host.default_icon = std::move(default_icon);
-    host.data_dir = std::move(data_dir);
+    if (folders.data.writable && folders.cache.path) {
+        host.data_dir = folders.data.path->string();
+        host.cache_dir = folders.cache.path->string();
+    }
+    if (folders.runtime.writable) {
+        host.runtime_dir = folders.runtime.path->string();
+    }
     return host;
 }
 

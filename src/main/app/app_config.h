@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/run_folders.h"
 #include "fw/access_list.h"
 #include "fw/host.h"
 #include "fw/window_options.h"
@@ -21,10 +22,11 @@ struct AppConfig {
 // Throws std::invalid_argument naming the first fault.
 AppConfig parse_app_config(std::string_view json);
 
-// "$HOME/Library/Application Support/Morvi": the pages' local storage and the web view's data.
-std::string web_data_dir(std::string_view home);
-
+// The host on the configuration and this run's folders: the web view's data in the application's
+// folder and its caches in the cache folder while the application's folder takes files (else it
+// keeps its data for this run only), the tray icon's image in the runtime folder while that takes
+// files.
 fw::HostConfig host_config(AppConfig config, std::string asset_root, std::string default_icon,
-                           std::string data_dir);
+                           const RunFolders& folders);
 
 }  // namespace morvi

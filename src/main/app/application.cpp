@@ -1,7 +1,10 @@
 #include "app/application.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
+#include <iostream>
 #include <memory>
 #include <utility>
 
@@ -22,27 +25,61 @@
 
 namespace morvi {
 
-RunFiles this_run_files(const Environment& environment) {
+namespace {
+
+using Place = std::filesystem::path (*)(const std::filesystem::path& app_folder);
+
+// The place in the application's folder; an empty path, which every file call refuses, without
+// a folder, and for saving also while the folder takes no files in this run.
+std::filesystem::path place_in(const RunFolder& data, Place place) {
+    return data.path ? place(*data.path) : std::filesystem::path();
+}
+std::filesystem::path place_to_save_in(const RunFolder& data, Place place) {
+    return data.writable ? place_in(data, place) : std::filesystem::path();
+}
+
+RunFiles this_run_files(const RunFolder& data) {
+    if (!data.path) {
+        return {};
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local_now{};
     localtime_r(&now, &local_now);
-    return run_files(log_dir(environment), run_stamp(local_now));
+    return run_files(log_dir(*data.path), run_stamp(local_now));
 }
 
-fw::GtkHost* new_application_host(const Environment& environment, const std::string& asset_root) {
-    return new fw::GtkHost(host_config(embedded_app_config(), asset_root, embedded_default_icon(),
-                                       web_data_dir(home_folder(environment).string())));
+}  // namespace
+
+ApplicationStart start_application(const Environment& environment) {
+    // Folders 0700 and files 0600 also where the code that creates them names no mode (the web
+    // view's storage, the locale file, the tray icon's image): the diagnostics tell when the
+    // user's hand was at the mouth.
+    umask(077);
+    SettledFolders settled = settle_run_folders(environment);
+    for (const std::string& note : settled.notes) {
+        std::cerr << "morvi: " << note << '\n';
+    }
+    share_folder_with_engine(settled.folders.data.path, settled.folders.data.writable);
+    ApplicationStart start{settled.folders, this_run_files(settled.folders.data), ""};
+    start.language = start_language(environment, place_in(start.folders.data, locale_file));
+    return start;
+}
+
+fw::GtkHost* new_application_host(const RunFolders& folders, const std::string& asset_root) {
+    return new fw::GtkHost(
+        host_config(embedded_app_config(), asset_root, embedded_default_icon(), folders));
 }
 
 EngineLink register_application(fw::Host& host, const Environment& environment,
-                                const std::string& language, const RunFiles& files,
-                                MonotonicInstant started_at) {
+                                const ApplicationStart& start, MonotonicInstant started_at) {
     const EngineLink engine = native_engine_link();
+    const RunFolder& data = start.folders.data;
     // Lives as long as the process: the commands call it until the very end.
     static commands::NativeEngineCalls engine_calls;
-    commands::CommandBodies command_bodies =
-        commands::application_command_bodies(host, engine_calls, environment, log_dir(environment));
-    register_shell(host, language, files, started_at,
+    commands::CommandBodies command_bodies = commands::application_command_bodies(
+        host, engine_calls, environment, place_in(data, log_dir),
+        place_to_save_in(data, locale_file));
+    register_shell(host, start.language, start.files, started_at,
                    ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies),
                                  cue_controller_hooks(),
                                  [] { return std::make_unique<cue::EngineCuePanel>(); },
@@ -50,7 +87,7 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
                                      supervision::start_supervision_thread(std::move(supervisor));
                                  }});
     command_bodies.diagnostics = std::make_shared<diagnostics::DiagnosticsSwitch>(
-        log_dir(environment), host.state<SpikeState>(), host.state<DiagnosticState>(),
+        place_to_save_in(data, log_dir), host.state<SpikeState>(), host.state<DiagnosticState>(),
         [](bool enabled) { engine_calls.logging(enabled); },
         [] { return std::chrono::steady_clock::now(); });
     commands::install_commands(host, command_bodies);

@@ -5,6 +5,7 @@
 #include "fw/gtk/gtk_host.h"
 
 #include "app/run_files.h"
+#include "app/run_folders.h"
 #include "fw/host.h"
 #include "moment/environment.h"
 #include "native/engine_link.h"
@@ -12,13 +13,24 @@
 
 namespace morvi {
 
-// This run's file names, stamped with the local time the run starts.
-RunFiles this_run_files(const Environment& environment);
+// What the application settles at start, before its host exists.
+struct ApplicationStart {
+    RunFolders folders;
+    RunFiles files;  // stamped with the local time the run starts
+    std::string language;
+};
+
+// The first step of the application's main: every file and folder it (and the web view's
+// processes it starts) creates from here on is private to the user, whatever file-creation mask
+// it was started with; the run's folders are settled, said in the log (standard error) and handed
+// to the engine before anything else reaches it; the run's file names are stamped and the
+// interface language is decided.
+ApplicationStart start_application(const Environment& environment);
 
 // The application's GTK host on the pages under `asset_root` (the program's embedded pages), its
-// web data in the user's Morvi folder. Never destroyed: engine callbacks and the shell's own
-// threads may still reach its records while the process exits. Throws when GTK cannot start.
-fw::GtkHost* new_application_host(const Environment& environment, const std::string& asset_root);
+// web data in the run's folders. Never destroyed: engine callbacks and the shell's own threads
+// may still reach its records while the process exits. Throws when GTK cannot start.
+fw::GtkHost* new_application_host(const RunFolders& folders, const std::string& asset_root);
 
 // Registers the whole shell of the running application on the host, on the engine itself: the
 // shared records, the menus and the setup, the tray's detection actions, every page command with
@@ -26,7 +38,6 @@ fw::GtkHost* new_application_host(const Environment& environment, const std::str
 // Answers the engine link, whose flush the run events need. On the UI thread, before the host
 // runs; the host must never be destroyed.
 EngineLink register_application(fw::Host& host, const Environment& environment,
-                                const std::string& language, const RunFiles& files,
-                                MonotonicInstant started_at);
+                                const ApplicationStart& start, MonotonicInstant started_at);
 
 }  // namespace morvi

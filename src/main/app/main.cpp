@@ -1,5 +1,4 @@
 #include <chrono>
-#include <ctime>
 #include <exception>
 #include <iostream>
 
@@ -9,14 +8,15 @@
 #include "app/application.h"
 #include "app/embedded_config.h"
 #include "app/run_events.h"
-#include "app/run_files.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
-#include "moment/locale_file.h"
 #include "native/engine_link.h"
 
 int main() {
     using namespace morvi;
+    // Before anything is created: private files, the run's folders settled and shared.
+    const Environment environment = process_environment();
+    const ApplicationStart start = start_application(environment);
     // X11 first, also in a Wayland session (through XWayland): only an X server lets the cue
     // panel and the overlay lie over everything, stay above and let clicks through. GDK itself
     // finds the X display; where there is none it falls back to Wayland, and the native cue
@@ -25,21 +25,17 @@ int main() {
     // The windows' class ("morvi", "Morvi") is what the desktop entry's StartupWMClass names; it
     // must not depend on the name the program was started under.
     g_set_prgname("morvi");
-    const Environment environment = process_environment();
-
-    const RunFiles files = this_run_files(environment);
-    const std::string language = start_language(environment);
 
     // Never destroyed: engine callbacks and the shell's own threads may still reach the shared
     // records while the process exits.
     static fw::GtkHost* host = nullptr;
     try {
-        host = new_application_host(environment, embedded_asset_root());
+        host = new_application_host(start.folders, embedded_asset_root());
     } catch (const std::exception& failure) {
         std::cerr << "Morvi konnte nicht gestartet werden: " << failure.what() << '\n';
         return 1;
     }
     const EngineLink engine =
-        register_application(*host, environment, language, files, std::chrono::steady_clock::now());
+        register_application(*host, environment, start, std::chrono::steady_clock::now());
     return host->run([&engine](fw::RunEvent& event) { handle_run_event(*host, event, engine); });
 }

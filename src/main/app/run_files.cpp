@@ -12,8 +12,8 @@ constexpr std::string_view kCsvPrefix = "morvi-alpha-log-";
 
 }  // namespace
 
-std::filesystem::path log_dir(const Environment& environment) {
-    return home_folder(environment) / "Library/Application Support/Morvi/Diagnostics";
+std::filesystem::path log_dir(const std::filesystem::path& app_folder) {
+    return app_folder / "Diagnostics";
 }
 
 std::string run_stamp(const std::tm& local_start) {

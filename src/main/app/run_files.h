@@ -4,12 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "moment/environment.h"
-
 namespace morvi {
 
-// The diagnostics folder: "$HOME/Library/Application Support/Morvi/Diagnostics".
-std::filesystem::path log_dir(const Environment& environment);
+// The diagnostics folder: "Diagnostics" in the application's folder.
+std::filesystem::path log_dir(const std::filesystem::path& app_folder);
 
 // The local start time as "%Y%m%d-%H%M%S".
 std::string run_stamp(const std::tm& local_start);

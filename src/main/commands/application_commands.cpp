@@ -11,13 +11,17 @@ namespace morvi::commands {
 
 CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
                                          Environment environment,
-                                         std::filesystem::path diagnostics_folder) {
+                                         std::filesystem::path diagnostics_folder,
+                                         std::filesystem::path locale_file) {
     const CommandClock clock = system_command_clock();
     return CommandBodies{std::make_shared<NativeCommands>(host, engine, clock,
                                                           [&host] { native_bridge::stop(host); }),
                          std::make_shared<ShellCommands>(host, engine, gio_folder_opener(),
                                                          std::move(diagnostics_folder)),
-                         nullptr, clock, std::move(environment)};
+                         nullptr,
+                         clock,
+                         std::move(environment),
+                         std::move(locale_file)};
 }
 
 MenuAction tray_actions(const CommandBodies& bodies) {

@@ -201,11 +201,11 @@ void add_page_state_commands(fw::Host& host, const CommandBodies& bodies) {
 void add_language_and_window_commands(fw::Host& host, const CommandBodies& bodies) {
     const auto shell = bodies.shell;
     add<std::string, bool>(host, "set_app_locale", {"locale", "explicit"},
-                           [&host, environment = bodies.environment](
+                           [&host, environment = bodies.environment, file = bodies.locale_file](
                                const Call&, const std::string& locale, bool is_explicit) {
                                Tray menus = tray(host);
                                return set_app_locale(host, host.state<AppLocale>(), menus,
-                                                     environment, locale, is_explicit);
+                                                     environment, file, locale, is_explicit);
                            });
     add(host, "system_language", Keys<>{},
         [environment = bodies.environment](const Call&) { return system_language(environment); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "commands/command_clock.h"
@@ -18,6 +19,8 @@ struct CommandBodies {
     std::shared_ptr<DiagnosticsCommands> diagnostics;
     CommandClock clock;       // the wall clock of the tray's snooze text
     Environment environment;  // the system language
+    // Where the explicit language choice is saved; an empty path while nothing can be saved.
+    std::filesystem::path locale_file;
 };
 
 // Registers the 35 page commands with the host, each reading its typed arguments in order before

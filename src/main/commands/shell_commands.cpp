@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "commands/answers.h"
+#include "platform/private_folder.h"
 #include "state/spike_state.h"
 #include "windows/main_window.h"
 
@@ -78,9 +79,7 @@ fw::CommandResult ShellCommands::spike_log_path() {
 }
 
 fw::CommandResult ShellCommands::open_diagnostics() {
-    std::error_code failure;
-    std::filesystem::create_directories(diagnostics_folder_, failure);
-    if (failure) {
+    if (const std::error_code failure = make_private_folder(diagnostics_folder_)) {
         return fw::CommandResult::error(
             std::filesystem::filesystem_error("cannot create the diagnostics folder",
                                               diagnostics_folder_, failure)

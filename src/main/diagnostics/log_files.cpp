@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/private_folder.h"
+
 namespace morvi::diagnostics {
 namespace {
 
@@ -23,7 +25,7 @@ bool log_has_capacity(const std::filesystem::path& file) {
 
 std::optional<std::string> append_to_file(const std::filesystem::path& file,
                                           std::string_view text) {
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         return system_message(errno);
     }
@@ -42,9 +44,10 @@ std::optional<std::string> append_to_file(const std::filesystem::path& file,
 }
 
 std::optional<std::string> create_folder(const std::filesystem::path& folder) {
-    std::error_code failure;
-    std::filesystem::create_directories(folder, failure);
-    if (failure) {
+    if (folder.empty()) {
+        return "no folder takes diagnostics files in this run";
+    }
+    if (const std::error_code failure = make_private_folder(folder)) {
         return failure.message();
     }
     return std::nullopt;

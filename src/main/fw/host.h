@@ -30,7 +30,12 @@ struct HostConfig {
     AccessList access;
     std::string asset_root;    // resource path under which the asset keys are found
     std::string default_icon;  // resource path of the default window icon (PNG)
-    std::string data_dir;      // the pages' local storage and the web view's other data
+    // The pages' local storage and the web view's other data, with its caches in cache_dir;
+    // empty: the web view keeps its data for this run only.
+    std::string data_dir;
+    std::string cache_dir;
+    // Where the tray icon's image file is written; empty: the image is kept in memory.
+    std::string runtime_dir;
 };
 
 // The desktop application framework: windows by label hosting embedded pages, page commands and

@@ -11,17 +11,18 @@ std::string menu_lang(const AppLocale& locale) {
 }
 
 fw::CommandResult set_app_locale(fw::Host& host, AppLocale& app_locale, Tray& tray,
-                                 const Environment& environment, const std::string& locale,
-                                 bool is_explicit) {
+                                 const Environment& environment,
+                                 const std::filesystem::path& locale_file,
+                                 const std::string& locale, bool is_explicit) {
     std::string language;
     if (is_explicit) {
         if (locale != "de" && locale != "en") {
             return fw::CommandResult::error("Unbekannte Sprache");
         }
-        remember_language(locale);
+        store_locale_file(locale_file, locale);
         language = locale;
     } else {
-        forget_language();
+        remove_locale_file(locale_file);
         language = system_language_code(environment);
     }
     app_locale.code.set(language);

@@ -1,13 +1,6 @@
 #pragma once
 
-#include <filesystem>
-
+// The process environment as the shell reads it (HOME, the XDG folders, the locale variables):
+// the type that the interface language's rules in the engine's platform folder take, reached by
+// the shell's folders through this one.
 #include "platform/environment.h"
-
-namespace morvi {
-
-// The user's home by the engine's rule (HOME when it is an absolute UTF-8 path, else the
-// account's home folder), so that every file of Morvi lands in one folder; "." when there is none.
-std::filesystem::path home_folder(const Environment& environment);
-
-}  // namespace morvi

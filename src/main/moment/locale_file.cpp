@@ -2,9 +2,6 @@
 
 #include <iostream>
 
-#include "platform/app_support.h"
-#include "platform/locale_file.h"
-
 namespace morvi {
 namespace {
 
@@ -14,20 +11,22 @@ void log_line(std::string_view line) {
 
 }  // namespace
 
-std::string start_language(const Environment& environment) {
-    return interface_language(locale_file(), environment, log_line);
+std::string start_language(const Environment& environment, const std::filesystem::path& file) {
+    if (file.empty()) {
+        return interface_language(std::nullopt, environment, log_line);
+    }
+    return interface_language(file, environment, log_line);
 }
 
-// A folder that takes no files in this run was reported once, when the application settled it.
-void remember_language(std::string_view language) {
-    if (const auto file = locale_file(); file && morvi_support_folder_writable()) {
-        store_language(*file, language, log_line);
+void store_locale_file(const std::filesystem::path& file, std::string_view language) {
+    if (!file.empty()) {
+        store_language(file, language, log_line);
     }
 }
 
-void forget_language() {
-    if (const auto file = locale_file(); file && morvi_support_folder_writable()) {
-        remove_stored_language(*file);
+void remove_locale_file(const std::filesystem::path& file) {
+    if (!file.empty()) {
+        remove_stored_language(file);
     }
 }
 

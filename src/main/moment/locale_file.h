@@ -1,24 +1,25 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/locale_file.h"
 
 namespace morvi {
 
-// The locale file as the shell uses it (the file itself: platform/locale_file.h). Problems with it
-// are reported on standard error, one line each.
+// The locale file as the shell uses it, at the path its run settled (the file and its rules:
+// platform/locale_file.h). An empty path stands for a run that keeps no locale file. Problems
+// with the file are reported on standard error, one line each.
 
 // The interface language at start: the locale file's, else the system's.
-std::string start_language(const Environment& environment);
+std::string start_language(const Environment& environment, const std::filesystem::path& file);
 
-// Stores the user's explicit choice; a failure is reported and otherwise ignored. Nothing is
-// written in a run whose folder takes no files.
-void remember_language(std::string_view language);
+// Stores the user's explicit choice; a failure is reported and otherwise ignored.
+void store_locale_file(const std::filesystem::path& file, std::string_view language);
 
-// Removes a stored choice; a failure, no stored choice included, is ignored. Nothing is changed in
-// a run whose folder takes no files.
-void forget_language();
+// Removes a stored choice; a failure, no stored choice included, is ignored.
+void remove_locale_file(const std::filesystem::path& file);
 
 }  // namespace morvi

@@ -82,20 +82,53 @@ TEST(AppConfig, RefusesUnusableConfigurations) {
     }
 }
 
-TEST(AppConfig, WebDataLivesInTheApplicationSupportFolder) {
-    EXPECT_EQ(web_data_dir("/home/ada"), "/home/ada/Library/Application Support/Morvi");
+TEST(AppConfig, TheWebViewSavesOnlyIntoFoldersThatTakeFiles) {
+    const RunFolder data{"/home/ada/.local/share/morvi", true};
+    const RunFolder cache{"/home/ada/.cache/morvi", true};
+    const RunFolder runtime{"/run/user/1000/morvi", true};
+    const RunFolder stuck{"/home/ada/.local/share/morvi", false};
+    const struct {
+        const char* name;
+        RunFolders folders;
+        const char* data_dir;
+        const char* cache_dir;
+        const char* runtime_dir;
+    } cases[] = {
+        {"all writable",
+         {data, cache, runtime},
+         "/home/ada/.local/share/morvi",
+         "/home/ada/.cache/morvi",
+         "/run/user/1000/morvi"},
+        {"an application folder that takes no files",
+         {stuck, cache, runtime},
+         "",
+         "",
+         "/run/user/1000/morvi"},
+        {"no cache folder", {data, {}, runtime}, "", "", "/run/user/1000/morvi"},
+        {"a runtime folder that takes no files",
+         {data, cache, {"/run/user/1000/morvi", false}},
+         "/home/ada/.local/share/morvi",
+         "/home/ada/.cache/morvi",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const fw::HostConfig host =
+            host_config(parse_app_config(config_text()), "/assets", "", c.folders);
+        EXPECT_EQ(host.data_dir, c.data_dir) << c.name;
+        EXPECT_EQ(host.cache_dir, c.cache_dir) << c.name;
+        EXPECT_EQ(host.runtime_dir, c.runtime_dir) << c.name;
+    }
 }
 
 TEST(AppConfig, HostConfigurationCarriesTheMainWindowAndTheAccessList) {
     const fw::HostConfig host =
-        host_config(parse_app_config(config_text()), "/assets", "/icon.png", "/data");
+        host_config(parse_app_config(config_text()), "/assets", "/icon.png", {});
     ASSERT_EQ(host.windows.size(), 1u);
     EXPECT_EQ(host.windows[0].label, "main");
     EXPECT_EQ(host.name, "Morvi");
     EXPECT_TRUE(host.access.allows("hint-overlay", fw::Permission::listen_events));
     EXPECT_EQ(host.asset_root, "/assets");
     EXPECT_EQ(host.default_icon, "/icon.png");
-    EXPECT_EQ(host.data_dir, "/data");
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "app/run_files.h"
-#include "platform/app_support.h"
-#include "support/environment_fixture.h"
 
 namespace morvi {
 namespace {
@@ -38,16 +36,6 @@ TEST(RunFiles, TheSessionIdFallsBackWhenTheNameIsNotAsExpected) {
     for (const auto& [path, id] : cases) {
         EXPECT_EQ(session_id(path), id) << path;
     }
-}
-
-TEST(RunFiles, TheDiagnosticsFolderLivesUnderTheSameHomeAsTheEnginesFiles) {
-    EXPECT_EQ(log_dir(test::environment_of({{"HOME", "/home/u"}})),
-              "/home/u/Library/Application Support/Morvi/Diagnostics");
-    // Without a usable HOME the account's home decides, as it does for the engine.
-    EXPECT_EQ(log_dir(test::environment_of({})),
-              std::filesystem::path(
-                  choose_home_folder(std::nullopt, account_home_folder()).value_or(".")) /
-                  "Library/Application Support/Morvi/Diagnostics");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace morvi::test {
 
 inline const std::filesystem::path kCsvPath =
-    "/home/u/Library/Application Support/Morvi/Diagnostics/morvi-alpha-log-20261210-174322.csv";
+    "/home/u/.local/share/morvi/Diagnostics/morvi-alpha-log-20261210-174322.csv";
 
 // A fake host with the application's configuration, the records the commands work on, a visible
 // main window, a hidden overlay window, a recording engine and clocks the test sets.

@@ -55,7 +55,8 @@ class CommandTableTest : public CommandFixture {
                 std::make_shared<diagnostics::DiagnosticsSwitch>(
                     diagnostics_folder, host.state<SpikeState>(), host.state<DiagnosticState>(),
                     [this](bool enabled) { engine.logging(enabled); }, [this] { return now; }),
-                clock(), [this](const std::string& name) { return variable(name); }});
+                clock(), [this](const std::string& name) { return variable(name); },
+                home / ".local/share/morvi/locale"});
     }
 
     HintWindowState& hint_state() {
@@ -86,8 +87,7 @@ class CommandTableTest : public CommandFixture {
         std::filesystem::remove_all(folder);
         return folder;
     }();
-    const std::filesystem::path diagnostics_folder =
-        home / "Library/Application Support/Morvi/Diagnostics";
+    const std::filesystem::path diagnostics_folder = home / ".local/share/morvi/Diagnostics";
     std::vector<std::filesystem::path> opened;
     commands::ProgramExit opener_answer{{}, true};
     int stops = 0;

@@ -166,8 +166,8 @@ TEST_F(CommandTableTest, OpenDiagnosticsCreatesTheFolderThenOpensIt) {
 }
 
 TEST_F(CommandTableTest, OpenDiagnosticsAnswersAFolderItCannotCreate) {
-    std::filesystem::create_directories(home / "Library");
-    std::ofstream(home / "Library/Application Support") << "a file where the folder belongs";
+    std::filesystem::create_directories(home / ".local");
+    std::ofstream(home / ".local/share") << "a file where the folder belongs";
     const std::string envelope = invoke("open_diagnostics", "{}");
     EXPECT_NE(envelope.find("cannot create the diagnostics folder"), std::string::npos) << envelope;
     EXPECT_TRUE(opened.empty());
@@ -234,7 +234,7 @@ TEST_F(CommandTableTest, LoggingSwitchesTheEnginesCameraLogWithTheDiagnosticsFil
     // A file where the diagnostics folder's parent belongs: answered, and the engine's log is
     // left as it was.
     std::filesystem::create_directories(home);
-    std::ofstream(home / "Library") << "not a folder";
+    std::ofstream(home / ".local") << "not a folder";
     const std::string refused = invoke("alpha_logging", R"({"enabled":true})");
     EXPECT_TRUE(refused.starts_with(R"({"error":")")) << refused;
     EXPECT_EQ(engine.calls(), Calls{"logging(false)"});

@@ -35,7 +35,7 @@ void write_file(const fs::path& file, const std::string& text) {
 class DiagnosticsFilesTest : public ::testing::Test {
   protected:
     DiagnosticsFilesTest()
-        : folder_(home_.path() / "Library/Application Support/Morvi/Diagnostics"),
+        : folder_(home_.path() / ".local/share/morvi/Diagnostics"),
           spike_(folder_ / "morvi-alpha-log-20261210-174322.csv", MonotonicInstant{}),
           hint_log_path_(folder_ / "morvi-alpha-hints-20261210-174322.log"),
           switch_(
@@ -71,16 +71,18 @@ TEST_F(DiagnosticsFilesTest, SwitchingOnCreatesTheFolderAndWritesTheHeaderOnce) 
     EXPECT_EQ(engine_logging_, (std::vector<bool>{true, false, true}));
 }
 
-TEST_F(DiagnosticsFilesTest, FilesAreCreatedReadableAndWritableForAllBeforeTheMask) {
+TEST_F(DiagnosticsFilesTest, FilesAndFoldersArePrivateWhateverTheMask) {
     const mode_t previous = ::umask(0);
     const bool on = switch_.alpha_logging(true).ok();
     hint_log(spike_, hint_log_path_, local_now, 1, "cue");
     ::umask(previous);
     ASSERT_TRUE(on);
-    for (const fs::path& file : {csv(), hint_log_path_}) {
+    for (const auto& [path, mode] :
+         {std::pair{csv(), 0600u}, std::pair{hint_log_path_, 0600u}, std::pair{folder_, 0700u},
+          std::pair{folder_.parent_path(), 0700u}}) {
         struct stat info {};
-        ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
-        EXPECT_EQ(info.st_mode & 0777, 0666u) << file;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, mode) << path;
     }
 }
 
@@ -117,13 +119,25 @@ TEST_F(DiagnosticsFilesTest, KeepsTheEighteenNewestRunFilesAndNeverTheCameraLog)
 
 TEST_F(DiagnosticsFilesTest, AFileWhereTheFolderBelongsIsAnsweredWithoutCallingTheEngine) {
     fs::create_directories(home_.path());
-    write_file(home_.path() / "Library", "not a folder");
-    ASSERT_TRUE(fs::is_regular_file(home_.path() / "Library"));
+    write_file(home_.path() / ".local", "not a folder");
+    ASSERT_TRUE(fs::is_regular_file(home_.path() / ".local"));
     const fw::CommandResult result = switch_.alpha_logging(true);
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.text().empty());
     EXPECT_TRUE(engine_logging_.empty());
     EXPECT_FALSE(spike_.logging.load());
+}
+
+TEST_F(DiagnosticsFilesTest, InARunThatSavesNothingSwitchingOnIsAnsweredWithoutCallingTheEngine) {
+    DiagnosticsSwitch nowhere(
+        {}, spike_, samples_, [this](bool on) { engine_logging_.push_back(on); },
+        [this] { return now_; });
+    const fw::CommandResult result = nowhere.alpha_logging(true);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.text(), "no folder takes diagnostics files in this run");
+    EXPECT_TRUE(engine_logging_.empty());
+    EXPECT_FALSE(spike_.logging.load());
+    EXPECT_FALSE(fs::exists(home_.path()));
 }
 
 TEST_F(DiagnosticsFilesTest, AHeaderThatCannotBeWrittenIsAnsweredAndChangesNothing) {

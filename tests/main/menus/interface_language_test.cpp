@@ -10,10 +10,8 @@
 #include "menus/interface_language.h"
 #include "menus/tray.h"
 #include "moment/locale_file.h"
-#include "platform/locale_file.h"
 #include "state/app_locale.h"
 #include "state/menu_memory.h"
-#include "support/scoped_environment.h"
 
 namespace morvi {
 namespace {
@@ -21,9 +19,9 @@ namespace {
 class SetAppLocale : public test::Shell {
   protected:
     Environment system(const std::string& language) {
-        return test::environment_of({{"LANG", language}});
+        return test::environment_of({{"HOME", home_.string()}, {"LANG", language}});
     }
-    std::filesystem::path file() { return locale_file().value(); }
+    std::filesystem::path file() { return locale_file(home_.path() / ".local/share/morvi"); }
     std::optional<std::string> stored() {
         std::ifstream in(file(), std::ios::binary);
         if (!in) {
@@ -54,15 +52,18 @@ class SetAppLocale : public test::Shell {
 
     fw::CommandResult set_locale(const Environment& environment, const std::string& locale,
                                  bool is_explicit) {
+        return set_locale_in(file(), environment, locale, is_explicit);
+    }
+    fw::CommandResult set_locale_in(const std::filesystem::path& locale_file,
+                                    const Environment& environment, const std::string& locale,
+                                    bool is_explicit) {
         Tray shown = tray();
-        return set_app_locale(host, host.state<AppLocale>(), shown, environment, locale,
-                              is_explicit);
+        return set_app_locale(host, host.state<AppLocale>(), shown, environment, locale_file,
+                              locale, is_explicit);
     }
     std::string language() { return menu_lang(host.state<AppLocale>()); }
 
     test::TestHome home_;
-    test::ScopedEnvironment homeVariable_{"HOME", home_.string()};
-    test::ScopedEnvironment dataVariable_{"XDG_DATA_HOME", (home_.path() / "data").string()};
 };
 
 TEST_F(SetAppLocale, AnExplicitChoiceIsStoredAndRelabelsEveryMenu) {
@@ -80,7 +81,7 @@ TEST_F(SetAppLocale, AnExplicitChoiceIsStoredAndRelabelsEveryMenu) {
     EXPECT_EQ(host.state<MenuMemory>().status_text.get(), "Erkennung: wartet auf Auswertung");
 
     // A restart follows the stored choice although the system prefers German.
-    EXPECT_EQ(start_language(system("de_DE.UTF-8")), "en");
+    EXPECT_EQ(start_language(system("de_DE.UTF-8"), file()), "en");
 }
 
 TEST_F(SetAppLocale, AnUnknownExplicitLanguageChangesNothing) {
@@ -107,12 +108,23 @@ TEST_F(SetAppLocale, WithoutAnExplicitChoiceTheFileGoesAndTheSystemDecides) {
     EXPECT_EQ(language(), "en");
     expect_menus(true, false);
     EXPECT_EQ(text_of("status"), "Status: ready");
-    EXPECT_EQ(start_language(system("de_AT.UTF-8")), "de");
+    EXPECT_EQ(start_language(system("de_AT.UTF-8"), file()), "de");
 
     // Without a file to remove the call still succeeds.
     EXPECT_TRUE(set_locale(system("de_AT.UTF-8"), "en", false).ok());
     EXPECT_EQ(language(), "de");
     expect_menus(false, false);
+}
+
+TEST_F(SetAppLocale, InARunThatSavesNothingTheStoredChoiceStaysAsItIs) {
+    start("de");
+    ASSERT_TRUE(set_locale(system("de_DE.UTF-8"), "en", true).ok());
+    for (const bool is_explicit : {true, false}) {
+        ASSERT_TRUE(set_locale_in({}, system("de_DE.UTF-8"), "de", is_explicit).ok());
+        EXPECT_EQ(stored(), "en\n") << is_explicit;
+        EXPECT_EQ(language(), "de");
+        expect_menus(false, false);
+    }
 }
 
 }  // namespace

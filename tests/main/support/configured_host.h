@@ -17,9 +17,9 @@ inline std::string config_file_text() {
     return text.str();
 }
 
-// A host configuration from the application's configuration, with placeholder folders.
+// A host configuration from the application's configuration, without folders.
 inline fw::HostConfig configured_host() {
-    return host_config(parse_app_config(config_file_text()), "/assets", "", "/data");
+    return host_config(parse_app_config(config_file_text()), "/assets", "", {});
 }
 
 }  // namespace morvi::test

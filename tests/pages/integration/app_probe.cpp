@@ -33,7 +33,6 @@
 #include "app/embedded_config.h"
 #include "app/gtk_theme.h"
 #include "app/run_events.h"
-#include "app/run_files.h"
 #include "app/shell_startup.h"
 #include "commands/application_commands.h"
 #include "commands/command_table.h"
@@ -42,7 +41,6 @@
 #include "cue/engine_cue_panel.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
-#include "moment/locale_file.h"
 #include "native/engine_link.h"
 
 namespace {
@@ -261,16 +259,16 @@ gboolean on_order(GIOChannel* channel, GIOCondition, gpointer) {
 
 int main() {
     const Environment environment = process_environment();
-    const RunFiles files = this_run_files(environment);
+    const ApplicationStart start = start_application(environment);
     try {
-        host = new_application_host(environment, embedded_asset_root());
+        host = new_application_host(start.folders, embedded_asset_root());
     } catch (const std::exception& failure) {
         std::cerr << "probe: " << failure.what() << '\n';
         return 1;
     }
     // The running application's whole shell, as the shipped program registers it.
-    const EngineLink engine = register_application(*host, environment, start_language(environment),
-                                                   files, std::chrono::steady_clock::now());
+    const EngineLink engine =
+        register_application(*host, environment, start, std::chrono::steady_clock::now());
 
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, G_IO_IN, on_order, nullptr);

@@ -30,7 +30,7 @@ void MainPageApp::SetUp() {
         (std::filesystem::temp_directory_path() / "morvi-main-page-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
-    support_ = home_ / "Library/Application Support/Morvi";
+    support_ = home_ / ".local/share/morvi";
     std::filesystem::create_directories(support_);
     prepare_home();
     probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());

@@ -97,7 +97,7 @@ void GtkHost::started() {
             g_object_unref(icon);
         }
     }
-    web_context_ = create_web_context(config().asset_root, config().data_dir);
+    web_context_ = create_web_context(config().asset_root, config().data_dir, config().cache_dir);
     menus_ = std::make_unique<GtkMenus>([this](const std::string& id) { menu_clicked(id); });
     terminate_source_ = g_unix_signal_add(SIGTERM, on_terminate, this);
     interrupt_source_ = g_unix_signal_add(SIGINT, on_terminate, this);
@@ -180,7 +180,7 @@ Status GtkHost::do_create_tray(const TrayOptions& options) {
     if (!menus_) {
         return Status::failure("the tray can be built only once the application has started");
     }
-    return menus_->create_tray(options, config().data_dir + "/tray");
+    return menus_->create_tray(options, config().runtime_dir);
 }
 
 Status GtkHost::do_set_menu_item_text(const std::string& id, const std::string& text) {

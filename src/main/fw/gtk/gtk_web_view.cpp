@@ -101,10 +101,13 @@ std::string new_page_secret() {
     return secret;
 }
 
-WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir) {
-    const std::string caches = data_dir + "/Caches";
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", caches.c_str(), nullptr);
+WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir,
+                                     const std::string& cache_dir) {
+    WebKitWebsiteDataManager* data =
+        data_dir.empty()
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                              "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_asset,

@@ -10,9 +10,11 @@
 namespace morvi::fw {
 
 // One web context for every window: local storage and the other web data live under data_dir,
-// and the asset scheme answers from the resources under asset_root, every asset with the
+// the caches under cache_dir (without a data_dir nothing is written: the data lasts for this run
+// only), and the asset scheme answers from the resources under asset_root, every asset with the
 // content security policy.
-WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir);
+WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir,
+                                     const std::string& cache_dir);
 
 // A fresh random secret for one web view's bridge, as text.
 std::string new_page_secret();

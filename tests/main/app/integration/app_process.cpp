@@ -9,6 +9,9 @@ namespace morvi::test {
 AppProcess::AppProcess(const std::string& program,
                        const std::map<std::string, std::optional<std::string>>& environment) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        g_subprocess_launcher_unsetenv(launcher, name);
+    }
     for (const auto& [name, value] : environment) {
         if (value) {
             g_subprocess_launcher_setenv(launcher, name.c_str(), value->c_str(), TRUE);

@@ -9,8 +9,9 @@
 
 namespace morvi::test {
 
-// The application running as a child process with the test's environment changes applied; its
-// output goes where the test's goes.
+// The application running as a child process with the test's environment changes applied (the
+// XDG folder variables removed unless the test sets them, so that HOME holds the application's
+// folders); its output goes where the test's goes.
 class AppProcess {
   public:
     // Variables mapped to nothing are removed from the environment.

@@ -97,8 +97,8 @@ TEST_F(CommandsApp, PagesGetAnswersAndErrorTextsAsTheShellGivesThem) {
     EXPECT_EQ(answers["native_reaction_speed"], rejection("Invalid reaction timing"));
     EXPECT_EQ(answers["native_capture_set_allowed"], value("true"));
     const std::string log_path = answers["spike_log_path"]["value"].get<std::string>();
-    EXPECT_TRUE(log_path.starts_with(
-        (home_ / "Library/Application Support/Morvi/Diagnostics/morvi-alpha-log-").string()))
+    EXPECT_TRUE(
+        log_path.starts_with((home_ / ".local/share/morvi/Diagnostics/morvi-alpha-log-").string()))
         << log_path;
     EXPECT_FALSE(std::filesystem::exists(log_path));
     const std::string snapshot = answers["native_snapshot"]["value"].get<std::string>();

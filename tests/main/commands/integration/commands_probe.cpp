@@ -4,7 +4,6 @@
 //   probe_overlay_loaded {}       whether the overlay page has reported itself loaded
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -13,26 +12,24 @@
 #include "app/application.h"
 #include "app/embedded_config.h"
 #include "app/run_events.h"
-#include "app/run_files.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
-#include "moment/locale_file.h"
 #include "windows/hint_overlay.h"
 
 int main() {
     using namespace morvi;
     const Environment environment = process_environment();
-    const RunFiles files = this_run_files(environment);
+    const ApplicationStart start = start_application(environment);
 
     static fw::GtkHost* host = nullptr;
     try {
-        host = new_application_host(environment, MORVI_FIXTURE_ROOT);
+        host = new_application_host(start.folders, MORVI_FIXTURE_ROOT);
     } catch (const std::exception& failure) {
         std::cerr << "probe: " << failure.what() << '\n';
         return 1;
     }
-    const EngineLink engine = register_application(*host, environment, start_language(environment),
-                                                   files, std::chrono::steady_clock::now());
+    const EngineLink engine =
+        register_application(*host, environment, start, std::chrono::steady_clock::now());
 
     static std::atomic<bool> overlay_loaded{false};
     (void)host->register_command("probe_report", [](const fw::CommandCall& call) {

@@ -93,9 +93,8 @@ gboolean on_order(GIOChannel* channel, GIOCondition, gpointer data) {
 
 int main() {
     std::cerr.rdbuf(std::cout.rdbuf());
-    const char* home = std::getenv("HOME");
     fw::GtkHost host(host_config(embedded_app_config(), MORVI_FIXTURE_ROOT, embedded_default_icon(),
-                                 web_data_dir(home == nullptr ? "." : home)));
+                                 settle_run_folders(process_environment()).folders));
     HintWindowState state("cues.log");
     cue::CueController cues(host, state, std::make_unique<cue::EngineCuePanel>(),
                             std::make_unique<PrintedLog>(), std::make_unique<cue::SystemCueTime>());

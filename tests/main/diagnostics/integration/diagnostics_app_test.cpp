@@ -68,7 +68,7 @@ TEST_F(DiagnosticsApp, FiveSecondsOfDiagnosticsWriteWholeRows) {
     probe.signal(SIGTERM);
     EXPECT_EQ(probe.wait(), 0);
 
-    const fs::path folder = home_ / "Library/Application Support/Morvi/Diagnostics";
+    const fs::path folder = home_ / ".local/share/morvi/Diagnostics";
     std::vector<fs::path> csv_files;
     const std::regex csv_name(R"(morvi-alpha-log-\d{8}-\d{6}\.csv)");
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {

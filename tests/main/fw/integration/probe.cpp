@@ -137,10 +137,9 @@ gboolean on_order(GIOChannel* channel, GIOCondition, gpointer data) {
 }  // namespace
 
 int main() {
-    const char* home = std::getenv("HOME");
     fw::HostConfig config =
         host_config(embedded_app_config(), MORVI_FIXTURE_ROOT, embedded_default_icon(),
-                    web_data_dir(home == nullptr ? "." : home));
+                    settle_run_folders(process_environment()).folders);
     fw::GtkHost host(std::move(config));
     std::atomic<bool> has_focus{true};
 

@@ -17,6 +17,10 @@ ProbeProcess::ProbeProcess(const std::string& program, const std::string& home) 
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    // The XDG folders are the defaults inside that HOME, whatever the caller's desktop sets.
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        g_subprocess_launcher_unsetenv(launcher, name);
+    }
     process_ = spawn(launcher, program, "the probe");
     reader_ = std::thread([this] { read_lines(); });
 }

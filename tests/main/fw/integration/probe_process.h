@@ -12,8 +12,8 @@
 
 namespace morvi::test {
 
-// The probe program running as a child process with its own HOME; its stdout lines are
-// collected as they come.
+// The probe program running as a child process with its own HOME, holding the XDG folders at
+// their defaults; its stdout lines are collected as they come.
 class ProbeProcess {
   public:
     ProbeProcess(const std::string& program, const std::string& home);

@@ -220,7 +220,7 @@ TEST_F(RealHost, LocalStorageSurvivesARelaunch) {
     EXPECT_EQ(report(*first, "main", "loaded").value("launches", -1), 0);
     ends_with_code_zero(*first);
     first.reset();
-    EXPECT_TRUE(std::filesystem::is_directory(home_ / "Library/Application Support/Morvi"));
+    EXPECT_TRUE(std::filesystem::is_directory(home_ / ".local/share/morvi"));
 
     auto second = launch();
     EXPECT_EQ(report(*second, "main", "loaded").value("launches", -1), 1);

@@ -2,7 +2,6 @@
 // way the main page's start does: the engine's reports then drive the tray. For the tests under
 // Xvfb, which have no page to press Start on.
 #include <chrono>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -13,24 +12,21 @@
 #include "app/embedded_config.h"
 #include "app/gtk_theme.h"
 #include "app/run_events.h"
-#include "app/run_files.h"
 #include "app/shell_startup.h"
 #include "cue/engine_cue_panel.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
-#include "moment/locale_file.h"
 #include "morvi_native.h"
 #include "native/engine_link.h"
 #include "state/native_state.h"
 
 int main() {
     using namespace morvi;
-    const Environment environment = process_environment();
-    const RunFiles files = this_run_files(environment);
+    const ApplicationStart start = start_application(process_environment());
 
     static fw::GtkHost* host = nullptr;
     try {
-        host = new_application_host(environment, embedded_asset_root());
+        host = new_application_host(start.folders, embedded_asset_root());
     } catch (const std::exception& failure) {
         std::cerr << "probe: " << failure.what() << '\n';
         return 1;
@@ -39,8 +35,7 @@ int main() {
     const ShellPlatform platform{
         engine, gtk_theme_is_dark, {}, {}, [] { return std::make_unique<cue::EngineCuePanel>(); },
         {}};
-    register_shell(*host, start_language(environment), files, std::chrono::steady_clock::now(),
-                   platform);
+    register_shell(*host, start.language, start.files, std::chrono::steady_clock::now(), platform);
     // The shell's own setup, then what the start command does.
     host->set_setup([platform] {
         const ShellRecords records{host->state<AppLocale>(), host->state<MenuMemory>(),

@@ -1,0 +1,76 @@
+#include "app/run_folders.h"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/earlier_folder.h"
+#include "platform/private_folder.h"
+
+namespace morvi {
+namespace {
+
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+std::optional<std::filesystem::path> home_of(const Environment& environment) {
+    const std::optional<std::string> home = environment("HOME");
+    const std::optional<std::string> account = account_home_folder();
+    return choose_home_folder(view(home), view(account));
+}
+
+// Makes the folder (private) and tries it; a note when it takes no files.
+RunFolder settle(const char* what, const std::optional<std::filesystem::path>& path,
+                 std::vector<std::string>& notes) {
+    if (!path) {
+        notes.push_back(std::string("no ") + what + " (no home folder): nothing is kept there in " +
+                        "this run");
+        return {};
+    }
+    std::error_code failure = make_private_folder(*path);
+    if (!failure) {
+        failure = folder_takes_files(*path);
+    }
+    if (failure) {
+        notes.push_back(std::string(what) + " " + path->string() + " takes no files (" +
+                        failure.message() + "): nothing is saved there in this run");
+    }
+    return {path, !failure};
+}
+
+}  // namespace
+
+AppFolders app_folders(const Environment& environment) {
+    const std::optional<std::string> data = environment("XDG_DATA_HOME");
+    const std::optional<std::string> cache = environment("XDG_CACHE_HOME");
+    const std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
+    return choose_app_folders({view(data), view(cache), view(runtime)}, home_of(environment),
+                              [](const std::filesystem::path& folder) {
+                                  std::error_code ignored;
+                                  return std::filesystem::is_directory(folder, ignored);
+                              });
+}
+
+SettledFolders settle_run_folders(const Environment& environment) {
+    AppFolders folders = app_folders(environment);
+    SettledFolders settled;
+    const std::optional<std::filesystem::path> home = home_of(environment);
+    if (home && folders.data) {
+        const std::filesystem::path chosen = *folders.data;
+        FolderMove move = move_earlier_folder(earlier_support_folder(*home), chosen);
+        if (move.note) {
+            settled.notes.push_back(std::move(*move.note));
+        }
+        // The private runtime folder lies in whichever folder is in use.
+        if (folders.runtime == chosen / "tray") {
+            folders.runtime = move.folder / "tray";
+        }
+        folders.data = std::move(move.folder);
+    }
+    settled.folders.data = settle("application folder", folders.data, settled.notes);
+    settled.folders.cache = settle("cache folder", folders.cache, settled.notes);
+    settled.folders.runtime = settle("runtime folder", folders.runtime, settled.notes);
+    return settled;
+}
+
+}  // namespace morvi

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "moment/environment.h"
+#include "platform/app_support.h"
+
+namespace morvi {
+
+// One of this run's folders and whether files may be saved in it.
+struct RunFolder {
+    std::optional<std::filesystem::path> path;  // nothing: there is none
+    bool writable = false;
+};
+
+// The folders of this run, settled once at start and passed to everything that keeps a file, the
+// engine included, so that no part of the application decides anew.
+struct RunFolders {
+    RunFolder data;     // the application's folder
+    RunFolder cache;    // the web view's caches
+    RunFolder runtime;  // files that live only while the application runs: the tray icon's image
+};
+
+struct SettledFolders {
+    RunFolders folders;
+    std::vector<std::string> notes;  // lines for the log
+};
+
+// The folder rule on the environment's XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and HOME
+// (the account's home where HOME does not count).
+AppFolders app_folders(const Environment& environment);
+
+// This run's folders: the rule's, with an earlier version's folder moved to the application's
+// folder first (or kept in use for the run when it cannot be moved). Each folder is made, private
+// to the user, and tried: one note for the log per folder that takes no files (whatever is stored
+// there is then read and left as it is), one for the move.
+SettledFolders settle_run_folders(const Environment& environment);
+
+}  // namespace morvi
