@@ -5,8 +5,8 @@
 namespace morvi {
 
 // The real services of this process: the system clock, the engine, preview and sound queues on
-// threads of their own, the UI thread as GLib's default main context, the preferences file under
-// the application-support folder, PulseAudio playback and the ONNX detector. Built by the first
+// threads of their own, the UI thread as GLib's default main context, the preferences file in
+// the application's folder, PulseAudio playback and the ONNX detector. Built by the first
 // caller, thread-safely, and never torn down. Building them opens no device, connects to no
 // sound server, loads no model and needs no desktop session.
 EngineServices& process_services();

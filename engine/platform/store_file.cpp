@@ -49,15 +49,23 @@ bool is_temporary_suffix(const std::string& suffix) {
     return true;
 }
 
+bool folder_reachable(const std::filesystem::path& folder) {
+    struct stat info {};
+    return stat(folder.empty() ? "." : folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 StoreFileContents read_store_file(const std::filesystem::path& file, std::uintmax_t limit) {
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
     const Descriptor fd{open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (fd.get() < 0) {
-        if (errno == ENOENT)
+        const int failure = errno;
+        // Nothing can lie at a name whose folder cannot be reached (a file or a loop of links in
+        // the way); that is the folder's trouble, not the store's.
+        if (failure == ENOENT || !folder_reachable(file.parent_path()))
             return {StoreFileContents::Outcome::Missing, {}, {}};
-        return refused(std::string("cannot be read: ") + std::strerror(errno));
+        return refused(std::string("cannot be read: ") + std::strerror(failure));
     }
     struct stat info {};
     if (fstat(fd.get(), &info) != 0)

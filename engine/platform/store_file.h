@@ -15,7 +15,7 @@ namespace morvi {
 struct StoreFileContents {
     enum class Outcome {
         Read,     // `bytes` holds the whole file
-        Missing,  // nothing at the name (or a link that leads nowhere)
+        Missing,  // nothing at the name (or a link that leads nowhere, or no folder to hold it)
         Refused,  // something is there that must not be read as the store; `problem` says why
     };
     Outcome outcome = Outcome::Missing;

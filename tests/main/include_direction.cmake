@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # What each folder may include besides itself; "morvi_native.h" is the engine's C interface and
 # "platform" the engine's rules for where Morvi's files live and which language the interface
 # speaks (libraries morvi_app_folders and morvi_interface_language).
-set(allowed_fw "")
+set(allowed_fw platform)
 set(allowed_state fw)
 set(allowed_moment fw platform)
 set(allowed_windows fw)

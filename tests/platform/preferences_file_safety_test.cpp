@@ -224,6 +224,22 @@ TEST_F(JsonFilePreferencesTest, AStoreThatMayNotWriteReadsItsFileAndChangesNothi
             EXPECT_THAT(log, HasSubstr("left as it is"));
         }
     }
+
+    // Where the folder itself cannot be reached there is simply nothing stored; the folder was
+    // reported once at start.
+    const std::vector<std::function<void(const fs::path&)>> blocked = {
+        [](const fs::path& in_the_way) { write(in_the_way, "a file"); },
+        [](const fs::path& in_the_way) { fs::create_symlink(in_the_way, in_the_way); },
+    };
+    for (const auto& block : blocked) {
+        const fs::path in_the_way = dir / "blocked";
+        fs::remove_all(in_the_way);
+        block(in_the_way);
+        ::testing::internal::CaptureStderr();
+        JsonFilePreferences prefs(in_the_way / "Morvi" / "preferences.json", false);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(prefs.contains("on"));
+    }
 }
 
 }  // namespace

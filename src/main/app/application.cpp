@@ -54,13 +54,13 @@ ApplicationStart start_application(const Environment& environment) {
     // Folders 0700 and files 0600 also where the code that creates them names no mode (the web
     // view's storage, the locale file, the tray icon's image): the diagnostics tell when the
     // user's hand was at the mouth.
-    umask(077);
+    const mode_t user_mask = umask(077);
     SettledFolders settled = settle_run_folders(environment);
     for (const std::string& note : settled.notes) {
         std::cerr << "morvi: " << note << '\n';
     }
     share_folder_with_engine(settled.folders.data.path, settled.folders.data.writable);
-    ApplicationStart start{settled.folders, this_run_files(settled.folders.data), ""};
+    ApplicationStart start{settled.folders, this_run_files(settled.folders.data), "", user_mask};
     start.language = start_language(environment, place_in(start.folders.data, locale_file));
     return start;
 }
@@ -78,7 +78,7 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
     static commands::NativeEngineCalls engine_calls;
     commands::CommandBodies command_bodies = commands::application_command_bodies(
         host, engine_calls, environment, place_in(data, log_dir),
-        place_to_save_in(data, locale_file));
+        place_to_save_in(data, locale_file), start.user_mask);
     register_shell(host, start.language, start.files, started_at,
                    ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies),
                                  cue_controller_hooks(),

@@ -19,7 +19,17 @@ std::optional<std::filesystem::path> home_of(const Environment& environment) {
     return choose_home_folder(view(home), view(account));
 }
 
-// Makes the folder (private) and tries it; a note when it takes no files.
+// The folder itself, or the nearest folder above it that exists: where it would be made.
+std::filesystem::path nearest_folder(std::filesystem::path path) {
+    std::error_code error;
+    while (path.has_relative_path() && !std::filesystem::is_directory(path, error)) {
+        path = path.parent_path();
+    }
+    return path;
+}
+
+// Makes the folder (private) and tries it; a note when it takes no files. Nothing is made where
+// no file could be saved anyway.
 RunFolder settle(const char* what, const std::optional<std::filesystem::path>& path,
                  std::vector<std::string>& notes) {
     if (!path) {
@@ -27,7 +37,10 @@ RunFolder settle(const char* what, const std::optional<std::filesystem::path>& p
                         "this run");
         return {};
     }
-    std::error_code failure = make_private_folder(*path);
+    std::error_code failure = folder_takes_files(nearest_folder(*path));
+    if (!failure) {
+        failure = make_private_folder(*path);
+    }
     if (!failure) {
         failure = folder_takes_files(*path);
     }
@@ -61,9 +74,9 @@ SettledFolders settle_run_folders(const Environment& environment) {
         if (move.note) {
             settled.notes.push_back(std::move(*move.note));
         }
-        // The private runtime folder lies in whichever folder is in use.
-        if (folders.runtime == chosen / "tray") {
-            folders.runtime = move.folder / "tray";
+        // A runtime folder inside the application's folder lies in whichever one is in use.
+        if (folders.runtime && folders.runtime->parent_path() == chosen) {
+            folders.runtime = move.folder / folders.runtime->filename();
         }
         folders.data = std::move(move.folder);
     }

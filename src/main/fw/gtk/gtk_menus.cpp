@@ -1,10 +1,16 @@
 #include "fw/gtk/gtk_menus.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/private_folder.h"
 
 namespace morvi::fw {
 namespace {
@@ -24,7 +30,7 @@ GMenuItem* app_menu_item(const std::string& text, const std::string& action_name
     return g_menu_item_new(text.c_str(), action_name.c_str());
 }
 
-Status write_icon(const Image& icon, const std::string& path) {
+Status encode_icon(const Image& icon, std::string& png) {
     const std::size_t expected = static_cast<std::size_t>(icon.width) * icon.height * 4;
     if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != expected) {
         return Status::failure("the tray icon's pixel data does not match its size");
@@ -32,15 +38,56 @@ Status write_icon(const Image& icon, const std::string& path) {
     GdkPixbuf* pixbuf =
         gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                  icon.height, icon.width * 4, nullptr, nullptr);
+    gchar* bytes = nullptr;
+    gsize size = 0;
     GError* error = nullptr;
-    const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr) != FALSE;
+    const bool encoded =
+        gdk_pixbuf_save_to_buffer(pixbuf, &bytes, &size, "png", &error, nullptr) != FALSE;
     g_object_unref(pixbuf);
-    if (!saved) {
+    if (!encoded) {
         Status failure = Status::failure(error->message);
         g_error_free(error);
         return failure;
     }
+    png.assign(bytes, size);
+    g_free(bytes);
     return Status::success();
+}
+
+// The image as a private file in the folder, replaced whole; nothing when the folder takes none.
+std::optional<std::string> icon_file(const std::string& png, const std::string& folder,
+                                     const std::string& name) {
+    if (folder.empty() || make_private_folder(folder)) {
+        return std::nullopt;
+    }
+    const std::string path = folder + "/" + name + ".png";
+    if (!g_file_set_contents_full(path.c_str(), png.data(), static_cast<gssize>(png.size()),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// The image in a file that lives in memory only, as long as the process keeps its descriptor
+// open; the tray host reads it through the process's descriptor folder. -1 when there is none.
+int icon_in_memory(const std::string& png) {
+    const int fd = memfd_create("morvi-tray-icon", MFD_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    std::size_t written = 0;
+    while (written < png.size()) {
+        const ssize_t step = write(fd, png.data() + written, png.size() - written);
+        if (step < 0 && errno == EINTR) {
+            continue;
+        }
+        if (step <= 0) {
+            close(fd);
+            return -1;
+        }
+        written += static_cast<std::size_t>(step);
+    }
+    return fd;
 }
 
 }  // namespace
@@ -101,6 +148,9 @@ GtkMenus::~GtkMenus() {
     }
     if (menubar_ != nullptr) {
         g_object_unref(menubar_);
+    }
+    if (icon_memory_ >= 0) {
+        close(icon_memory_);
     }
 }
 
@@ -186,12 +236,18 @@ Status GtkMenus::create_tray(const TrayOptions& options, const std::string& icon
             return Status::failure("the menu item id \"" + item.id + "\" is used twice");
         }
     }
-    if (g_mkdir_with_parents(icon_dir.c_str(), 0700) != 0) {
-        return Status::failure("could not create " + icon_dir);
+    std::string png;
+    if (const Status encoded = encode_icon(options.icon, png); !encoded.ok()) {
+        return encoded;
     }
-    const std::string icon_file = icon_dir + "/" + options.id + ".png";
-    if (const Status written = write_icon(options.icon, icon_file); !written.ok()) {
-        return written;
+    // A home that takes no files must not keep the application from starting.
+    std::optional<std::string> icon_path = icon_file(png, icon_dir, options.id);
+    if (!icon_path) {
+        icon_memory_ = icon_in_memory(png);
+        if (icon_memory_ < 0) {
+            return Status::failure("the tray icon's image can be kept nowhere");
+        }
+        icon_path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(icon_memory_);
     }
     tray_menu_ = gtk_menu_new();
     g_object_ref_sink(tray_menu_);
@@ -210,7 +266,7 @@ Status GtkMenus::create_tray(const TrayOptions& options, const std::string& icon
     gtk_widget_show_all(tray_menu_);
     // The icon goes by its full path: with an icon theme path instead, AppIndicator's fallback
     // to a status icon (desktops without a tray watcher) reads past the end of an array.
-    indicator_ = app_indicator_new(options.id.c_str(), icon_file.c_str(),
+    indicator_ = app_indicator_new(options.id.c_str(), icon_path->c_str(),
                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     app_indicator_set_title(indicator_, options.tooltip.c_str());
     app_indicator_set_menu(indicator_, GTK_MENU(tray_menu_));

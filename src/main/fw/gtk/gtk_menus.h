@@ -25,7 +25,8 @@ class GtkMenus {
     GtkMenus& operator=(const GtkMenus&) = delete;
 
     Status install_app_menu(GtkApplication* app, const Menu& menu);
-    // The icon is written as a PNG file into icon_dir, where the tray host reads it.
+    // The icon is written as a private PNG file into icon_dir, where the tray host reads it;
+    // when no file can be written there (or icon_dir is empty) the host reads it from memory.
     Status create_tray(const TrayOptions& options, const std::string& icon_dir);
     Status set_text(const std::string& id, const std::string& text);
     Status set_enabled(const std::string& id, bool enabled);
@@ -48,6 +49,7 @@ class GtkMenus {
     GMenu* menubar_ = nullptr;
     GtkWidget* tray_menu_ = nullptr;
     AppIndicator* indicator_ = nullptr;
+    int icon_memory_ = -1;  // the icon's in-memory file, when no folder took it
 };
 
 // "Ctrl+," → "<Primary>comma"; nothing when the text names no usable key.

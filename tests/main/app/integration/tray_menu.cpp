@@ -45,6 +45,19 @@ std::vector<Entry> entries_of(GVariant* layout) {
 
 }  // namespace
 
+std::string TrayMenu::item_text(const char* property) {
+    GVariant* reply = call(item_.path, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.kde.StatusNotifierItem", property), "(v)");
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                           ? g_variant_get_string(value, nullptr)
+                           : std::string();
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return text;
+}
+
 TrayMenu::TrayMenu(NotifierItem item) : item_(std::move(item)) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     GVariant* menu = call(item_.path, "org.freedesktop.DBus.Properties", "Get",

@@ -29,6 +29,8 @@ class TrayMenu {
 
     // The entries once the menu has all of them; the menu is filled in after it is exported.
     std::vector<Entry> entries(std::size_t expected);
+    // A text property of the item as the host reads it ("IconName", "IconThemePath", ...).
+    std::string item_text(const char* property);
     void click(std::int32_t id);
 
   private:

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 
 #include "support/subprocess_exit.h"
@@ -13,15 +14,26 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 }  // namespace
 
-ProbeProcess::ProbeProcess(const std::string& program, const std::string& home) {
+ProbeProcess::ProbeProcess(const std::string& program, const std::string& home,
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& error_log) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
         G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    // Whatever a library drops into its working folder stays in the test's home too.
+    g_subprocess_launcher_set_cwd(launcher, home.c_str());
     // The XDG folders are the defaults inside that HOME, whatever the caller's desktop sets.
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         g_subprocess_launcher_unsetenv(launcher, name);
     }
-    process_ = spawn(launcher, program, "the probe");
+    for (const auto& [name, value] : environment) {
+        g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+    }
+    if (!error_log.empty()) {
+        g_subprocess_launcher_set_stderr_file_path(launcher, error_log.c_str());
+    }
+    // Named from the test's working folder, not the probe's.
+    process_ = spawn(launcher, std::filesystem::absolute(program).string(), "the probe");
     reader_ = std::thread([this] { read_lines(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,11 +13,15 @@
 
 namespace morvi::test {
 
-// The probe program running as a child process with its own HOME, holding the XDG folders at
-// their defaults; its stdout lines are collected as they come.
+// The probe program running as a child process in its own HOME (also its working folder), holding
+// the XDG folders at their defaults; its stdout lines are collected as they come.
 class ProbeProcess {
   public:
-    ProbeProcess(const std::string& program, const std::string& home);
+    // Besides HOME the probe gets the variables in `environment`; its standard error goes to the
+    // file `error_log` when one is named, else where the test's goes.
+    ProbeProcess(const std::string& program, const std::string& home,
+                 const std::map<std::string, std::string>& environment = {},
+                 const std::string& error_log = {});
     ~ProbeProcess();
     ProbeProcess(const ProbeProcess&) = delete;
     ProbeProcess& operator=(const ProbeProcess&) = delete;

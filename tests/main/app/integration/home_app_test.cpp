@@ -1,0 +1,502 @@
+// The application's files on homes of all kinds, in its test build on a simulated webcam under
+// Xvfb with a compositing manager and a tray watcher: under umask 000 every path in its folders
+// is private; on a home that takes no files (read-only, full, its folder a file, a symbolic-link
+// loop) it still starts, shows its window and tray, gives a cue and leaves what was stored as it
+// was; an earlier version's folder is moved once, and stays in use when it cannot be moved.
+// The test runs in a mount namespace of its own, where it mounts small file systems for the
+// homes that need them; where mounting is not allowed those cases are skipped.
+// Usage: morvi_home_integration <simulated probe>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "main/fw/integration/desktop_view.h"
+#include "main/fw/integration/probe_process.h"
+#include "main/fw/integration/test_tools.h"
+#include "notifier_watcher.h"
+#include "tray_menu.h"
+
+namespace morvi::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+std::string probe_program;
+NotifierWatcher* watcher = nullptr;
+// Why this test cannot mount file systems; nothing when it can.
+std::optional<std::string> mounts_refused;
+
+constexpr std::size_t kTrayEntries = 14;
+
+bool eventually(const std::function<bool()>& condition, milliseconds patience = seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    return true;
+}
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Every path below the folder with what it holds: a file its bytes, a link its target.
+std::map<fs::path, std::string> stored_under(const fs::path& folder) {
+    std::map<fs::path, std::string> stored;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(folder, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        if (entry->is_symlink()) {
+            stored[entry->path()] = "-> " + fs::read_symlink(entry->path()).string();
+        } else if (entry->is_regular_file()) {
+            stored[entry->path()] = read(entry->path());
+        } else {
+            stored[entry->path()] = "(folder)";
+        }
+    }
+    return stored;
+}
+
+// A review of one day, stored as the engine stores it: JSON text as data.
+std::string preferences_with_a_review() {
+    const std::string review = R"({"2024-03-09":{"moments":7}})";
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(review.data()), review.size());
+    const std::string text =
+        std::string(R"({"morvi.native.review.v1": {"data": ")") + encoded + "\"}}\n";
+    g_free(encoded);
+    return text;
+}
+
+// One run of the application's test build on a home, its standard error in a file beside it.
+class RunningApp {
+  public:
+    RunningApp(const fs::path& home, const fs::path& log,
+               std::map<std::string, std::string> environment)
+        : log_(log), probe_(probe_program, home.string(), environment, log.string()) {}
+
+    bool ready() { return probe_.await("ready").has_value(); }
+
+    // The tray item's menu once the application has registered it; its icon image must be
+    // readable by the tray host as a PNG file.
+    std::unique_ptr<TrayMenu> tray() {
+        const std::optional<NotifierItem> item = watcher->await_item();
+        if (!item) {
+            ADD_FAILURE() << "no tray item";
+            return nullptr;
+        }
+        auto menu = std::make_unique<TrayMenu>(*item);
+        const std::string name = menu->item_text("IconName");
+        const std::string themes = menu->item_text("IconThemePath");
+        const fs::path icon =
+            fs::path(name).is_absolute() ? fs::path(name) : fs::path(themes) / (name + ".png");
+        EXPECT_EQ(read(icon).substr(0, 8), "\x89PNG\r\n\x1a\n")
+            << "the tray host cannot read the icon " << icon;
+        return menu;
+    }
+
+    bool window_shown() {
+        DesktopView desktop(fs::path(probe_program).filename().string());
+        return eventually([&] { return desktop.shown(desktop.titled("Morvi")); });
+    }
+
+    // The script's result in the main page as text; nothing when it fails.
+    std::optional<std::string> run(const std::string& script) {
+        probe_.send("run " + script);
+        const std::optional<std::string> answer = probe_.await("value ");
+        if (!answer || answer->starts_with("value !")) {
+            return std::nullopt;
+        }
+        return answer->substr(6);
+    }
+
+    bool booted() {
+        return eventually(
+            [&] { return run("document.body && document.body.dataset.status || ''") != ""; },
+            seconds(30));
+    }
+
+    // Diagnostics on as a user leaves them: stored in the main page's settings, which the page
+    // pushes to the shell when it loads again.
+    bool switch_diagnostics_on() {
+        const std::string settings = "'morvi.settings.v3'";
+        if (run("localStorage.setItem(" + settings + ", JSON.stringify(Object.assign(JSON.parse(" +
+                "localStorage.getItem(" + settings + ") || '{}'), {logging: true}))); " +
+                "window.__before = true; setTimeout(() => location.reload(), 0); 'reloading'") !=
+            "reloading") {
+            return false;
+        }
+        return eventually(
+            [&] { return run("window.__before ? '' : document.body.dataset.status || ''") != ""; },
+            seconds(30));
+    }
+
+    // The page command's answer as JSON text, or "!" and its error.
+    std::string invoke(const std::string& name, const std::string& arguments) {
+        const std::string slot = "window.__answer_" + std::to_string(++calls_);
+        run("window.__MORVI__.invoke(" + quoted(name) + ", " + arguments + ").then(v => " + slot +
+            " = JSON.stringify(v), e => " + slot + " = '!' + e); 'sent'");
+        std::optional<std::string> answer;
+        eventually([&] {
+            answer = run("typeof " + slot + " === 'string' ? " + slot + " : '-pending-'");
+            return answer && *answer != "-pending-";
+        });
+        return answer.value_or("!no answer");
+    }
+
+    // Starts detection on the hand held at the mouth: the engine's cue panel comes over the
+    // screen.
+    bool gives_a_cue() {
+        if (invoke("native_start", R"({"style": "soft-focus", "intensity": 2})") != "null") {
+            return false;
+        }
+        DesktopView desktop(fs::path(probe_program).filename().string());
+        return eventually([&] { return desktop.shown_cue_panel() != 0; }, seconds(30));
+    }
+
+    std::optional<int> end() {
+        probe_.signal(SIGTERM);
+        return probe_.wait();
+    }
+
+    // The lines of standard error that contain the text.
+    std::vector<std::string> log_lines(const std::string& text) const {
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(text) != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    std::string log() const { return read(log_); }
+
+  private:
+    fs::path log_;
+    ProbeProcess probe_;
+    int calls_ = 0;
+};
+
+// A fresh folder for each test with the home, a scene file for the simulated webcam, and the
+// file systems the test mounts, unmounted at the end.
+class HomeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "morvi-home-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        home_ = root_ / "home";
+        fs::create_directories(home_);
+        write(scene(), "hand-at-mouth\n");
+    }
+
+    void TearDown() override {
+        for (auto mount = mounted_.rbegin(); mount != mounted_.rend(); ++mount) {
+            umount2(mount->c_str(), MNT_DETACH);
+        }
+        fs::remove_all(root_);
+    }
+
+    fs::path scene() const { return root_ / "scene"; }
+    fs::path data() const { return home_ / ".local/share/morvi"; }
+
+    // The simulated webcam films the scene file's scene; the system prefers German.
+    std::map<std::string, std::string> environment() const {
+        return {{"MORVI_SIMULATED_CAMERA_SCENE", scene().string()}, {"LANGUAGE", "de"}};
+    }
+
+    std::unique_ptr<RunningApp> start(std::map<std::string, std::string> extra = {}) {
+        std::map<std::string, std::string> variables = environment();
+        variables.merge(extra);
+        return std::make_unique<RunningApp>(home_, root_ / ("log-" + std::to_string(++runs_)),
+                                            variables);
+    }
+
+    // A small file system of its own at the folder; false (with the test skipped) where mounting
+    // is not allowed.
+    bool mount_small(const fs::path& folder) {
+        if (mounts_refused) {
+            return false;
+        }
+        fs::create_directories(folder);
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=3m,mode=0755") != 0) {
+            mounts_refused = std::string("mounting a tmpfs: ") + std::strerror(errno);
+            return false;
+        }
+        mounted_.push_back(folder);
+        return true;
+    }
+
+    fs::path root_;
+    fs::path home_;
+    std::vector<fs::path> mounted_;
+    int runs_ = 0;
+};
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST_F(HomeTest, UnderUmask000EveryPathInTheApplicationsFoldersIsPrivate) {
+    const fs::path runtime = root_ / "run";
+    fs::create_directories(runtime);
+    std::unique_ptr<RunningApp> app;
+    {
+        const mode_t saved = umask(0);
+        app = start({{"XDG_RUNTIME_DIR", runtime.string()}});
+        umask(saved);
+    }
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->tray());
+    ASSERT_TRUE(app->booted());
+    ASSERT_TRUE(app->switch_diagnostics_on());
+    const auto csv_written = [&] {
+        std::error_code none;
+        for (const auto& entry : fs::directory_iterator(data() / "Diagnostics", none)) {
+            if (entry.path().filename().string().starts_with("morvi-alpha-log-")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(eventually(csv_written)) << "diagnostics stayed off";
+    EXPECT_TRUE(app->gives_a_cue()) << "no cue on the simulated webcam";
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    // What the run was to leave there is there.
+    EXPECT_TRUE(fs::exists(data() / "Diagnostics/morvi-native-camera-debug.txt"));
+    EXPECT_TRUE(fs::exists(runtime / "morvi/morvi-tray.png"));
+    std::vector<std::string> open;
+    int paths = 0;
+    for (const fs::path& folder : {data(), home_ / ".cache/morvi", runtime / "morvi"}) {
+        ASSERT_TRUE(fs::is_directory(folder)) << folder;
+        EXPECT_EQ(mode_of(folder), 0700u) << folder;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            ++paths;
+            const mode_t mode = mode_of(entry.path());
+            const bool folder_entry = entry.is_directory() && !entry.is_symlink();
+            if (mode != (folder_entry ? 0700u : 0600u) && !entry.is_symlink()) {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+                open.push_back(std::string(octal) + " " + entry.path().string());
+            }
+        }
+    }
+    std::cout << paths << " paths in the application's folders\n";
+    EXPECT_TRUE(open.empty()) << ::testing::PrintToString(open);
+}
+
+// A home as the user left it, made one that takes no files.
+struct UnwritableHome {
+    const char* name;
+    bool on_its_own_file_system;  // and then nothing can be added to the application's folders
+    std::function<void(const fs::path& home)> take_away;  // after the stored files are laid out
+    int folders_reported;  // lines in the log: each folder that takes no files, once
+};
+
+void PrintTo(const UnwritableHome& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnwritableHomeTest : public HomeTest, public ::testing::WithParamInterface<UnwritableHome> {};
+
+TEST_P(UnwritableHomeTest, StartsShowsItselfGivesACueAndLeavesWhatWasStored) {
+    const UnwritableHome& c = GetParam();
+    if (c.on_its_own_file_system && !mount_small(home_)) {
+        GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
+    }
+    write(data() / "preferences.json", preferences_with_a_review());
+    write(data() / "locale", "en\n");
+    c.take_away(home_);
+    const std::map<fs::path, std::string> before = stored_under(home_);
+
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    const std::unique_ptr<TrayMenu> tray = app->tray();
+    ASSERT_TRUE(tray);
+    EXPECT_TRUE(app->window_shown());
+    ASSERT_TRUE(app->booted());
+    EXPECT_TRUE(app->gives_a_cue()) << "no cue on the simulated webcam";
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    const std::map<fs::path, std::string> after = stored_under(home_);
+    for (const auto& [path, bytes] : before) {
+        const auto kept = after.find(path);
+        EXPECT_TRUE(kept != after.end() && kept->second == bytes) << path << " changed";
+    }
+    if (c.on_its_own_file_system) {
+        for (const auto& [path, bytes] : after) {
+            const std::string added = path.lexically_relative(home_).string();
+            EXPECT_TRUE(before.contains(path) ||
+                        !(added.starts_with(".local") || added.starts_with(".cache/morvi")))
+                << path << " was added";
+        }
+    }
+    // One line for each folder that takes no files, and no other line about the home.
+    const std::vector<std::string> said = app->log_lines("takes no files");
+    EXPECT_EQ(static_cast<int>(said.size()), c.folders_reported) << app->log();
+    EXPECT_EQ(app->log_lines(home_.string()), said) << app->log();
+}
+
+void fill(const fs::path& home) {
+    std::ofstream filler(home / "filler", std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        filler.flush();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, UnwritableHomeTest,
+    ::testing::Values(UnwritableHome{"ReadOnly", true,
+                                     [](const fs::path& home) {
+                                         ASSERT_EQ(mount("tmpfs", home.c_str(), "tmpfs",
+                                                         MS_REMOUNT | MS_RDONLY, nullptr),
+                                                   0)
+                                             << std::strerror(errno);
+                                     },
+                                     3},
+                      UnwritableHome{"Full", true, fill, 3},
+                      UnwritableHome{"TheApplicationsFolderIsAFile", false,
+                                     [](const fs::path& home) {
+                                         fs::remove_all(home / ".local/share/morvi");
+                                         write(home / ".local/share/morvi", "not a folder");
+                                     },
+                                     2},
+                      UnwritableHome{"ASymbolicLinkLoopInItsPath", false,
+                                     [](const fs::path& home) {
+                                         fs::remove_all(home / ".local/share");
+                                         fs::create_symlink("share", home / ".local/share");
+                                     },
+                                     2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lays out what an earlier version kept: preferences with a review, the locale file and a
+// diagnostics file.
+fs::path earlier_folder(const fs::path& home) {
+    const fs::path earlier = home / "Library/Application Support/Morvi";
+    write(earlier / "preferences.json", preferences_with_a_review());
+    write(earlier / "locale", "en\n");
+    write(earlier / "Diagnostics/morvi-alpha-log-20240309-101010.csv", "a,b\n");
+    return earlier;
+}
+
+// Whether the running application reads the review stored earlier and, at its first start
+// there, the language (the main page then forgets it: its own storage names no choice).
+void expect_what_was_stored(RunningApp& app, bool language) {
+    const std::unique_ptr<TrayMenu> tray = app.tray();
+    ASSERT_TRUE(tray);
+    const std::vector<Entry> entries = tray->entries(kTrayEntries);
+    ASSERT_FALSE(entries.empty());
+    if (language) {
+        EXPECT_EQ(entries.front().label, "Status: ready") << "the stored language is English";
+    }
+    ASSERT_TRUE(app.booted());
+    const std::string review = app.invoke("native_review", "{}");
+    EXPECT_NE(review.find(R"(\"2024-03-09\":{)"), std::string::npos) << review;
+    EXPECT_NE(review.find(R"(\"moments\":7)"), std::string::npos) << review;
+}
+
+TEST_F(HomeTest, AnEarlierFolderIsMovedOnceAndItsEmptyParentsGo) {
+    earlier_folder(home_);
+    write(home_ / "Library/Preferences/other.plist", "kept");
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    expect_what_was_stored(*app, true);
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    EXPECT_EQ(read(data() / "Diagnostics/morvi-alpha-log-20240309-101010.csv"), "a,b\n");
+    EXPECT_FALSE(fs::exists(home_ / "Library/Application Support"));
+    EXPECT_EQ(read(home_ / "Library/Preferences/other.plist"), "kept") << "not Morvi's";
+    EXPECT_EQ(app->log_lines("moved ").size(), 1u) << app->log();
+
+    // A second start finds nothing to move and changes nothing of it.
+    app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    expect_what_was_stored(*app, false);
+    EXPECT_EQ(app->end(), 0) << app->log();
+    EXPECT_TRUE(app->log_lines("moved ").empty()) << app->log();
+    EXPECT_FALSE(fs::exists(home_ / "Library/Application Support"));
+    EXPECT_EQ(read(home_ / "Library/Preferences/other.plist"), "kept");
+}
+
+TEST_F(HomeTest, AnEarlierFolderThatCannotBeMovedStaysInUseForTheRun) {
+    // The new place lies on another file system: one rename cannot get there.
+    const fs::path elsewhere = root_ / "elsewhere";
+    if (!mount_small(elsewhere)) {
+        GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
+    }
+    const fs::path earlier = earlier_folder(home_);
+    std::unique_ptr<RunningApp> app = start({{"XDG_DATA_HOME", elsewhere.string()}});
+    ASSERT_TRUE(app->ready()) << app->log();
+    expect_what_was_stored(*app, true);
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    EXPECT_EQ(app->log_lines("stays in use").size(), 1u) << app->log();
+    EXPECT_FALSE(fs::exists(elsewhere / "morvi"));
+    // The web view's data and the tray icon went where everything else is kept in this run.
+    EXPECT_TRUE(fs::exists(earlier / "localstorage"));
+    EXPECT_TRUE(fs::exists(earlier / "tray/morvi-tray.png"));
+}
+
+// A mount namespace of the test's own, so that what it mounts is seen by the application it
+// starts and by nobody else; why not, when it cannot have one.
+std::optional<std::string> own_mount_namespace() {
+    if (unshare(CLONE_NEWNS) != 0) {
+        return std::string("no mount namespace: ") + std::strerror(errno);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("mounts cannot be made private: ") + std::strerror(errno);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+}  // namespace morvi::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::cerr << "usage: morvi_home_integration <simulated probe>\n";
+        return 2;
+    }
+    morvi::test::probe_program = argv[1];
+    // Before any thread starts: a namespace belongs to the thread that asks for it.
+    morvi::test::mounts_refused = morvi::test::own_mount_namespace();
+    morvi::test::NotifierWatcher watcher;
+    morvi::test::watcher = &watcher;
+    return RUN_ALL_TESTS();
+}
