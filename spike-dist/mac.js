@@ -292,6 +292,11 @@
       return [1, 2, 9, 11, 12, 13, 14].includes(status);
     }
 
+    // Detection has ended rather than not started yet: status 0 while the snapshot says it is off.
+    static stopped(status, enabled) {
+      return status === 0 && enabled === false;
+    }
+
     // "denied", "allowed" or "ask".
     static permissionMode(authorization, status) {
       if (status === 4 || authorization === 2) {
@@ -300,8 +305,13 @@
       return authorization === 1 ? 'allowed' : 'ask';
     }
 
-    // The check's line while no face is seen yet.
-    static signalKey(status) {
+    // The check's line while no face is seen yet. Stopped with detection off (`enabled` false:
+    // the camera choice was cancelled or found no camera) is no start in progress: the camera is
+    // unavailable until the user tries again.
+    static signalKey(status, enabled) {
+      if (MacOnboarding.stopped(status, enabled)) {
+        return 'unavailableText';
+      }
       switch (status) {
         case 12:
           return 'lightHint';
@@ -319,8 +329,9 @@
 
     // One screen: {kind, step (0–2, as the progress shows it), title (a key, or for the welcome
     // the keys before, emphasised and after), text, points, icon, link, skip {label, action},
-    // signal, primary {label, action} or null, face}. Step 0 welcome, 1 permission, 2 check.
-    static view(step, authorization, status) {
+    // signal, primary {label, action} or null, face}. Step 0 welcome, 1 permission, 2 check;
+    // `enabled` is the snapshot's.
+    static view(step, authorization, status, enabled) {
       const screen = (kind, shownStep, title, text, parts) => ({
         kind,
         step: shownStep,
@@ -377,10 +388,12 @@
             face: true,
           });
         }
-        const retry = [5, 6, 10].includes(status) ? {label: 'tryAgain', action: 'retry'} : null;
+        const retry = [5, 6, 10].includes(status) || MacOnboarding.stopped(status, enabled)
+                          ? {label: 'tryAgain', action: 'retry'}
+                          : null;
         return screen('check', 2, 'checkTitle', 'checkText', {
           skip: finish,
-          signal: MacOnboarding.signalKey(status),
+          signal: MacOnboarding.signalKey(status, enabled),
           primary: retry,
         });
       }
@@ -411,13 +424,15 @@
       return [...new Set([data.today, ...Object.keys(data.days)])].sort().reverse();
     }
 
-    // The day's line: how long detection was reliable and how many moments it found.
+    // The day's line: how long detection was reliable and how many moments it found, one moment
+    // in the singular.
     static summary(copy, day, durationText) {
       const moments = Number.isFinite(day?.moments) ? day.moments : 0;
       if (!(day?.observedSeconds > 0 || moments > 0)) {
         return copy.noReview;
       }
-      return copy.reviewLead.replace('{time}', durationText).replace('{count}', String(moments));
+      const lead = moments === 1 ? copy.reviewLeadOne : copy.reviewLead;
+      return lead.replace('{time}', durationText).replace('{count}', String(moments));
     }
 
     // "Heute", or the day's date without a year ("1. März", "March 1"). The date is taken at noon
@@ -944,7 +959,8 @@
   let cameraAuthorization = null;
 
   function renderOnboarding(startup) {
-    const view = MacOnboarding.view(onboardingStep, cameraAuthorization, state.status);
+    const view =
+        MacOnboarding.view(onboardingStep, cameraAuthorization, state.status, state.enabled);
     // While the app or the camera starts, or once boot failed, the screen tells that instead of
     // what the step asks for.
     const interrupted = startup !== null || bootFailed;
@@ -1035,7 +1051,7 @@
     if (state.status === 4) {
       cameraAuthorization = 2;
     }
-    return state.status === 4 || (state.status === 0 && state.enabled === false);
+    return state.status === 4 || MacOnboarding.stopped(state.status, state.enabled);
   }
 
   // Starts the camera; the check follows once the start took.
@@ -1729,6 +1745,7 @@
 
   function tab(name) {
     const target = name === 'developer' && !prefs.developer ? 'settings' : name;
+    const changed = target !== activeTab;
     activeTab = target;
     clearPreview();
     for (const [view, [viewId, buttonId]] of Object.entries(views)) {
@@ -1739,6 +1756,10 @@
       refreshReview();
     }
     render();
+    // A new view opens at its top, not at the place the previous one was scrolled to.
+    if (changed) {
+      window.scrollTo(0, 0);
+    }
   }
 
   function onControl(payload) {

@@ -43,6 +43,9 @@ struct NoticeAlert {
 class Alerts {
   public:
     virtual ~Alerts() = default;
+    // The language the person reads dialogs in, "de" or "en": asked each time a dialog opens, so
+    // that a language chosen meanwhile applies.
+    virtual std::string language() = 0;
     // `answered` runs on the UI thread once the user has answered.
     virtual void chooseCamera(const CameraChoiceAlert& alert,
                               std::function<void(CameraChoiceAnswer)> answered) = 0;

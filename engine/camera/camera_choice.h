@@ -25,10 +25,11 @@ struct CameraChoice {
 // A camera is usable when it is connected and not suspended.
 bool usable(const CameraDevice& device);
 
-// The alert for the listed cameras: usable ones enabled, the remembered one preselected when
-// usable, else the first usable one.
+// The alert for the listed cameras in the language ("en" English, any other German): usable ones
+// enabled, the remembered one preselected when usable, else the first usable one.
 CameraChoiceAlert cameraChoiceAlert(const std::vector<CameraDevice>& listed,
-                                    const std::optional<std::string>& remembered);
+                                    const std::optional<std::string>& remembered,
+                                    std::string_view language);
 
 // The index of the chosen camera: only when the first button ended the alert on an enabled item.
 std::optional<std::size_t> chosenIndex(const CameraChoiceAlert& alert,

@@ -54,7 +54,7 @@ void CameraChoiceFlow::State::ask(const std::vector<CameraDevice>& listed,
         post(listed.front(), generation);
         return;
     }
-    CameraChoiceAlert alert = cameraChoiceAlert(listed, remembered);
+    CameraChoiceAlert alert = cameraChoiceAlert(listed, remembered, alerts.language());
     alerts.chooseCamera(
         alert, [weak = weak_from_this(), alert, listed, generation](CameraChoiceAnswer answer) {
             const auto state = weak.lock();

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/locale_file.h"
+
 namespace morvi {
 
 namespace {
@@ -87,6 +89,10 @@ void show(GtkWidget* dialog, GtkWidget* cameras, std::function<void(CameraChoice
 }
 
 }  // namespace
+
+std::string GtkAlerts::language() {
+    return current_interface_language();
+}
 
 void GtkAlerts::chooseCamera(const CameraChoiceAlert& alert,
                              std::function<void(CameraChoiceAnswer)> answered) {

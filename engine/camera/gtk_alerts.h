@@ -9,6 +9,8 @@ namespace morvi {
 // as cancelled. Without a display nothing is shown: the camera choice answers as cancelled at once.
 class GtkAlerts final : public Alerts {
   public:
+    // The interface language the user chose, else the system's.
+    std::string language() override;
     // The cameras are a combo box of 380 x 30 pixels under the texts; items of unusable
     // cameras cannot be picked. The affirmative button sits on the right, as GTK places it.
     void chooseCamera(const CameraChoiceAlert& alert,

@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "camera/alerts.h"
@@ -12,6 +14,9 @@ namespace morvi {
 // test answers it. One thread only.
 class ScriptedAlerts final : public Alerts {
   public:
+    // German until the test chooses another.
+    std::string language() override { return language_; }
+    void setLanguage(std::string language) { language_ = std::move(language); }
     void chooseCamera(const CameraChoiceAlert& alert,
                       std::function<void(CameraChoiceAnswer)> answered) override;
     void notice(const NoticeAlert& alert) override;
@@ -26,6 +31,7 @@ class ScriptedAlerts final : public Alerts {
     const std::vector<NoticeAlert>& notices() const { return notices_; }
 
   private:
+    std::string language_ = "de";
     std::vector<CameraChoiceAlert> choices_;
     std::deque<std::function<void(CameraChoiceAnswer)>> open_;
     std::vector<NoticeAlert> notices_;

@@ -1,10 +1,8 @@
 #include "platform/json_file_preferences.h"
 
 #include <ctime>
-#include <memory>
 #include <string>
 
-#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/app_support.h"
@@ -16,11 +14,6 @@
 namespace morvi {
 
 namespace {
-
-struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 std::string utc_stamp() {
     const std::time_t now = std::time(nullptr);
@@ -145,22 +138,8 @@ bool JsonFilePreferences::persist(const Values& values) {
             return false;
         }
     }
-    // A link at the name stays a link: its target is what gets replaced.
-    const auto target = write_target(*file_);
-    if (!target) {
-        warn(*file_, "not written: its symbolic link cannot be followed");
-        return false;
-    }
-    // Temporary file, fsync, rename over the old file, fsync of the folder.
-    constexpr auto kAtomicDurable = static_cast<GFileSetContentsFlags>(
-        G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
-    GError* raw_error = nullptr;
-    const bool written =
-        g_file_set_contents_full(target->c_str(), text.data(), static_cast<gssize>(text.size()),
-                                 kAtomicDurable, 0600, &raw_error);
-    ErrorPtr error(raw_error);
-    if (!written) {
-        warn(*file_, std::string("cannot be written: ") + error->message);
+    if (const auto problem = write_store_file(*file_, text)) {
+        warn(*file_, "not written: " + *problem);
         return false;
     }
     return true;

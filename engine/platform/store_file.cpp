@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include <glib.h>
 
 namespace morvi {
 
@@ -91,6 +94,24 @@ StoreFileContents read_store_file(const std::filesystem::path& file, std::uintma
         return refused("is larger than " + std::to_string(limit) + " bytes");
     contents.bytes.resize(length);
     return contents;
+}
+
+std::optional<std::string> write_store_file(const std::filesystem::path& file,
+                                            std::string_view bytes) {
+    const auto target = write_target(file);
+    if (!target)
+        return "its symbolic link cannot be followed";
+    // Temporary file, fsync, rename over the old file, fsync of the folder.
+    constexpr auto kAtomicDurable = static_cast<GFileSetContentsFlags>(
+        G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
+    GError* raw_error = nullptr;
+    const bool written =
+        g_file_set_contents_full(target->c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
+                                 kAtomicDurable, 0600, &raw_error);
+    const std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, g_error_free);
+    if (!written)
+        return std::string(error->message);
+    return std::nullopt;
 }
 
 std::optional<std::filesystem::path> write_target(const std::filesystem::path& file) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvi {
@@ -25,6 +26,13 @@ struct StoreFileContents {
 // Reads the file at `file` (following links) only when it is a regular file of at most `limit`
 // bytes. Never waits on a FIFO and never reads a device.
 StoreFileContents read_store_file(const std::filesystem::path& file, std::uintmax_t limit);
+
+// Replaces the file at `file` with `bytes` atomically (a temporary file beside it, synced and
+// renamed over it, the folder synced), readable and writable by this user only (0600) whatever the
+// umask. A symbolic link at the name stays a link: the file it leads to is replaced. The folder
+// must exist. Returns what went wrong, or nothing.
+std::optional<std::string> write_store_file(const std::filesystem::path& file,
+                                            std::string_view bytes);
 
 // Where a write to `file` must go so that a symbolic link there stays a link: the end of its
 // chain of links (possibly a file that does not exist yet), or `file` itself when it is no link.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "platform/locale_file.h"
 #include "platform/log.h"
 
 namespace morvi {
@@ -16,6 +18,11 @@ namespace {
 // Small enough that a stop is heard within a few tens of milliseconds: writes block once this
 // much is buffered, and the stop is checked between writes.
 constexpr pa_usec_t kBufferMicroseconds = 50'000;
+
+// The stream's name, which the desktop's volume mixer shows beside the application's.
+const char* streamName(std::string_view language) {
+    return language == "en" ? "Sound cue" : "Hinweiston";
+}
 
 }  // namespace
 
@@ -97,8 +104,9 @@ void PulseSoundPlayer::playClip(const Request& request, std::uint64_t ticket) {
                                 static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                 static_cast<std::uint32_t>(-1)};
     int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Morvi", PA_STREAM_PLAYBACK, nullptr, "Sound cue",
-                                      &format, nullptr, &buffer, &error);
+    pa_simple* stream =
+        pa_simple_new(nullptr, "Morvi", PA_STREAM_PLAYBACK, nullptr,
+                      streamName(current_interface_language()), &format, nullptr, &buffer, &error);
     if (stream == nullptr) {
         log_warning(std::string("sound: no playback: ") + pa_strerror(error));
         request.report(false);

@@ -96,6 +96,20 @@ TEST_F(CameraChoiceFlowTest, CancelEndsWithoutACameraAndKeepsTheRememberedOne) {
     EXPECT_FALSE(flow->pending());
 }
 
+TEST_F(CameraChoiceFlowTest, EachAlertSpeaksTheLanguageOfTheMomentItOpens) {
+    flow->choose();
+    alerts.setLanguage("en");  // chosen while the choice is on its way to the UI thread
+    pump();
+    alerts.answer({false, std::nullopt});
+    pump();
+    alerts.setLanguage("de");
+    flow->choose();
+    pump();
+    ASSERT_EQ(alerts.choices().size(), 2u);
+    EXPECT_EQ(alerts.choices()[0].message, "Which camera do you want to use?");
+    EXPECT_EQ(alerts.choices()[1].message, "Welche Kamera möchtest du verwenden?");
+}
+
 TEST_F(CameraChoiceFlowTest, WithoutAnyCameraTheAlertStillAsksAndOnlyCancelEndsIt) {
     flow->choose();
     pump();

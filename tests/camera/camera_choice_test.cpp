@@ -46,31 +46,55 @@ CameraDevice camera(std::string id, std::string name, CameraDeviceType type,
 
 constexpr auto kBuiltIn = CameraDeviceType::BuiltInWideAngle;
 constexpr auto kExternal = CameraDeviceType::External;
-const std::string kUsableText =
-    "Wähle deine Kamera für Morvi. Bei zugeklapptem Laptop bitte die externe Webcam auswählen. "
-    "Die letzte Auswahl wird vorgemerkt.";
-const std::string kNoneUsableText =
-    "Keine Kamera ist gerade verfügbar. Schließe eine Webcam an oder öffne den Laptop und "
-    "versuche es erneut.";
 
-TEST(CameraChoiceAlert, ListsEveryCameraWithItsSuffixAndPreselectsTheRememberedOne) {
-    const CameraChoiceAlert alert =
-        cameraChoiceAlert({camera("in", "FaceTime", kBuiltIn), camera("usb", "C920", kExternal),
-                           camera("lid", "Lid cam", kBuiltIn, true)},
-                          "usb");
-    EXPECT_EQ(alert.message, "Welche Kamera möchtest du verwenden?");
-    EXPECT_EQ(alert.informativeText, kUsableText);
-    ASSERT_EQ(alert.items.size(), 3u);
-    EXPECT_EQ(alert.items[0].title, "FaceTime · intern");
-    EXPECT_TRUE(alert.items[0].enabled);
-    EXPECT_EQ(alert.items[1].title, "C920 · extern");
-    EXPECT_TRUE(alert.items[1].enabled);
-    EXPECT_EQ(alert.items[2].title, "Lid cam · ruht / nicht verfügbar");
-    EXPECT_FALSE(alert.items[2].enabled);
-    EXPECT_EQ(alert.selected, 1u);
-    EXPECT_EQ(alert.firstButton, "Kamera verwenden");
-    EXPECT_TRUE(alert.firstButtonEnabled);
-    EXPECT_EQ(alert.secondButton, "Abbrechen");
+// What the alert says in each language.
+struct ChoiceTexts {
+    std::string language;
+    std::string message;
+    std::string usableText;
+    std::string noneUsableText;
+    std::string firstButton;
+    std::string secondButton;
+    std::string builtIn;
+    std::string external;
+    std::string suspended;
+};
+
+const std::vector<ChoiceTexts> kLanguages{
+    {"de", "Welche Kamera möchtest du verwenden?",
+     "Wähle deine Kamera für Morvi. Bei zugeklapptem Laptop bitte die externe Webcam auswählen. "
+     "Die letzte Auswahl wird vorgemerkt.",
+     "Keine Kamera ist gerade verfügbar. Schließe eine Webcam an oder öffne den Laptop und "
+     "versuche es erneut.",
+     "Kamera verwenden", "Abbrechen", " · intern", " · extern", " · ruht / nicht verfügbar"},
+    {"en", "Which camera do you want to use?",
+     "Choose your camera for Morvi. With the laptop closed, please choose the external webcam. "
+     "Your last choice is preselected.",
+     "No camera is available right now. Connect a webcam or open the laptop and try again.",
+     "Use camera", "Cancel", " · built-in", " · external", " · resting / unavailable"},
+};
+
+TEST(CameraChoiceAlert, ListsEveryCameraWithItsSuffixInTheLanguageAndPreselectsTheRememberedOne) {
+    for (const ChoiceTexts& texts : kLanguages) {
+        SCOPED_TRACE(texts.language);
+        const CameraChoiceAlert alert =
+            cameraChoiceAlert({camera("in", "FaceTime", kBuiltIn), camera("usb", "C920", kExternal),
+                               camera("lid", "Lid cam", kBuiltIn, true)},
+                              "usb", texts.language);
+        EXPECT_EQ(alert.message, texts.message);
+        EXPECT_EQ(alert.informativeText, texts.usableText);
+        ASSERT_EQ(alert.items.size(), 3u);
+        EXPECT_EQ(alert.items[0].title, "FaceTime" + texts.builtIn);
+        EXPECT_TRUE(alert.items[0].enabled);
+        EXPECT_EQ(alert.items[1].title, "C920" + texts.external);
+        EXPECT_TRUE(alert.items[1].enabled);
+        EXPECT_EQ(alert.items[2].title, "Lid cam" + texts.suspended);
+        EXPECT_FALSE(alert.items[2].enabled);
+        EXPECT_EQ(alert.selected, 1u);
+        EXPECT_EQ(alert.firstButton, texts.firstButton);
+        EXPECT_TRUE(alert.firstButtonEnabled);
+        EXPECT_EQ(alert.secondButton, texts.secondButton);
+    }
 }
 
 TEST(CameraChoiceAlert, PreselectsTheFirstUsableCameraWhenTheRememberedOneIsNotUsable) {
@@ -79,28 +103,32 @@ TEST(CameraChoiceAlert, PreselectsTheFirstUsableCameraWhenTheRememberedOneIsNotU
     for (const std::optional<std::string>& remembered :
          {std::optional<std::string>{}, std::optional<std::string>{"lid"},
           std::optional<std::string>{"gone"}})
-        EXPECT_EQ(cameraChoiceAlert(cameras, remembered).selected, 1u) << remembered.value_or("-");
+        EXPECT_EQ(cameraChoiceAlert(cameras, remembered, "de").selected, 1u)
+            << remembered.value_or("-");
 }
 
 TEST(CameraChoiceAlert, WithoutAUsableCameraNothingIsSelectedAndOnlyCancelWorks) {
-    const CameraChoiceAlert onlySuspended =
-        cameraChoiceAlert({camera("lid", "Lid", kBuiltIn, true)}, "lid");
-    ASSERT_EQ(onlySuspended.items.size(), 1u);
-    EXPECT_EQ(onlySuspended.items[0].title, "Lid · ruht / nicht verfügbar");
-    EXPECT_FALSE(onlySuspended.items[0].enabled);
-    EXPECT_FALSE(onlySuspended.selected);
-    EXPECT_FALSE(onlySuspended.firstButtonEnabled);
-    EXPECT_EQ(onlySuspended.informativeText, kNoneUsableText);
+    for (const ChoiceTexts& texts : kLanguages) {
+        SCOPED_TRACE(texts.language);
+        const CameraChoiceAlert onlySuspended =
+            cameraChoiceAlert({camera("lid", "Lid", kBuiltIn, true)}, "lid", texts.language);
+        ASSERT_EQ(onlySuspended.items.size(), 1u);
+        EXPECT_EQ(onlySuspended.items[0].title, "Lid" + texts.suspended);
+        EXPECT_FALSE(onlySuspended.items[0].enabled);
+        EXPECT_FALSE(onlySuspended.selected);
+        EXPECT_FALSE(onlySuspended.firstButtonEnabled);
+        EXPECT_EQ(onlySuspended.informativeText, texts.noneUsableText);
 
-    const CameraChoiceAlert none = cameraChoiceAlert({}, std::nullopt);
-    EXPECT_TRUE(none.items.empty());
-    EXPECT_FALSE(none.firstButtonEnabled);
-    EXPECT_EQ(none.informativeText, kNoneUsableText);
+        const CameraChoiceAlert none = cameraChoiceAlert({}, std::nullopt, texts.language);
+        EXPECT_TRUE(none.items.empty());
+        EXPECT_FALSE(none.firstButtonEnabled);
+        EXPECT_EQ(none.informativeText, texts.noneUsableText);
+    }
 }
 
 TEST(CameraChoiceAlert, OnlyTheFirstButtonOnAnEnabledItemChoosesACamera) {
     const CameraChoiceAlert alert = cameraChoiceAlert(
-        {camera("a", "A", kExternal), camera("lid", "Lid", kBuiltIn, true)}, std::nullopt);
+        {camera("a", "A", kExternal), camera("lid", "Lid", kBuiltIn, true)}, std::nullopt, "de");
     struct Case {
         const char* name;
         CameraChoiceAnswer answer;

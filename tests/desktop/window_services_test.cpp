@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/capture_policy.h"
@@ -12,33 +14,54 @@
 #include "desktop/capture_windows.h"
 #include "desktop/fake_workspace.h"
 #include "platform/fake_clock.h"
+#include "platform/locale_file.h"
 #include "platform/memory_preferences.h"
 #include "platform/pumped_queue.h"
+#include "support/scoped_environment.h"
+#include "support/temp_folder.h"
 
 namespace morvi {
 namespace {
 
-TEST(BackgroundNotice, ShownOnceAndStoredBeforeItIsShown) {
-    MemoryPreferences preferences;
-    ScriptedAlerts alerts;
-    std::optional<bool> storedWhileShown;
-    alerts.setOnNotice([&](const NoticeAlert&) {
-        storedWhileShown = preferences.getBool(kBackgroundExplainedKey);
-    });
+TEST(BackgroundNotice, ShownOnceInTheAlertsLanguageAndStoredBeforeItIsShown) {
+    struct Case {
+        std::string language;
+        NoticeAlert expected;
+    };
+    const std::vector<Case> cases{
+        {"de",
+         {"Morvi bleibt geöffnet.",
+          "Das Fenster wird ausgeblendet. Eine laufende Erkennung bleibt aktiv. Über den Ring im "
+          "Statusbereich der Leiste öffnest du Morvi wieder. Mit ‚Morvi beenden‘ oder Strg+Q "
+          "beendest du die App vollständig.",
+          "Verstanden"}},
+        {"en",
+         {"Morvi stays open.",
+          "The window is hidden. A running detection stays active. Reopen Morvi from the ring in "
+          "the panel's status area. Quit completely with ‘Quit Morvi’ or Ctrl+Q.",
+          "Got it"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        MemoryPreferences preferences;
+        ScriptedAlerts alerts;
+        alerts.setLanguage(c.language);
+        std::optional<bool> storedWhileShown;
+        alerts.setOnNotice([&](const NoticeAlert&) {
+            storedWhileShown = preferences.getBool(kBackgroundExplainedKey);
+        });
 
-    showBackgroundNotice(preferences, alerts);
-    ASSERT_EQ(alerts.notices().size(), 1u);
-    EXPECT_EQ(storedWhileShown, true);
-    const NoticeAlert& notice = alerts.notices()[0];
-    EXPECT_EQ(notice.message, "Morvi bleibt geöffnet.");
-    EXPECT_EQ(notice.informativeText,
-              "Das Fenster wird ausgeblendet. Eine laufende Erkennung bleibt aktiv. Über den Ring "
-              "im Statusbereich der Leiste öffnest du Morvi wieder. Mit ‚Morvi beenden‘ oder "
-              "Strg+Q beendest du die App vollständig.");
-    EXPECT_EQ(notice.button, "Verstanden");
+        showBackgroundNotice(preferences, alerts);
+        ASSERT_EQ(alerts.notices().size(), 1u);
+        EXPECT_EQ(storedWhileShown, true);
+        const NoticeAlert& notice = alerts.notices()[0];
+        EXPECT_EQ(notice.message, c.expected.message);
+        EXPECT_EQ(notice.informativeText, c.expected.informativeText);
+        EXPECT_EQ(notice.button, c.expected.button);
 
-    showBackgroundNotice(preferences, alerts);
-    EXPECT_EQ(alerts.notices().size(), 1u);
+        showBackgroundNotice(preferences, alerts);
+        EXPECT_EQ(alerts.notices().size(), 1u);
+    }
 }
 
 TEST(BackgroundNotice, NotShownWhenAnEarlierRunAlreadyExplainedIt) {
@@ -101,6 +124,25 @@ TEST(GtkAlerts, WithoutADisplayTheChoiceIsCancelledAndTheNoticeSkipped) {
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->firstButton);
     alerts.notice({"m", "i", "b"});
+}
+
+// The process's alerts speak the language the user chose in the main page, else the system's,
+// as it is at the moment they are asked.
+TEST(GtkAlerts, SpeakTheStoredChoiceElseTheSystemsLanguage) {
+    const TempFolder home;
+    const test::ScopedEnvironment homeVariable("HOME", home.path().string());
+    const test::ScopedEnvironment dataVariable("XDG_DATA_HOME", (home.path() / "data").string());
+    test::ScopedEnvironment language("LANGUAGE", "de_DE");
+    GtkAlerts alerts;
+    EXPECT_EQ(alerts.language(), "de");
+    language.set("en_GB");
+    EXPECT_EQ(alerts.language(), "en");
+
+    const std::filesystem::path file = locale_file().value();
+    store_language(file, "de", [](std::string_view line) { ADD_FAILURE() << line; });
+    EXPECT_EQ(alerts.language(), "de");
+    remove_stored_language(file);
+    EXPECT_EQ(alerts.language(), "en");
 }
 
 }  // namespace

@@ -304,6 +304,9 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     EXPECT_TRUE(sounds.await_more_than(0)) << "no sound reached the sound server";
     EXPECT_NE(sounds.last_listing().find("application.name = \"Morvi\""), std::string::npos)
         << sounds.last_listing();
+    // The desktop's volume mixer names the stream in the interface language.
+    EXPECT_NE(sounds.last_listing().find("media.name = \"Hinweiston\""), std::string::npos)
+        << sounds.last_listing();
     EXPECT_TRUE(page_shows("focusTitle", "Ein Moment für dich.", seconds(10)));
     EXPECT_EQ(page().run("document.body.dataset.hint"), "true");
 
@@ -317,7 +320,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     ASSERT_TRUE(click_until("#reviewTab", [&] { return !hidden("reviewView"); }));
     EXPECT_TRUE(eventually([&] { return review_moments() == 1; }, seconds(15)))
         << "moments in the review: " << review_moments();
-    EXPECT_NE(page().text("reviewSummary").find("1 erkannte Momente"), std::string::npos)
+    EXPECT_NE(page().text("reviewSummary").find("1 erkannter Moment."), std::string::npos)
         << page().text("reviewSummary");
     screenshot("07-review-one-moment");
 

@@ -5,12 +5,13 @@
 cmake_minimum_required(VERSION 3.25)
 
 # What each folder may include besides itself; "morvi_native.h" is the engine's C interface and
-# "platform" the engine's rule for where Morvi's files live (library morvi_app_folders).
+# "platform" the engine's rules for where Morvi's files live and which language the interface
+# speaks (libraries morvi_app_folders and morvi_interface_language).
 set(allowed_fw platform)
 set(allowed_state fw)
-set(allowed_moment fw)
+set(allowed_moment fw platform)
 set(allowed_windows fw)
-set(allowed_menus fw state moment windows morvi_native.h)
+set(allowed_menus fw state moment windows platform morvi_native.h)
 set(allowed_telemetry fw state)
 set(allowed_native fw state windows menus morvi_native.h)
 set(allowed_cue fw state windows morvi_native.h)

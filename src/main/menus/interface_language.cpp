@@ -2,7 +2,7 @@
 
 #include "menus/app_menu.h"
 #include "moment/locale_file.h"
-#include "moment/system_language.h"
+#include "platform/interface_language.h"
 
 namespace morvi {
 

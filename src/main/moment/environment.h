@@ -1,15 +1,6 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
-
-namespace morvi {
-
-// The process environment as the shell reads it: a variable's value, or nothing when it is not
-// set. Injected so that tests choose HOME, the XDG folders and the locale variables.
-using Environment = std::function<std::optional<std::string>(const std::string& name)>;
-
-Environment process_environment();
-
-}  // namespace morvi
+// The process environment as the shell reads it (HOME, the XDG folders, the locale variables):
+// the type that the interface language's rules in the engine's platform folder take, reached by
+// the shell's folders through this one.
+#include "platform/environment.h"

@@ -1,49 +1,33 @@
 #include "moment/locale_file.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
-#include "moment/system_language.h"
-#include "moment/text_trim.h"
+#include <iostream>
 
 namespace morvi {
+namespace {
 
-std::filesystem::path locale_file(const std::filesystem::path& app_folder) {
-    return app_folder / "locale";
+void log_line(std::string_view line) {
+    std::cerr << "morvi: " << line << '\n';
 }
 
-std::optional<std::string> language_in_locale_file(std::string_view content) {
-    const std::string_view language = trim_white_space(content);
-    if (language == "de" || language == "en") {
-        return std::string(language);
-    }
-    return std::nullopt;
-}
+}  // namespace
 
-std::string start_language(const Environment& environment, const std::filesystem::path& locale) {
-    std::ifstream file(locale, std::ios::binary);
-    if (file) {
-        const std::string content{std::istreambuf_iterator<char>(file), {}};
-        if (!file.bad()) {
-            if (std::optional<std::string> language = language_in_locale_file(content)) {
-                return *language;
-            }
-        }
+std::string start_language(const Environment& environment, const std::filesystem::path& file) {
+    if (file.empty()) {
+        return interface_language(std::nullopt, environment, log_line);
     }
-    return system_language_code(environment);
+    return interface_language(file, environment, log_line);
 }
 
 void store_locale_file(const std::filesystem::path& file, std::string_view language) {
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << language << '\n';
+    if (!file.empty()) {
+        store_language(file, language, log_line);
+    }
 }
 
 void remove_locale_file(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
+    if (!file.empty()) {
+        remove_stored_language(file);
+    }
 }
 
 }  // namespace morvi

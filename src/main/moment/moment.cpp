@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "moment/text_trim.h"
-
 namespace morvi::moment {
 namespace {
 
@@ -97,13 +95,6 @@ std::string translate(std::string_view language, std::string_view german) {
         }
     }
     return std::string(german);
-}
-
-std::string language_from_tag(std::string_view tag) {
-    const std::string_view trimmed = trim_white_space(tag);
-    const bool german = trimmed.size() >= 2 && (trimmed[0] == 'd' || trimmed[0] == 'D') &&
-                        (trimmed[1] == 'e' || trimmed[1] == 'E');
-    return german ? "de" : "en";
 }
 
 }  // namespace morvi::moment

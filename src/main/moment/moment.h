@@ -17,9 +17,5 @@ std::string label(std::string_view language, std::string_view key);
 // is replaced and an unknown one is shown as it is.
 std::string translate(std::string_view language, std::string_view german);
 
-// "de" for a tag that starts with "de" in any letter case, "en" for any other, the empty tag
-// included.
-std::string language_from_tag(std::string_view tag);
-
 }  // namespace moment
 }  // namespace morvi

@@ -11,12 +11,12 @@
 #include "app/shell_startup.h"
 #include "cue/cue_controller.h"
 #include "main/diagnostics/row_fields.h"
-#include "main/support/environment_fixture.h"
 #include "main/support/shell_fixture.h"
 #include "native/native_bridge.h"
 #include "state/native_state.h"
 #include "state/spike_state.h"
 #include "supervision/supervisor.h"
+#include "support/environment_fixture.h"
 
 namespace morvi {
 namespace {

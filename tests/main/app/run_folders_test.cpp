@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "main/support/environment_fixture.h"
+#include "support/environment_fixture.h"
 
 namespace morvi {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/diagnostics_files.h"
-#include "main/support/environment_fixture.h"
+#include "support/environment_fixture.h"
 
 namespace morvi::diagnostics {
 namespace {

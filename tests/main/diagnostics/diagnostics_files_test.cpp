@@ -13,7 +13,7 @@
 #include "diagnostics/csv_columns.h"
 #include "diagnostics/diagnostics_files.h"
 #include "diagnostics/log_files.h"
-#include "main/support/environment_fixture.h"
+#include "support/environment_fixture.h"
 
 namespace morvi::diagnostics {
 namespace {

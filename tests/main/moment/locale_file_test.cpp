@@ -1,38 +1,17 @@
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "main/support/environment_fixture.h"
 #include "moment/locale_file.h"
+#include "support/environment_fixture.h"
 
 namespace morvi {
 namespace {
 
-TEST(LocaleFile, OnlyDeOrEnWithWhiteSpaceAroundIsAccepted) {
-    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-        {"de", "de"},
-        {"en\n", "en"},
-        {" \ten \r\n", "en"},
-        {"de\n\n", "de"},
-        {"EN", std::nullopt},
-        {"english", std::nullopt},
-        {"de-AT", std::nullopt},
-        {"de\nen", std::nullopt},
-        {"", std::nullopt},
-        {"\xef\xbb\xbf"
-         "en",
-         std::nullopt},  // a byte-order mark is not white space
-        {std::string("en\0", 3), std::nullopt},
-    };
-    for (const auto& [content, language] : cases) {
-        EXPECT_EQ(language_in_locale_file(content), language) << '"' << content << '"';
-    }
-}
-
+// The shell's language at start and the user's choice, in a home of the test's own.
 class StartLanguage : public ::testing::Test {
   protected:
     Environment system(const std::string& language) {
@@ -59,6 +38,9 @@ TEST_F(StartLanguage, WithoutAUsableFileTheSystemDecides) {
     EXPECT_EQ(start_language(system("de"), file()), "de");
     write("english\n");
     EXPECT_EQ(start_language(system("de"), file()), "de");
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    EXPECT_EQ(start_language(system("de"), file()), "de");
 }
 
 TEST_F(StartLanguage, StoringWritesTheCodeAndALineFeedAndRemovingFallsBackToTheSystem) {
@@ -72,6 +54,18 @@ TEST_F(StartLanguage, StoringWritesTheCodeAndALineFeedAndRemovingFallsBackToTheS
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_EQ(start_language(system("de"), file()), "de");
     remove_locale_file(file());  // already gone: nothing happens
+}
+
+// A run that keeps no locale file (its folder takes no files) has the empty path: the system
+// decides, and nothing is stored or removed.
+TEST_F(StartLanguage, WithoutALocaleFileTheSystemDecidesAndNothingIsWritten) {
+    write("en\n");
+    EXPECT_EQ(start_language(system("de"), {}), "de");
+    store_locale_file({}, "de");
+    remove_locale_file({});
+    std::ifstream stored(file(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), "en\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "locale"));
 }
 
 }  // namespace

@@ -103,29 +103,5 @@ TEST(MomentTranslate, UnknownTextsAreShownAsTheyAre) {
     }
 }
 
-TEST(MomentLanguageFromTag, TagsStartingWithDeAreGermanEverythingElseEnglish) {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"de", "de"},
-        {"de-AT", "de"},
-        {"DE", "de"},
-        {"De-ch", "de"},
-        {"  de-DE\n", "de"},
-        {"deu", "de"},
-        {"\u00a0de", "de"},  // no-break space is trimmed
-        {"fr-FR", "en"},
-        {"en-DE", "en"},
-        {"", "en"},
-        {"d", "en"},
-        {"   ", "en"},
-        {"-de", "en"},
-        {"\xff"
-         "de",
-         "en"},
-    };
-    for (const auto& [tag, language] : cases) {
-        EXPECT_EQ(language_from_tag(tag), language) << '"' << tag << '"';
-    }
-}
-
 }  // namespace
 }  // namespace morvi::moment

@@ -11,8 +11,8 @@
 #include "diagnostics/csv_columns.h"
 #include "diagnostics/diagnostics_files.h"
 #include "main/diagnostics/row_fields.h"
-#include "main/support/environment_fixture.h"
 #include "supervision/supervisor.h"
+#include "support/environment_fixture.h"
 
 namespace morvi::supervision {
 namespace {

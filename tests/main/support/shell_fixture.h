@@ -15,11 +15,11 @@
 #include "cue/fake/recording_cue_panel.h"
 #include "fw/fake/fake_host.h"
 #include "main/support/configured_host.h"
-#include "main/support/environment_fixture.h"
 #include "menus/tray.h"
 #include "state/alpha_ui_state.h"
 #include "state/app_locale.h"
 #include "state/menu_memory.h"
+#include "support/environment_fixture.h"
 
 namespace morvi::test {
 

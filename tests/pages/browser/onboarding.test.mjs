@@ -263,6 +263,59 @@ describe('"Kamera erlauben"', () => {
   });
 });
 
+describe('no camera', () => {
+  // On a machine without a webcam the start opens the camera choice with an empty list; its
+  // cancel stops detection. The check must not go on waiting for a camera that is not starting.
+  for (const [locale, expected] of [
+    ['de', {title: 'Schau kurz in die Kamera', primary: 'Erneut versuchen',
+            signal: 'Prüfe die Verbindung oder wähle eine andere Kamera.'}],
+    ['en', {title: 'Look at the camera', primary: 'Try again',
+            signal: 'Check the connection or choose another camera.'}],
+  ]) {
+    test(`a cancelled camera choice in the check offers another try (${locale})`, async () => {
+      const page = await firstLaunch({
+        storage: {'veld-mark.locale.v1': locale},
+        answers: {native_camera_authorization: {value: 1}},
+      });
+      await click(page, '#onboardingPrimary');
+      await page.answer('native_snapshot', snapshot(11));
+      await click(page, '#onboardingPrimary');
+      assert.equal(await progress(page), '3 / 3');
+      assert.equal((await screen(page)).primary, null, 'the choice is open');
+
+      await page.answer('native_snapshot', STOPPED);
+      await page.tick(600);
+      assert.deepEqual(await screen(page), expected);
+      await screenshot(page, `intro-check-stopped-${locale}.png`);
+
+      // The try opens the choice again and the check waits for it.
+      await page.answer('native_snapshot', snapshot(11));
+      const since = await mark(page);
+      await click(page, '#onboardingPrimary');
+      assert.deepEqual(await since(), [
+        {command: 'native_start', args: CONFIG},
+        {command: 'native_snapshot', args: {}},
+      ]);
+      assert.equal(await progress(page), '3 / 3');
+      assert.equal((await screen(page)).primary, null);
+      await page.close();
+    });
+  }
+
+  test('right after a start, status 0 with detection on still waits', async () => {
+    const page = await firstLaunch({answers: {native_camera_authorization: {value: 1}}});
+    await click(page, '#onboardingPrimary');
+    await page.answer('native_snapshot', snapshot(0));
+    await click(page, '#onboardingPrimary');
+    assert.deepEqual(await screen(page), {
+      title: 'Schau kurz in die Kamera',
+      primary: null,
+      signal: 'Die Kamera startet. Die Erkennung braucht einige Sekunden.',
+    });
+    await page.close();
+  });
+});
+
 describe('allowed camera', () => {
   test('running detection goes to the check without a second start', async () => {
     const page = await firstLaunch({answers: {native_snapshot: snapshot(2)}});

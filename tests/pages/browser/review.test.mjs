@@ -91,6 +91,20 @@ describe('days', () => {
     await page.close();
   });
 
+  test('the first moment of a day reads in the singular, in both languages', async () => {
+    const payload = {today: '2026-03-02', days: {'2026-03-02': {moments: 1, observedSeconds: 1500,
+                                                                hourly: hours({8: 1})}}};
+    const page = await openReview({answers: {native_review: review(payload)}});
+    assert.equal(await page.text('#reviewSummary'),
+                 '25 min verlässliche Erkennung. 1 erkannter Moment.');
+    await screenshot(page, 'review-one-moment-de.png');
+    await click(page, '#language');
+    assert.equal(await page.text('#reviewSummary'),
+                 '25 min of reliable detection. 1 detected moment.');
+    await screenshot(page, 'review-one-moment-en.png');
+    await page.close();
+  });
+
   test('the buttons are labelled and the info button explains quiet time', async () => {
     const page = await openReview();
     assert.equal(await element(page, '#reviewPrev').getAttribute('aria-label'), 'Vorheriger Tag');

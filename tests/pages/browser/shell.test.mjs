@@ -287,6 +287,51 @@ describe('control events and keys', () => {
        });
 });
 
+describe('tab changes', () => {
+  // Every view is taller than this window, so a position carried over would show.
+  const viewport = {width: 680, height: 420};
+  const scrolled = (page) => page.page.evaluate(() => window.scrollY);
+  const toBottom = (page) => page.page.evaluate(() => {
+    window.scrollTo(0, document.documentElement.scrollHeight);
+    return window.scrollY;
+  });
+  const cases = [
+    // [how, from, to, change]
+    ['a click', 'settings', 'developer', (page) => page.page.click('#developerTab')],
+    ['a click', 'developer', 'review', (page) => page.page.click('#reviewTab')],
+    ['Enter on a tab', 'settings', 'focus', async (page) => {
+      await page.page.focus('#focusTab');
+      await page.page.keyboard.press('Enter');
+    }],
+    ['Control+Comma', 'developer', 'settings', (page) => page.page.keyboard.press('Control+Comma')],
+    ['the control event "open"', 'settings', 'focus',
+     (page) => page.emit('morvi:control', 'open')],
+    ['the control event "settings"', 'review', 'settings',
+     (page) => page.emit('morvi:control', 'settings')],
+  ];
+  for (const [how, from, to, change] of cases) {
+    test(`${how} from the ${from} view scrolled down opens the ${to} view at its top`,
+         async () => {
+           const page = await openPage(session, {
+             viewport,
+             storage: {'morvi.settings.v3': JSON.stringify({developer: true})},
+             answers: {native_snapshot: snapshot(2)},
+           });
+           await page.page.click(`#${from}Tab`);
+           await page.settle();
+           assert.ok(await toBottom(page) > 0, `the ${from} view scrolls`);
+           await change(page);
+           await page.settle();
+           assert.equal(await page.page.locator(`#${to}View`).isVisible(), true);
+           assert.ok(await page.page.evaluate(
+                         () => document.documentElement.scrollHeight > window.innerHeight),
+                     `the ${to} view is taller than the window`);
+           assert.equal(await scrolled(page), 0);
+           await page.close();
+         });
+  }
+});
+
 test('the close hint shows for the first load only', async () => {
   const page = await openPage(session);
   assert.equal(await page.page.locator('#closeHint').isVisible(), true);

@@ -1,6 +1,8 @@
 // The style sheet in Chromium: the narrow layout's breakpoint, the three fonts, the breathing
 // ring by state, the status chip's colours and the shared controls.
 import assert from 'node:assert/strict';
+import {mkdirSync} from 'node:fs';
+import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {openPage, startBrowser} from './harness.mjs';
@@ -46,6 +48,14 @@ function assertColour(actual, expected, label) {
 }
 
 const PAPER = '#fffcf6';
+
+// Keeps a screenshot of the element to look at, when the run has a folder for them.
+async function keep(locator, name) {
+  if (process.env.MORVI_PAGE_ARTEFACTS) {
+    mkdirSync(process.env.MORVI_PAGE_ARTEFACTS, {recursive: true});
+    await locator.screenshot({path: join(process.env.MORVI_PAGE_ARTEFACTS, name)});
+  }
+}
 
 describe('narrow windows', () => {
   const cases = [
@@ -281,6 +291,59 @@ test('controls: disabled buttons and groups, switches, hidden beats display', as
   assert.match(await style(page, '#hintStyle', 'background-image'), /^linear-gradient/);
   await page.close();
 });
+
+test('"Erweitert" shows a chevron that turns when open, reached by Tab with a visible ring',
+     async () => {
+       const page = await openPage(session);
+       await page.tick(600);
+       await page.page.locator('#settingsTab').click();
+       await page.settle();
+       const summary = '.advanced summary';
+       // The chevron's turn in degrees: right (-45) when closed, down (45) when open.
+       const turn = () => page.page.locator(summary).evaluate((element) => {
+         const matrix = new DOMMatrix(getComputedStyle(element, '::after').transform);
+         return Math.round(Math.atan2(matrix.b, matrix.a) * 180 / Math.PI);
+       });
+       assert.equal(await style(page, summary, 'content', '::after'), '""');
+       assert.equal(await style(page, summary, 'width', '::after'), '8px');
+       assertColour(await style(page, summary, 'border-right-color', '::after'), hex('#5e6f66'),
+                    'chevron');
+       assert.equal(await style(page, summary, 'transition-property', '::after'), 'transform');
+       assert.equal(await turn(), -45);
+       // It stands at the row's far end, beside the label.
+       const [label, chevron] = await page.page.locator(summary).evaluate((element) => {
+         const row = element.getBoundingClientRect();
+         const text = document.createRange();
+         text.selectNodeContents(element);
+         return [text.getBoundingClientRect().left - row.left,
+                 row.right - parseFloat(getComputedStyle(element).paddingRight)];
+       });
+       assert.ok(label < 30 && chevron > 500, `label at ${label}, row content ends at ${chevron}`);
+
+       // Keyboard: Tab reaches the summary, which shows the focus ring inside the card that
+       // clips it; Enter opens it.
+       await page.page.locator('#showOnboarding').focus();
+       let reached = false;
+       for (let presses = 0; presses < 5 && !reached; presses += 1) {
+         await page.page.keyboard.press('Tab');
+         reached = await page.page.locator(summary).evaluate(
+             (element) => document.activeElement === element && element.matches(':focus-visible'));
+       }
+       assert.ok(reached, 'Tab does not reach the summary');
+       assert.equal(await style(page, summary, 'outline-style'), 'solid');
+       assert.equal(await style(page, summary, 'outline-width'), '2px');
+       assertColour(await style(page, summary, 'outline-color'), hex('#1e3b34'), 'focus ring');
+       assert.ok(parseFloat(await style(page, summary, 'outline-offset')) <= -2,
+                 'the ring lies inside the clipping card');
+       await keep(page.page.locator('.advanced'), 'advanced-focused-de.png');
+       await page.page.keyboard.press('Enter');
+       await new Promise((resolve) => setTimeout(resolve, 400));  // the 250 ms turn
+       assert.equal(await page.page.locator('.advanced').evaluate((details) => details.open), true);
+       assert.equal(await page.page.locator('#developerToggle').isVisible(), true);
+       assert.equal(await turn(), 45);
+       await keep(page.page.locator('.advanced'), 'advanced-open-de.png');
+       await page.close();
+     });
 
 describe('introduction', () => {
   test('fills the window in its palette; its ring breathes whatever the state', async () => {

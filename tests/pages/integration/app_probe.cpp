@@ -11,6 +11,10 @@
 //   control <json> "done control": a "morvi:control" event to the main page, as the menus send
 //   run <script>   "value <text>" or "value !<error>": the script's result in the main page, found
 //                  through GTK's list of windows since the shell offers no way to run scripts
+//   dialog         "dialog <json>" for the message dialog on screen (the camera choice or the
+//                  background notice): {"text", "secondary", "items": the camera list's titles,
+//                  "buttons": [{"label", "sensitive", "x", "y"}]}, each button's centre on the
+//                  screen, for a click as its user makes it; "dialog none" when none is shown
 // The first line, "ready", comes once the shell is set up.
 #include <chrono>
 #include <ctime>
@@ -22,6 +26,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include "app/app_config.h"
 #include "app/application.h"
@@ -101,6 +106,80 @@ void run_script(const std::string& script) {
                                         on_script_done, nullptr);
 }
 
+GtkWidget* shown_message_dialog() {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window != nullptr; window = window->next) {
+        auto* widget = GTK_WIDGET(window->data);
+        if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_mapped(widget)) {
+            found = widget;
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+std::string text_property(GtkWidget* widget, const char* name) {
+    gchar* value = nullptr;
+    g_object_get(widget, name, &value, nullptr);
+    std::string text = value != nullptr ? value : "";
+    g_free(value);
+    return text;
+}
+
+nlohmann::json combo_items(GtkWidget* dialog) {
+    nlohmann::json items = nlohmann::json::array();
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* child = children; child != nullptr; child = child->next) {
+        if (!GTK_IS_COMBO_BOX(child->data)) {
+            continue;
+        }
+        GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(child->data));
+        GtkTreeIter row;
+        for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); valid;
+             valid = gtk_tree_model_iter_next(model, &row)) {
+            gchar* title = nullptr;
+            gtk_tree_model_get(model, &row, 0, &title, -1);
+            items.push_back(title != nullptr ? title : "");
+            g_free(title);
+        }
+    }
+    g_list_free(children);
+    return items;
+}
+
+void describe_dialog() {
+    GtkWidget* dialog = shown_message_dialog();
+    if (dialog == nullptr) {
+        say("dialog none");
+        return;
+    }
+    nlohmann::json buttons = nlohmann::json::array();
+    for (const gint response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT, GTK_RESPONSE_OK}) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+        if (button == nullptr) {
+            continue;
+        }
+        // A button's allocation lies in the coordinates of the window it is drawn in.
+        GtkAllocation place;
+        gtk_widget_get_allocation(button, &place);
+        gint x = 0;
+        gint y = 0;
+        gdk_window_get_root_coords(gtk_widget_get_window(button), place.x + place.width / 2,
+                                   place.y + place.height / 2, &x, &y);
+        buttons.push_back({{"label", gtk_button_get_label(GTK_BUTTON(button))},
+                           {"sensitive", gtk_widget_is_sensitive(button) != FALSE},
+                           {"x", x},
+                           {"y", y}});
+    }
+    say("dialog " + nlohmann::json{{"text", text_property(dialog, "text")},
+                                   {"secondary", text_property(dialog, "secondary-text")},
+                                   {"items", combo_items(dialog)},
+                                   {"buttons", buttons}}
+                        .dump());
+}
+
 void say_done(const std::string& order, const fw::Status& status) {
     say(status.ok() ? "done " + order : "failed " + status.error());
 }
@@ -114,6 +193,10 @@ void obey(const std::string& line) {
     std::getline(words >> std::ws, rest);
     if (order == "run") {
         run_script(rest);
+        return;
+    }
+    if (order == "dialog") {
+        describe_dialog();
         return;
     }
     if (order == "control") {

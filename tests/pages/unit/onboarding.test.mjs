@@ -35,7 +35,13 @@ test('signalKey, faceSeen and cameraRunning over every status', () => {
   const signals = {12: 'lightHint', 5: 'unavailableText', 10: 'unavailableText', 6: 'errorText',
                    14: 'waitingFace'};
   for (const status of statuses) {
-    assert.equal(MacOnboarding.signalKey(status), signals[status] ?? 'waitingText', `${status}`);
+    for (const enabled of [true, undefined]) {
+      assert.equal(MacOnboarding.signalKey(status, enabled), signals[status] ?? 'waitingText',
+                   `${status}, enabled ${enabled}`);
+    }
+    // Detection that has ended is no start in progress.
+    assert.equal(MacOnboarding.signalKey(status, false),
+                 status === 0 ? 'unavailableText' : signals[status] ?? 'waitingText', `${status}`);
     assert.equal(MacOnboarding.faceSeen(status), status === 2 || status === 13, `${status}`);
     assert.equal(MacOnboarding.cameraRunning(status), [1, 2, 9, 11, 12, 13, 14].includes(status),
                  `${status}`);
@@ -93,9 +99,9 @@ test('view: each screen of the introduction', () => {
   }
 });
 
-test('view: the check over every status and authorization', () => {
-  // Stopped (0), paused (3) and asleep (8) wait with no button of their own, like the starting
-  // statuses, which the start-up view covers.
+test('view: the check over every status, authorization and detection switch', () => {
+  // Status 0 right after a start (detection on), paused (3) and asleep (8) wait with no button
+  // of their own, like the starting statuses, which the start-up view covers.
   const expected = {
     0: 'check waitingText -', 1: 'check waitingText -', 2: 'check - letsGo',
     3: 'check waitingText -', 4: 'denied - tryAgain', 5: 'check unavailableText tryAgain',
@@ -104,11 +110,20 @@ test('view: the check over every status and authorization', () => {
     12: 'check lightHint -', 13: 'check - letsGo', 14: 'check waitingFace -',
     15: 'check waitingText -',
   };
-  for (const authorization of [null, 0, 1, 2]) {
-    for (const status of statuses) {
-      const view = MacOnboarding.view(2, authorization, status);
-      assert.equal(`${view.kind} ${view.signal ?? '-'} ${view.primary?.label ?? '-'}`,
-                   expected[status], `authorization ${authorization}, status ${status}`);
+  // Status 0 with detection off: the choice was cancelled or found no camera; waiting would
+  // never end, so the check offers another try, as for an unavailable camera.
+  const stopped = {...expected, 0: 'check unavailableText tryAgain'};
+  for (const [enabled, table] of [[true, expected], [false, stopped]]) {
+    for (const authorization of [null, 0, 1, 2]) {
+      for (const status of statuses) {
+        const view = MacOnboarding.view(2, authorization, status, enabled);
+        assert.equal(`${view.kind} ${view.signal ?? '-'} ${view.primary?.label ?? '-'}`,
+                     table[status],
+                     `enabled ${enabled}, authorization ${authorization}, status ${status}`);
+        if (view.primary?.label === 'tryAgain') {
+          assert.equal(view.primary.action, 'retry');
+        }
+      }
     }
   }
 });

@@ -1,5 +1,6 @@
 // The application as shipped, under Xvfb with its own session bus, a temporary HOME and no camera:
-// its tray menu read and clicked over D-Bus, and its exit, also while a dialog is open. Usage:
+// its tray menu read and clicked over D-Bus, and its exit, also while a dialog is open; its start
+// whatever stands at the locale file's name. Usage:
 //   morvi_shell_integration <morvi> <flush counter library>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,11 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "app_process.h"
 #include "notifier_watcher.h"
+#include "platform/locale_file.h"
+#include "support/scoped_environment.h"
 #include "tray_menu.h"
 #include "x_windows.h"
 
@@ -92,6 +98,7 @@ class ShellApp : public ::testing::Test {
         return std::make_unique<AppProcess>(app_program,
                                             std::map<std::string, std::optional<std::string>>{
                                                 {"HOME", home_.string()},
+                                                {"XDG_DATA_HOME", data_home().string()},
                                                 {"LANGUAGE", "de"},
                                                 {"LC_ALL", std::nullopt},
                                                 {"LC_MESSAGES", std::nullopt},
@@ -103,6 +110,14 @@ class ShellApp : public ::testing::Test {
     }
 
     std::filesystem::path flushes_file() const { return root_ / "flushes"; }
+    std::filesystem::path data_home() const { return home_ / ".local/share"; }
+
+    // Where the application keeps the locale file in the test's home, by its own rule.
+    std::filesystem::path locale_path() const {
+        const ScopedEnvironment home("HOME", home_.string());
+        const ScopedEnvironment data("XDG_DATA_HOME", data_home().string());
+        return locale_file().value();
+    }
 
     int flushes() const {
         std::ifstream file(flushes_file());
@@ -114,9 +129,8 @@ class ShellApp : public ::testing::Test {
     }
 
     void choose_english() {
-        const std::filesystem::path folder = home_ / ".local/share/morvi";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "locale") << "en\n";
+        std::filesystem::create_directories(locale_path().parent_path());
+        std::ofstream(locale_path()) << "en\n";
     }
 
     // Reads the tray menu and compares it entry by entry; the id of the last entry, the quit
@@ -203,6 +217,51 @@ TEST_F(ShellApp, WithTheBackgroundNoticeOpenSigtermEndsTheAppAtOnceAfterOneSave)
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(kPromptExit), 0);
     EXPECT_EQ(flushes(), 1);
+}
+
+struct LocaleCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> place;
+    bool english;
+};
+
+// Whatever stands at the locale file's name, the application starts, shows its window, speaks a
+// language and ends on SIGTERM: only a small regular file naming a language is read; anything
+// else leaves the system's language (German here) in charge.
+TEST_F(ShellApp, WhateverStandsAtTheLocaleFilesNameTheAppStartsAndEndsOnSigterm) {
+    const auto write = [](const std::string& content) {
+        return [content](const std::filesystem::path& file) {
+            std::ofstream(file, std::ios::binary) << content;
+        };
+    };
+    const std::vector<LocaleCase> cases{
+        {"a good file", write("en\n"), true},
+        {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }, false},
+        {"a FIFO", [](const auto& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false},
+        {"a link to /dev/zero",
+         [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); }, false},
+        {"a sparse file of one GiB",
+         [](const auto& file) {
+             std::ofstream(file) << "en\n";
+             std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
+         },
+         false},
+        {"bytes that are not UTF-8", write("\xff\xfe\xfd\n"), false},
+    };
+    for (const LocaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home_);
+        std::filesystem::create_directories(locale_path().parent_path());
+        c.place(locale_path());
+
+        std::unique_ptr<AppProcess> app = launch();
+        EXPECT_TRUE(XWindows().await_shown("Morvi")) << "no window within ten seconds";
+        std::unique_ptr<TrayMenu> menu;
+        EXPECT_TRUE(expect_menu(c.english ? kEnglishMenu : kGermanMenu, menu).has_value());
+
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(), 0);
+    }
 }
 
 // Run in a Wayland session with XWayland: the application's windows live on the X display, where

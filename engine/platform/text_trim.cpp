@@ -1,4 +1,4 @@
-#include "moment/text_trim.h"
+#include "platform/text_trim.h"
 
 #include <glib.h>
 

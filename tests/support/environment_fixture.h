@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "moment/environment.h"
+#include "platform/environment.h"
 
 namespace morvi::test {
 

@@ -1,4 +1,4 @@
-#include "moment/environment.h"
+#include "platform/environment.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,232 @@
+// A first day on a computer without a webcam, in the application as shipped under Xvfb: the
+// introduction's "Weiter" twice opens the camera choice with nothing to choose; after its cancel
+// the check offers "Erneut versuchen" within two seconds, whose click opens the choice again.
+// Closing the main window then shows the background notice. Both dialogs are read on screen and
+// clicked where their user would click; the road is walked in German (the system's language) and
+// in English (the user's choice), with a screenshot of each step.
+// Usage: morvi_introduction_without_camera_integration <probe> <artefact folder>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "pages/integration/main_page_app.h"
+
+namespace morvi::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+struct DialogTexts {
+    std::string text;
+    std::string secondary;
+    std::vector<std::string> buttons;  // in the order cancel, accept, ok, as far as present
+};
+
+// One language's road and what its user reads on it.
+struct Road {
+    std::string locale;
+    Storage storage;  // the page's stored values: an explicit choice, or none
+    std::string next;
+    std::string choosing;  // the introduction's title while the choice is open
+    std::string try_again;
+    std::string unavailable;
+    DialogTexts choice;
+    DialogTexts notice;
+};
+
+const std::vector<Road> kRoads{
+    {"de",
+     {},
+     "Weiter",
+     "Deine Kamera wählen.",
+     "Erneut versuchen",
+     "Prüfe die Verbindung oder wähle eine andere Kamera.",
+     {"Welche Kamera möchtest du verwenden?",
+      "Keine Kamera ist gerade verfügbar. Schließe eine Webcam an oder öffne den Laptop und "
+      "versuche es erneut.",
+      {"Abbrechen", "Kamera verwenden"}},
+     {"Morvi bleibt geöffnet.",
+      "Das Fenster wird ausgeblendet. Eine laufende Erkennung bleibt aktiv. Über den Ring im "
+      "Statusbereich der Leiste öffnest du Morvi wieder. Mit ‚Morvi beenden‘ oder Strg+Q "
+      "beendest du die App vollständig.",
+      {"Verstanden"}}},
+    {"en",
+     {{"veld-mark.locale.v1", "en"}},
+     "Next",
+     "Choose your camera.",
+     "Try again",
+     "Check the connection or choose another camera.",
+     {"Which camera do you want to use?",
+      "No camera is available right now. Connect a webcam or open the laptop and try again.",
+      {"Cancel", "Use camera"}},
+     {"Morvi stays open.",
+      "The window is hidden. A running detection stays active. Reopen Morvi from the ring in the "
+      "panel's status area. Quit completely with ‘Quit Morvi’ or Ctrl+Q.",
+      {"Got it"}}},
+};
+
+bool machine_has_a_camera() {
+    for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+        if (entry.path().filename().string().starts_with("video")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class IntroductionWithoutCamera : public MainPageApp, public ::testing::WithParamInterface<Road> {
+  protected:
+    // The message dialog on screen; nothing while none is.
+    std::optional<nlohmann::json> dialog() {
+        probe_->send("dialog");
+        const std::optional<std::string> line = probe_->await("dialog ");
+        if (!line || *line == "dialog none") {
+            return std::nullopt;
+        }
+        return nlohmann::json::parse(line->substr(7));
+    }
+
+    std::optional<nlohmann::json> await_dialog() {
+        std::optional<nlohmann::json> shown;
+        eventually([&] { return (shown = dialog()).has_value(); });
+        return shown;
+    }
+
+    static void expect_texts(const nlohmann::json& shown, const DialogTexts& expected) {
+        EXPECT_EQ(shown["text"], expected.text);
+        EXPECT_EQ(shown["secondary"], expected.secondary);
+        std::vector<std::string> labels;
+        for (const auto& button : shown["buttons"]) {
+            labels.push_back(button["label"]);
+        }
+        EXPECT_EQ(labels, expected.buttons);
+    }
+
+    // Clicks the dialog's button with this label where it is on the screen, as its user does.
+    bool click_button(const nlohmann::json& shown, const std::string& label) {
+        for (const auto& button : shown["buttons"]) {
+            if (button["label"] == label) {
+                // Without --sync, which waits for a motion that never comes when the pointer
+                // already rests there (the same button of the choice opened again).
+                return run_tool({"xdotool", "mousemove", std::to_string(button["x"].get<int>()),
+                                 std::to_string(button["y"].get<int>()), "click", "1"});
+            }
+        }
+        return false;
+    }
+
+    // The whole screen, dialogs included, once a dialog just mapped has drawn itself.
+    static bool screenshot_screen(const std::string& name) {
+        std::this_thread::sleep_for(milliseconds(400));
+        std::filesystem::create_directories(artefacts);
+        return run_tool({"import", "-window", "root", (artefacts / (name + ".png")).string()});
+    }
+
+    std::string title() {
+        return run("document.getElementById('onboardingTitle').textContent").value_or("");
+    }
+
+    std::string primary() {
+        return run("(() => { const b = document.getElementById('onboardingPrimary');"
+                   " return b.hidden ? '' : b.textContent; })()")
+            .value_or("");
+    }
+};
+
+TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogsSpeakTheLanguage) {
+    if (machine_has_a_camera()) {
+        GTEST_SKIP() << "this machine has a camera (/dev/video*): the road needs none";
+    }
+    const Road& road = GetParam();
+    const std::string step = "introduction-" + road.locale + "-";
+    ASSERT_TRUE(load_with(road.storage));
+    ASSERT_EQ(run("document.documentElement.lang"), road.locale);
+    ASSERT_EQ(primary(), road.next);
+    ASSERT_TRUE(screenshot(step + "1-welcome"));
+
+    // "Weiter" to the camera permission, "Weiter" again starts the camera: the choice opens
+    // with no camera in it.
+    ASSERT_TRUE(click("onboardingPrimary"));
+    ASSERT_TRUE(eventually([&] {
+        return run("document.getElementById('onboardingProgress')"
+                   ".getAttribute('aria-valuenow')") == "2";
+    }));
+    ASSERT_TRUE(screenshot(step + "2-permission"));
+    ASSERT_EQ(primary(), road.next);
+    ASSERT_TRUE(click("onboardingPrimary"));
+    std::optional<nlohmann::json> choice = await_dialog();
+    ASSERT_TRUE(choice) << "no camera choice";
+    expect_texts(*choice, road.choice);
+    EXPECT_TRUE((*choice)["items"].empty());
+    EXPECT_TRUE((*choice)["buttons"][0]["sensitive"].get<bool>());
+    EXPECT_FALSE((*choice)["buttons"][1]["sensitive"].get<bool>());
+    EXPECT_TRUE(eventually([&] { return title() == road.choosing; })) << title();
+    ASSERT_TRUE(screenshot_screen(step + "3-camera-choice"));
+
+    // Cancelled: the check no longer waits for a camera that is not starting.
+    const auto cancelled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(click_button(*choice, road.choice.buttons[0]));
+    ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }, seconds(2)))
+        << "the check shows \"" << primary() << "\"";
+    std::cout << road.locale << ": \"" << road.try_again << "\" shown "
+              << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -
+                                                          cancelled)
+                     .count()
+              << " ms after the cancel\n";
+    EXPECT_EQ(run("document.getElementById('onboardingSignal').textContent"), road.unavailable);
+    EXPECT_FALSE(dialog().has_value());
+    ASSERT_TRUE(screenshot(step + "4-try-again"));
+
+    // Another try opens the choice again.
+    ASSERT_TRUE(click("onboardingPrimary"));
+    choice = await_dialog();
+    ASSERT_TRUE(choice) << "\"" << road.try_again << "\" opened no camera choice";
+    expect_texts(*choice, road.choice);
+    EXPECT_TRUE(eventually([&] { return title() == road.choosing; })) << title();
+    ASSERT_TRUE(screenshot_screen(step + "5-camera-choice-again"));
+    ASSERT_TRUE(click_button(*choice, road.choice.buttons[0]));
+    ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }));
+
+    // The first close of the main window explains that Morvi stays open.
+    x_.request_close(main_);
+    const std::optional<nlohmann::json> notice = await_dialog();
+    ASSERT_TRUE(notice) << "no background notice";
+    expect_texts(*notice, road.notice);
+    ASSERT_TRUE(screenshot_screen(step + "6-background-notice"));
+    ASSERT_TRUE(click_button(*notice, road.notice.buttons[0]));
+    ASSERT_TRUE(eventually([&] { return !dialog().has_value(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, IntroductionWithoutCamera, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return info.param.locale;
+                         });
+
+}  // namespace
+}  // namespace morvi::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::cerr << "usage: " << argv[0] << " <probe> <artefact folder>\n";
+        return 2;
+    }
+    morvi::test::probe_program = argv[1];
+    morvi::test::artefacts = argv[2];
+    // The system speaks German; the application's folders lie in the test's HOME.
+    g_setenv("LANGUAGE", "de", TRUE);
+    for (const char* variable :
+         {"LC_ALL", "LC_MESSAGES", "LANG", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        g_unsetenv(variable);
+    }
+    return RUN_ALL_TESTS();
+}
