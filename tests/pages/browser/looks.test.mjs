@@ -37,13 +37,14 @@ const views = {
 };
 
 // A pixel counts as changed when one of its channels moved by more than this (of 255): above
-// the antialiasing noise of one renderer, below any visible change of colour or shape.
-const CHANNEL_TOLERANCE = 24;
+// the rounding of one renderer, below the faintest change of the halo's colour that shows.
+const CHANNEL_TOLERANCE = 4;
 // The share of the window's pixels that may change that much.
 const CHANGED_SHARE = 0.001;
 
-// Stops every animation at `phase` of its own cycle (its delay included) and ends every
-// transition, so that a picture does not depend on when it is taken.
+// Stops every animation where it stands at `phase` of a cycle after the page's start (so the inner
+// ring keeps its lead), a millisecond on so that rounding cannot put it a step of the breath
+// earlier, and ends every transition: a picture does not depend on when it is taken.
 async function standStill(page, phase) {
   await page.page.evaluate((share) => {
     for (const animation of document.getAnimations()) {
@@ -51,9 +52,8 @@ async function standStill(page, phase) {
         animation.finish();
         continue;
       }
-      const timing = animation.effect.getComputedTiming();
       animation.pause();
-      animation.currentTime = timing.delay + share * timing.duration;
+      animation.currentTime = share * animation.effect.getComputedTiming().duration + 1;
     }
     return document.fonts.ready;
   }, phase);
@@ -77,16 +77,19 @@ async function difference(first, second) {
     }
     let changed = 0;
     let largest = 0;
+    let sum = 0;
     for (let at = 0; at < x.data.length; at += 4) {
       const moved = Math.max(Math.abs(x.data[at] - y.data[at]),
                              Math.abs(x.data[at + 1] - y.data[at + 1]),
                              Math.abs(x.data[at + 2] - y.data[at + 2]));
+      sum += moved;
       largest = Math.max(largest, moved);
       if (moved > tolerance) {
         changed += 1;
       }
     }
-    return {changed, share: changed / (x.width * x.height), largest};
+    const count = x.width * x.height;
+    return {changed, share: changed / count, largest, mean: sum / count};
   }, [first.toString('base64'), second.toString('base64'), CHANNEL_TOLERANCE]);
   await page.close();
   return result;
@@ -120,6 +123,7 @@ test('every view looks as its reference picture, the ring at the same moment of 
       continue;
     }
     const found = await difference(readFileSync(join(references, `${name}.png`)), picture);
+    console.log(name, JSON.stringify(found));
     assert.ok(found.share !== undefined && found.share <= CHANGED_SHARE,
               `${name}: ${JSON.stringify(found)}`);
   }
