@@ -34,6 +34,10 @@ function channels(text) {
   return srgb.slice(1, 4).map((value) => Number(value) * 255);
 }
 
+// The entries of a computed list such as transition-property, split at the commas outside
+// parentheses.
+const entries = (text) => text.split(/,\s*(?![^(]*\))/);
+
 const hex = (text) => [1, 3, 5].map((at) => parseInt(text.slice(at, at + 2), 16));
 // `share` of the first colour mixed with the second in sRGB.
 const mix = (first, share, second) =>
@@ -158,9 +162,20 @@ describe('breathing ring', () => {
     await page.answer('native_snapshot', snapshot(2));
     await page.tick(600);
     assert.equal(await ring(page).duration, '4.6s');
-    // The colour drifts back (the body's transition), rather than jumping.
-    assert.equal(await style(page, 'body', 'transition-property'), '--ring-color');
-    assert.equal(await style(page, 'body', 'transition-duration'), '1.2s');
+    // The colour drifts back in each of the ring's layers (their colour transitions), rather than
+    // jumping.
+    for (const [layer, drawn] of [['.ring-halo', 'color'], ['.ring-outer', 'border-color'],
+                                  ['.ring-inner', 'border-color']]) {
+      const transitions = {
+        property: await style(page, `#breathRing ${layer}`, 'transition-property'),
+        duration: await style(page, `#breathRing ${layer}`, 'transition-duration'),
+        easing: await style(page, `#breathRing ${layer}`, 'transition-timing-function'),
+      };
+      const at = entries(transitions.property).indexOf(drawn);
+      assert.ok(at >= 0, `${layer}: ${transitions.property}`);
+      assert.equal(entries(transitions.duration)[at], '1.2s', layer);
+      assert.equal(entries(transitions.easing)[at], 'cubic-bezier(0.33, 0, 0.2, 1)', layer);
+    }
     await afterDrift();
     assert.equal(await ring(page).colour, 'rgb(168, 199, 180)');
     await page.close();
