@@ -98,8 +98,8 @@ async function difference(first, second) {
 test('every view looks as its reference picture, the ring at the same moment of its breath',
      async () => {
   const update = process.env.MORVI_UPDATE_LOOKS === '1';
-  const artefacts = process.env.MORVI_PAGE_ARTEFACTS ? join(process.env.MORVI_PAGE_ARTEFACTS, 'looks')
-                                                     : null;
+  const artefacts = process.env.MORVI_PAGE_ARTEFACTS
+                        ? join(process.env.MORVI_PAGE_ARTEFACTS, 'looks') : null;
   for (const folder of [artefacts, update ? references : null].filter(Boolean)) {
     mkdirSync(folder, {recursive: true});
   }
@@ -123,7 +123,6 @@ test('every view looks as its reference picture, the ring at the same moment of 
       continue;
     }
     const found = await difference(readFileSync(join(references, `${name}.png`)), picture);
-    console.log(name, JSON.stringify(found));
     assert.ok(found.share !== undefined && found.share <= CHANGED_SHARE,
               `${name}: ${JSON.stringify(found)}`);
   }
