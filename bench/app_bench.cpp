@@ -281,14 +281,15 @@ class Bench {
         print_row(state, processes_->sample(seconds(settings_.sample_seconds)));
     }
 
-    // The introduction done and the fastest reaction speed stored, as a user who has chosen it;
-    // then the camera starts on the filmed face.
+    // The introduction done and the shortest hold a user can choose stored (an own delay of
+    // 0.5 s), which keeps each cue episode short; then the camera starts on the filmed face.
     bool start_detection() {
         const std::string reload =
             "window.__benchOld = true; localStorage.clear();"
             " localStorage.setItem('morvi.onboarding.v1', 'done');"
             " localStorage.setItem('morvi.reaction-speed.migrated.v2', '1');"
-            " localStorage.setItem('morvi.settings.v3', JSON.stringify({speed: 0}));"
+            " localStorage.setItem('morvi.settings.v3',"
+            " JSON.stringify({customDelay: true, delay: 0.5}));"
             " setTimeout(() => location.reload(), 0); 'reloading'";
         if (page_->run(reload) != "reloading") {
             return false;
