@@ -217,12 +217,12 @@ class Bench {
         if (page_->run("document.body.dataset.onboarding") != "true") {
             return fail("the introduction is not showing");
         }
-        state_row("introduction, nothing running");
+        const double introduction = state_row("introduction, nothing running")["web main"];
 
         if (!start_detection()) {
             return fail("detection did not start on the filmed face");
         }
-        state_row("focus view, detecting a face, window shown");
+        const double focus = state_row("focus view, detecting a face, window shown")["all"];
 
         probe_->send("hide-main");
         if (!probe_->await("done hide-main")) {
@@ -234,7 +234,22 @@ class Bench {
         if (!probe_->await("done show-main")) {
             return fail("the main window could not be shown again");
         }
-        return episodes();
+        const std::optional<double> growth = episodes();
+        if (!growth) {
+            return 1;
+        }
+        std::cout << "goals:\n";
+        goal("introduction, web main", introduction, 10.0, "%");
+        goal("focus view, all together", focus, 35.0, "%");
+        goal("web main RSS growth from episode 10 to " + std::to_string(settings_.episodes),
+             *growth, 5.0, "MB");
+        return 0;
+    }
+
+    static void goal(const std::string& what, double value, double most, const std::string& unit) {
+        std::cout << std::fixed << std::setprecision(1) << "  " << what << ": " << value << " "
+                  << unit << " (at most " << most << " " << unit << ") "
+                  << (value <= most ? "met" : "NOT MET") << "\n";
     }
 
     int fail(const std::string& why) {
@@ -276,9 +291,12 @@ class Bench {
         return processes_->main_page() != 0;
     }
 
-    void state_row(const std::string& state) {
+    std::map<std::string, double> state_row(const std::string& state) {
         std::this_thread::sleep_for(seconds(settings_.settle_seconds));
-        print_row(state, processes_->sample(seconds(settings_.sample_seconds)));
+        std::map<std::string, double> shares =
+            processes_->sample(seconds(settings_.sample_seconds));
+        print_row(state, shares);
+        return shares;
     }
 
     // The introduction done and the shortest hold a user can choose stored (an own delay of
@@ -343,16 +361,20 @@ class Bench {
         }
     }
 
-    int episodes() {
+    // The main page's web process's RSS growth from the tenth to the last episode; nothing when
+    // an episode fails.
+    std::optional<double> episodes() {
         const auto started = Clock::now();
         for (int episode = 1; episode <= settings_.episodes; ++episode) {
             scene_->film("hand-at-mouth");
             if (!hint_shows(true)) {
-                return fail("no cue in episode " + std::to_string(episode));
+                fail("no cue in episode " + std::to_string(episode));
+                return std::nullopt;
             }
             scene_->film("face");
             if (!hint_shows(false)) {
-                return fail("the cue of episode " + std::to_string(episode) + " did not end");
+                fail("the cue of episode " + std::to_string(episode) + " did not end");
+                return std::nullopt;
             }
             if (episode == 10 || episode == settings_.episodes) {
                 memory_rows(episode);
@@ -371,7 +393,8 @@ class Bench {
                 }
             }
         }
-        return 0;
+        const long long first = rss_[std::min(10, settings_.episodes)]["web main"];
+        return static_cast<double>(rss_[settings_.episodes]["web main"] - first) / 1024.0;
     }
 
     Settings settings_;

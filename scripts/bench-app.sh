@@ -4,7 +4,7 @@
 # manager and a compositing manager (software rendering, as on a machine without a GPU). Prints
 # the share of one core per process for the introduction, the focus view detecting a face and
 # detection with the window hidden, and the web processes' memory after 10 and 60 cue episodes.
-# Takes about eight minutes. Arguments go to the benchmark (--settle S, --sample S, --episodes N).
+# Takes about six minutes. Arguments go to the benchmark (--settle S, --sample S, --episodes N).
 # MORVI_BENCH_CPUS (a taskset list such as "4-7") pins everything it starts to those cores.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
