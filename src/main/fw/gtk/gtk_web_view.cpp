@@ -130,10 +130,11 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& o
     if (!options.background_throttling) {
         keep_hidden_page_running(settings);
     }
-    if (software_gl) {
+    if (software_gl && !options.transparent) {
         // Compositing in software redraws and copies the whole window at every display frame
         // while anything moves: the breathing ring alone took most of a core. Drawn without it,
-        // only what changed is painted.
+        // only what changed is painted. A transparent page keeps compositing: drawn without it,
+        // each paint lands on the last one instead of on a clear window.
         webkit_settings_set_hardware_acceleration_policy(settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }

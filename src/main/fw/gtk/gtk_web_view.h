@@ -19,7 +19,7 @@ std::string new_page_secret();
 
 // A web view whose application pages get the bridge script (see bridge_script.h) with the secret
 // and talk through the bridge's message handler. It navigates only within the asset scheme and
-// opens no other window. Where GL draws in software it draws its pages without compositing.
+// opens no other window. Where GL draws in software it draws an opaque page without compositing.
 // Floating reference, like any new widget.
 WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& options,
                                bool may_listen, bool may_drag, const std::string& secret,
