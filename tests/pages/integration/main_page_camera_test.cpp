@@ -41,10 +41,13 @@ class MainPageOnCamera : public MainPageApp {
         std::filesystem::rename(draft, scene_file_);
     }
 
-    // Starts detection from the focus view's button, as the user does, and waits until the
-    // detector sees the face.
+    // Starts detection from the focus view's button, as the user does, once the page has booted
+    // and takes the click (before, it drops it), and waits until the detector sees the face.
     bool start_detection(const Storage& storage = {{"morvi.onboarding.v1", "done"}}) {
-        return load_with(storage) && click("focusTab") && click("primaryAction") &&
+        return load_with(storage) && click("focusTab") &&
+               eventually([&] { return run("String(primaryAction.disabled)") == "false"; },
+                          kCameraPatience) &&
+               click("primaryAction") &&
                eventually([&] { return run("document.body.dataset.ring") == "active"; },
                           kCameraPatience);
     }
