@@ -36,6 +36,10 @@ function channels(text) {
   return srgb.slice(1, 4).map((value) => Number(value) * 255);
 }
 
+// The entries of a computed list such as transition-property, split at the commas outside
+// parentheses.
+const entries = (text) => text.split(/,\s*(?![^(]*\))/);
+
 const hex = (text) => [1, 3, 5].map((at) => parseInt(text.slice(at, at + 2), 16));
 // `share` of the first colour mixed with the second in sRGB.
 const mix = (first, share, second) =>
@@ -168,12 +172,73 @@ describe('breathing ring', () => {
     await page.answer('native_snapshot', snapshot(2));
     await page.tick(600);
     assert.equal(await ring(page).duration, '4.6s');
-    // The colour drifts back (the body's transition), rather than jumping.
-    assert.equal(await style(page, 'body', 'transition-property'), '--ring-color');
-    assert.equal(await style(page, 'body', 'transition-duration'), '1.2s');
+    // The colour drifts back in each of the ring's layers (their colour transitions), rather than
+    // jumping.
+    for (const [layer, drawn] of [['.ring-halo', 'color'], ['.ring-outer', 'border-color'],
+                                  ['.ring-inner', 'border-color']]) {
+      const transitions = {
+        property: await style(page, `#breathRing ${layer}`, 'transition-property'),
+        duration: await style(page, `#breathRing ${layer}`, 'transition-duration'),
+        easing: await style(page, `#breathRing ${layer}`, 'transition-timing-function'),
+      };
+      const at = entries(transitions.property).indexOf(drawn);
+      assert.ok(at >= 0, `${layer}: ${transitions.property}`);
+      assert.equal(entries(transitions.duration)[at], '1.2s', layer);
+      assert.equal(entries(transitions.easing)[at], 'cubic-bezier(0.33, 0, 0.2, 1)', layer);
+    }
     await afterDrift();
     assert.equal(await ring(page).colour, 'rgb(168, 199, 180)');
     await page.close();
+  });
+
+  // The eased scale of the breath at `phase` of a cycle: --ease-breath over each half, from 0.965
+  // at the start and end to 1.035 in the middle.
+  const breath = (phase) => {
+    const [x1, y1, x2, y2] = [0.37, 0, 0.63, 1];
+    const bezier = (t, a, b) => 3 * a * t * (1 - t) ** 2 + 3 * b * t * t * (1 - t) + t ** 3;
+    const x = phase <= 0.5 ? phase * 2 : (1 - phase) * 2;
+    let [low, high] = [0, 1];
+    for (let round = 0; round < 50; round += 1) {
+      const middle = (low + high) / 2;
+      [low, high] = bezier(middle, x1, x2) < x ? [middle, high] : [low, middle];
+    }
+    return 0.965 + 0.07 * bezier((low + high) / 2, y1, y2);
+  };
+
+  test('the breath: the eased scale of each of 50 steps a cycle, held until the next', async () => {
+    const cases = [
+      // [hint active, cycle in s]
+      [false, 4.6],
+      [true, 2.6],
+    ];
+    for (const [hintActive, cycle] of cases) {
+      const page = await openPage(session, {answers: {native_snapshot: snapshot(2, {hintActive})}});
+      await page.tick(600);
+      // Phases just past a step (the moment of a step itself is left to rounding), within one and
+      // just before the next; the inner ring is 12 % (six steps) ahead.
+      for (const phase of [0.0001, 0.0201, 0.25, 0.4999, 0.5001, 0.7001, 0.87, 0.9999]) {
+        const scales = await page.page.evaluate(([at, seconds]) => {
+          const scaleOf = (layer) => {
+            const element = document.querySelector(`#breathRing ${layer}`);
+            for (const animation of element.getAnimations()) {
+              if (animation instanceof CSSAnimation) {
+                animation.pause();
+                animation.currentTime = at * seconds * 1000;
+              }
+            }
+            return new DOMMatrix(getComputedStyle(element).transform).a;
+          };
+          return ['.ring-halo', '.ring-outer', '.ring-inner'].map(scaleOf);
+        }, [phase, cycle]);
+        const held = (share) => breath(Math.floor(share * 50) / 50);
+        const expected = [held(phase), held(phase), held((phase + 0.12) % 1)];
+        scales.forEach((scale, layer) => {
+          assert.ok(Math.abs(scale - expected[layer]) < 1e-4,
+                    `${cycle} s, phase ${phase}, layer ${layer}: ${scale}, not ${expected[layer]}`);
+        });
+      }
+      await page.close();
+    }
   });
 
   test('paused and idle hold still; uncertain breathes in a paler lavender', async () => {

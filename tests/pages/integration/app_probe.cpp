@@ -15,6 +15,9 @@
 //                  background notice): {"text", "secondary", "items": the camera list's titles,
 //                  "buttons": [{"label", "sensitive", "x", "y"}]}, each button's centre on the
 //                  screen, for a click as its user makes it; "dialog none" when none is shown
+//   count-from-start  "done count-from-start": from the main page's next load on, its listeners,
+//                  timers and animation frame requests are tallied before its own scripts run;
+//                  `window.__pageCounts()` then gives them with its elements and animations
 // The first line, "ready", comes once the shell is set up.
 #include <chrono>
 #include <ctime>
@@ -180,6 +183,82 @@ void describe_dialog() {
                         .dump());
 }
 
+// Wraps the page's ways of holding on to work, so that what it still holds can be counted: an
+// event listener until it is removed, a timeout until it fires or is cleared, an interval until
+// it is cleared, an animation frame request until it runs or is cancelled.
+constexpr char kCountingScript[] = R"js((() => {
+  const listeners = new WeakMap();
+  let listening = 0;
+  const captureOf = (options) => typeof options === 'boolean' ? options : !!(options && options.capture);
+  const add = EventTarget.prototype.addEventListener;
+  const remove = EventTarget.prototype.removeEventListener;
+  EventTarget.prototype.addEventListener = function (type, listener, options) {
+    if (listener) {
+      const key = type + '|' + captureOf(options);
+      const byKey = listeners.get(this) || new Map();
+      listeners.set(this, byKey);
+      const set = byKey.get(key) || new Set();
+      byKey.set(key, set);
+      if (!set.has(listener)) {
+        set.add(listener);
+        listening += 1;
+      }
+    }
+    return add.call(this, type, listener, options);
+  };
+  EventTarget.prototype.removeEventListener = function (type, listener, options) {
+    const set = listeners.get(this)?.get(type + '|' + captureOf(options));
+    if (set && set.delete(listener)) {
+      listening -= 1;
+    }
+    return remove.call(this, type, listener, options);
+  };
+  const pending = (start, stop, repeats) => {
+    const ids = new Set();
+    window[start] = ((original) => function (callback, ...rest) {
+      if (typeof callback !== 'function') {
+        return original.call(window, callback, ...rest);
+      }
+      const id = original.call(window, function (...args) {
+        if (!repeats) {
+          ids.delete(id);
+        }
+        return callback.apply(this, args);
+      }, ...rest);
+      ids.add(id);
+      return id;
+    })(window[start]);
+    window[stop] = ((original) => function (id) {
+      ids.delete(id);
+      return original.call(window, id);
+    })(window[stop]);
+    return ids;
+  };
+  const timeouts = pending('setTimeout', 'clearTimeout', false);
+  const intervals = pending('setInterval', 'clearInterval', true);
+  const frames = pending('requestAnimationFrame', 'cancelAnimationFrame', false);
+  window.__pageCounts = () => ({
+    listeners: listening, timeouts: timeouts.size, intervals: intervals.size, frames: frames.size,
+    elements: document.getElementsByTagName('*').length,
+    animations: document.getAnimations().length,
+  });
+})();)js";
+
+void count_from_start() {
+    WebKitWebView* view = main_web_view();
+    if (view == nullptr) {
+        say("failed no main page");
+        return;
+    }
+    WebKitUserScript* counting =
+        webkit_user_script_new(kCountingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
+                                           counting);
+    webkit_user_script_unref(counting);
+    say("done count-from-start");
+}
+
 void say_done(const std::string& order, const fw::Status& status) {
     say(status.ok() ? "done " + order : "failed " + status.error());
 }
@@ -197,6 +276,10 @@ void obey(const std::string& line) {
     }
     if (order == "dialog") {
         describe_dialog();
+        return;
+    }
+    if (order == "count-from-start") {
+        count_from_start();
         return;
     }
     if (order == "control") {

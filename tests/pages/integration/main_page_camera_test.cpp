@@ -1,7 +1,8 @@
 // The main page in the application on a simulated webcam under Xvfb: the real detector watches a
 // real photo of a face, so the focus view shows detection running and paused in both languages at
 // both widths, and the settings view shows the camera picture with its landmarks drawn over it
-// (screenshots kept to look at).
+// (screenshots kept to look at). Cue after cue, the page holds no more listeners, timers or
+// elements than before.
 // Usage: morvi_main_page_camera_integration <probe on the simulated camera> <artefact folder>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "pages/integration/main_page_app.h"
 
@@ -39,13 +41,34 @@ class MainPageOnCamera : public MainPageApp {
         std::filesystem::rename(draft, scene_file_);
     }
 
-    // Starts detection from the focus view's button, as the user does, and waits until the
-    // detector sees the face.
-    bool start_detection() {
-        return load_with({{"morvi.onboarding.v1", "done"}}) && click("focusTab") &&
+    // Starts detection from the focus view's button, as the user does, once the page has booted
+    // and takes the click (before, it drops it), and waits until the detector sees the face.
+    bool start_detection(const Storage& storage = {{"morvi.onboarding.v1", "done"}}) {
+        return load_with(storage) && click("focusTab") &&
+               eventually([&] { return run("String(primaryAction.disabled)") == "false"; },
+                          kCameraPatience) &&
                click("primaryAction") &&
                eventually([&] { return run("document.body.dataset.ring") == "active"; },
                           kCameraPatience);
+    }
+
+    // A hand at the mouth until the page shows the cue, then the face until the cue has ended.
+    bool cue_episode() {
+        film("hand-at-mouth");
+        if (!eventually([&] { return run("document.body.dataset.hint") == "true"; },
+                        kCameraPatience)) {
+            return false;
+        }
+        film("face");
+        return eventually([&] { return run("document.body.dataset.hint") == "false"; },
+                          kCameraPatience);
+    }
+
+    // What the page holds, tallied since its load (the probe's order "count-from-start"), once
+    // the ring's colour has drifted back.
+    nlohmann::json page_counts() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return nlohmann::json::parse(run("JSON.stringify(window.__pageCounts())").value_or("{}"));
     }
 
     std::filesystem::path scene_file_;
@@ -123,6 +146,27 @@ TEST_F(MainPageOnCamera, SettingsShowTheCameraPictureWithItsLandmarks) {
     for (const auto& [size, extent] : window_sizes()) {
         ASSERT_TRUE(resize(extent));
         ASSERT_TRUE(screenshot("settings-preview-hand-de-" + size, "cameraFrame"));
+    }
+}
+
+TEST_F(MainPageOnCamera, ThirtyCuesLeaveNoListenersTimersOrElementsBehind) {
+    ASSERT_TRUE(order("count-from-start"));
+    // The shortest hold a user can choose keeps each episode short.
+    ASSERT_TRUE(start_detection({{"morvi.onboarding.v1", "done"},
+                                 {"morvi.reaction-speed.migrated.v2", "1"},
+                                 {"morvi.settings.v3", R"({"customDelay":true,"delay":0.5})"}}));
+    // The first cue makes what every later one reuses.
+    ASSERT_TRUE(cue_episode());
+    const nlohmann::json before = page_counts();
+    ASSERT_TRUE(before.contains("listeners")) << before.dump();
+    for (int episode = 1; episode <= 30; ++episode) {
+        ASSERT_TRUE(cue_episode()) << "episode " << episode;
+    }
+    const nlohmann::json after = page_counts();
+    for (const char* held :
+         {"listeners", "timeouts", "intervals", "frames", "elements", "animations"}) {
+        EXPECT_LE(after.value(held, -1), before.value(held, -1))
+            << held << ": before " << before.dump() << ", after " << after.dump();
     }
 }
 

@@ -148,6 +148,9 @@ TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAf
             {"import", "-window", "root", (artefacts / ("overlay-" + style + ".png")).string()}));
         std::cout << style << ": tint " << peak << ", edge pixels softened " << blurred << '\n';
         EXPECT_GE(peak, 6) << "the screen under the overlay is tinted";
+        // The strongest style moves the backdrop by about 90; paints piling up on a window that
+        // is not cleared between them cover it with 230 and more.
+        EXPECT_LE(peak, 150) << "the backdrop shows through the cue";
 
         ASSERT_TRUE(eventually([&] { return !x_.mapped(overlay); })) << "hidden after the cue";
         EXPECT_TRUE(eventually([&] { return tint(backdrop, points) == 0; }))

@@ -8,6 +8,7 @@
 #include <glib-unix.h>
 
 #include "fw/bridge_script.h"
+#include "fw/gtk/gl_rendering.h"
 #include "fw/gtk/gtk_web_view.h"
 #include "fw/page_policy.h"
 
@@ -98,6 +99,7 @@ void GtkHost::started() {
         }
     }
     web_context_ = create_web_context(config().asset_root, config().data_dir, config().cache_dir);
+    software_gl_ = gl_draws_in_software(gdk_display_get_default());
     menus_ = std::make_unique<GtkMenus>([this](const std::string& id) { menu_clicked(id); });
     terminate_source_ = g_unix_signal_add(SIGTERM, on_terminate, this);
     interrupt_source_ = g_unix_signal_add(SIGINT, on_terminate, this);

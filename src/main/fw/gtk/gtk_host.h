@@ -94,6 +94,8 @@ class GtkHost final : public Host {
     GtkApplication* app_ = nullptr;
     bool activated_ = false;
     WebKitWebContext* web_context_ = nullptr;
+    // Asked once at start-up: the web views are drawn without compositing where it is true.
+    bool software_gl_ = false;
     std::map<std::string, std::unique_ptr<Window>> windows_;
     std::unique_ptr<GtkMenus> menus_;
     GThreadPool* workers_ = nullptr;

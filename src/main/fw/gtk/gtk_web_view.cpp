@@ -123,7 +123,8 @@ WebKitWebContext* create_web_context(const std::string& asset_root, const std::s
 }
 
 WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& options,
-                               bool may_listen, bool may_drag, const std::string& secret) {
+                               bool may_listen, bool may_drag, const std::string& secret,
+                               bool software_gl) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* bridge = webkit_user_script_new(
         bridge_script(page_uri(options.page), may_listen, may_drag, secret).c_str(),
@@ -136,6 +137,14 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& o
     WebKitSettings* settings = webkit_settings_new();
     if (!options.background_throttling) {
         keep_hidden_page_running(settings);
+    }
+    if (software_gl && !options.transparent) {
+        // Compositing in software redraws and copies the whole window at every display frame
+        // while anything moves: the breathing ring alone took most of a core. Drawn without it,
+        // only what changed is painted. A transparent page keeps compositing: drawn without it,
+        // each paint lands on the last one instead of on a clear window.
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", content, "settings", settings,

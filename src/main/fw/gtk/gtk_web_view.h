@@ -21,9 +21,10 @@ std::string new_page_secret();
 
 // A web view that shows only its own page (options.page, see page_policy.h): that page gets the
 // bridge script (see bridge_script.h) with the secret and talks through the bridge's message
-// handler; every navigation elsewhere is refused, and no other window opens. Floating reference,
-// like any new widget.
+// handler; every navigation elsewhere is refused, and no other window opens. Where GL draws in
+// software it draws an opaque page without compositing. Floating reference, like any new widget.
 WebKitWebView* create_web_view(WebKitWebContext* context, const WindowOptions& options,
-                               bool may_listen, bool may_drag, const std::string& secret);
+                               bool may_listen, bool may_drag, const std::string& secret,
+                               bool software_gl);
 
 }  // namespace morvi::fw

@@ -25,7 +25,7 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
     window.secret = new_page_secret();
     window.view = create_web_view(
         web_context_, options, access.allows(options.label, Permission::listen_events),
-        access.allows(options.label, Permission::start_dragging), window.secret);
+        access.allows(options.label, Permission::start_dragging), window.secret, software_gl_);
     GtkWindow* gtk_window = window.window;
     // The page is laid out for the whole inner size; the menu model reaches desktops that show
     // application menus themselves, and its accelerators work in every window.

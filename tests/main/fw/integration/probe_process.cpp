@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -91,6 +92,11 @@ void ProbeProcess::send(const std::string& line) {
     g_output_stream_write_all(g_subprocess_get_stdin_pipe(process_), text.data(), text.size(),
                               nullptr, nullptr, nullptr);
     g_output_stream_flush(g_subprocess_get_stdin_pipe(process_), nullptr, nullptr);
+}
+
+int ProbeProcess::pid() {
+    const char* identifier = g_subprocess_get_identifier(process_);
+    return identifier == nullptr ? 0 : std::atoi(identifier);
 }
 
 void ProbeProcess::signal(int number) {

@@ -34,6 +34,8 @@ class ProbeProcess {
     std::vector<std::string> lines();
     void send(const std::string& line);
     void signal(int number);
+    // The running probe's process id; 0 once it has ended.
+    int pid();
     // The exit code once the probe ends; nothing when it does not end on its own or ends by a
     // signal.
     std::optional<int> wait();
