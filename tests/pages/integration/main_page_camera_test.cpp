@@ -2,7 +2,7 @@
 // real photo of a face, so the focus view shows detection running and paused in both languages at
 // both widths, and the settings view shows the camera picture with its landmarks drawn over it
 // (screenshots kept to look at). Cue after cue, the page holds no more listeners, timers or
-// elements than before.
+// elements than before, and makes no more formatters.
 // Usage: morvi_main_page_camera_integration <probe on the simulated camera> <artefact folder>
 #include <chrono>
 #include <cstdlib>
@@ -164,7 +164,7 @@ TEST_F(MainPageOnCamera, ThirtyCuesLeaveNoListenersTimersOrElementsBehind) {
     }
     const nlohmann::json after = page_counts();
     for (const char* held :
-         {"listeners", "timeouts", "intervals", "frames", "elements", "animations"}) {
+         {"listeners", "timeouts", "intervals", "frames", "elements", "animations", "formatters"}) {
         EXPECT_LE(after.value(held, -1), before.value(held, -1))
             << held << ": before " << before.dump() << ", after " << after.dump();
     }
