@@ -1799,7 +1799,15 @@
     }
   }
 
+  // While the window is hidden nobody sees the ring breathe or the start-up dots: the style
+  // sheet rests them on this mark. The polls and timers go on.
+  function markVisibility() {
+    document.body.dataset.visibility = document.visibilityState === 'hidden' ? 'hidden'
+                                                                              : 'visible';
+  }
+
   function onVisibilityOrFocus() {
+    markVisibility();
     clearPreview();
     reportVisibility();
     refresh();
@@ -1870,6 +1878,7 @@
   }
 
   attachHandlers();
+  markVisibility();
   translate();
   setInterval(refresh, 600);
   setInterval(refreshCameraPreview, PREVIEW_POLL_MS);
