@@ -8,6 +8,18 @@
 
   // ============================================================================ Pure rules
 
+  // One formatter per kind, page language and options, made at its first use and kept: each one
+  // holds a good deal of ICU's memory that the script engine's collector does not count, so
+  // formatters made afresh at every snapshot piled up in the web process, megabytes a minute.
+  const formatters = new Map();
+  function formatter(Kind, locale, options) {
+    const key = `${Kind.name} ${locale} ${JSON.stringify(options)}`;
+    if (!formatters.has(key)) {
+      formatters.set(key, new Kind(locale, options));
+    }
+    return formatters.get(key);
+  }
+
   // Which copy keys show a detection status.
   class MacStatus {
     // The chip, title, text and primary action of a `NativeStatus`.
@@ -100,13 +112,16 @@
     // ahead of `now` (both Unix ms).
     static pauseTitle(copy, snoozeUntil, now, locale) {
       const end = new Date(Number.isFinite(snoozeUntil) ? snoozeUntil : NaN);
-      if (Number.isNaN(end.getTime()) || !(snoozeUntil > now)) {
+      // The end's local clock time as a UTC time, formatted in UTC: one formatter then serves
+      // whatever time zone the system has by now.
+      const local = new Date(end.getTime() - end.getTimezoneOffset() * 60000);
+      if (Number.isNaN(local.getTime()) || !(snoozeUntil > now)) {
         return copy.pausedTitle;
       }
-      const clock = new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : 'de-DE',
-                                            {hour: '2-digit', minute: '2-digit'});
+      const clock = formatter(Intl.DateTimeFormat, locale === 'en' ? 'en-US' : 'de-DE',
+                              {hour: '2-digit', minute: '2-digit', timeZone: 'UTC'});
       // Newer ICU puts a narrow no-break space before AM and PM; the page's texts use plain ones.
-      const time = clock.format(end).replace(/[\u202f\u00a0]/g, ' ');
+      const time = clock.format(local).replace(/[\u202f\u00a0]/g, ' ');
       return copy.pausedUntil.replace('{time}', time);
     }
 
@@ -435,9 +450,9 @@
       return lead.replace('{time}', durationText).replace('{count}', String(moments));
     }
 
-    // "Heute", or the day's date without a year ("1. März", "March 1"). The date is taken at noon
-    // of that day in local time, which no time-zone offset or daylight-saving change moves into
-    // another day; a key that is no date shows as it is.
+    // "Heute", or the day's date without a year ("1. März", "March 1"). The date is taken and
+    // formatted at noon of that day in UTC, which no time zone or daylight-saving change moves
+    // into another day, and one formatter serves every zone; a key that is no date shows as it is.
     static label(copy, day, today, locale) {
       if (day === today) {
         return copy.today;
@@ -447,13 +462,14 @@
         return String(day);
       }
       const [year, month, date] = parts.slice(1).map(Number);
-      const noon = new Date(2000, 0, 1, 12);
-      noon.setFullYear(year, month - 1, date);
-      if (noon.getMonth() !== month - 1 || noon.getDate() !== date) {
+      const noon = new Date(Date.UTC(2000, 0, 1, 12));
+      noon.setUTCFullYear(year, month - 1, date);
+      if (noon.getUTCMonth() !== month - 1 || noon.getUTCDate() !== date) {
         return String(day);
       }
-      return new Intl.DateTimeFormat(locale === 'en' ? 'en-US' : 'de-DE',
-                                     {day: 'numeric', month: 'long'}).format(noon);
+      return formatter(Intl.DateTimeFormat, locale === 'en' ? 'en-US' : 'de-DE',
+                       {day: 'numeric', month: 'long', timeZone: 'UTC'})
+          .format(noon);
     }
 
     // The sentence on the busiest hours: the single busiest hour, or the span from the first to
@@ -568,8 +584,8 @@
   class MacDeveloper {
     // `value` with at most `digits` decimals, German with a decimal comma.
     static number(value, locale, digits, grouping = true) {
-      return new Intl.NumberFormat(locale === 'en' ? 'en-US' : 'de-DE',
-                                   {maximumFractionDigits: digits, useGrouping: grouping})
+      return formatter(Intl.NumberFormat, locale === 'en' ? 'en-US' : 'de-DE',
+                       {maximumFractionDigits: digits, useGrouping: grouping})
           .format(value);
     }
 
@@ -1783,7 +1799,15 @@
     }
   }
 
+  // While the window is hidden nobody sees the ring breathe or the start-up dots: the style
+  // sheet rests them on this mark. The polls and timers go on.
+  function markVisibility() {
+    document.body.dataset.visibility = document.visibilityState === 'hidden' ? 'hidden'
+                                                                              : 'visible';
+  }
+
   function onVisibilityOrFocus() {
+    markVisibility();
     clearPreview();
     reportVisibility();
     refresh();
@@ -1854,6 +1878,7 @@
   }
 
   attachHandlers();
+  markVisibility();
   translate();
   setInterval(refresh, 600);
   setInterval(refreshCameraPreview, PREVIEW_POLL_MS);

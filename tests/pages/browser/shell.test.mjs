@@ -161,9 +161,9 @@ describe('status presentation', () => {
            }
            assert.equal(await page.text('#primaryAction'), label);
            assert.equal(await page.page.locator('#primaryAction').isEnabled(), enabled);
-           // Without the introduction showing, its attribute stays empty.
+           // Without the introduction showing, its attribute stays empty; the page is on screen.
            assert.deepEqual(await page.page.evaluate(() => ({...document.body.dataset})),
-                            {...body, onboarding: ''});
+                            {...body, onboarding: '', visibility: 'visible'});
            await page.close();
          });
   }

@@ -275,6 +275,45 @@ describe('breathing ring', () => {
     await page.close();
   });
 
+  test('while the window is hidden the rings and the start-up dots rest; the poll goes on',
+       async () => {
+    // The window's visibility as the web view reports it to the page.
+    const showWindow = (page, shown) => page.page.evaluate((visible) => {
+      Object.defineProperty(document, 'visibilityState',
+                            {configurable: true, get: () => (visible ? 'visible' : 'hidden')});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, shown);
+    const cases = [
+      // [what, how the page opens, what moves]
+      ['focus ring', {answers: {native_snapshot: snapshot(2)}},
+       '#breathRing :is(.ring-halo, .ring-outer, .ring-inner)'],
+      ['a cue\'s ring', {answers: {native_snapshot: snapshot(2, {hintActive: true})}},
+       '#breathRing :is(.ring-halo, .ring-outer, .ring-inner)'],
+      ['start-up dots', {answers: {native_snapshot: snapshot(9)}}, '#focusLoader span'],
+      ['introduction\'s ring', {introduction: true},
+       '#onboardingRing :is(.ring-halo, .ring-outer, .ring-inner)'],
+    ];
+    for (const [what, open, moving] of cases) {
+      const page = await openPage(session, open);
+      await page.tick(600);
+      const states = () => page.page.$$eval(
+          moving, (elements) => elements.map((element) => getComputedStyle(element)
+                                                              .animationPlayState));
+      // Three layers, or three dots.
+      const running = ['running', 'running', 'running'];
+      assert.deepEqual(await states(), running, `${what}, shown`);
+      await showWindow(page, false);
+      const polls = (await page.calls()).length;
+      await page.tick(1800);
+      assert.deepEqual(await states(), ['paused', 'paused', 'paused'], `${what}, hidden`);
+      assert.ok((await page.calls()).slice(polls).some((call) => call.command === 'native_snapshot'),
+                `${what}: the poll goes on while hidden`);
+      await showWindow(page, true);
+      assert.deepEqual(await states(), running, `${what}, shown again`);
+      await page.close();
+    }
+  });
+
   test('reduced motion: nothing animates or transitions; colour changes at once', async () => {
     const page = await openPage(session, {reducedMotion: 'reduce',
                                           answers: {native_snapshot: snapshot(2)}});

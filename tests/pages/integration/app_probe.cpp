@@ -16,8 +16,9 @@
 //                  "buttons": [{"label", "sensitive", "x", "y"}]}, each button's centre on the
 //                  screen, for a click as its user makes it; "dialog none" when none is shown
 //   count-from-start  "done count-from-start": from the main page's next load on, its listeners,
-//                  timers and animation frame requests are tallied before its own scripts run;
-//                  `window.__pageCounts()` then gives them with its elements and animations
+//                  timers and animation frame requests are tallied before its own scripts run,
+//                  and the Intl formatters it makes are counted; `window.__pageCounts()` then
+//                  gives them with its elements and animations
 // The first line, "ready", comes once the shell is set up.
 #include <chrono>
 #include <ctime>
@@ -185,7 +186,8 @@ void describe_dialog() {
 
 // Wraps the page's ways of holding on to work, so that what it still holds can be counted: an
 // event listener until it is removed, a timeout until it fires or is cleared, an interval until
-// it is cleared, an animation frame request until it runs or is cancelled.
+// it is cleared, an animation frame request until it runs or is cancelled; and counts the Intl
+// formatters it has made.
 constexpr char kCountingScript[] = R"js((() => {
   const listeners = new WeakMap();
   let listening = 0;
@@ -237,8 +239,26 @@ constexpr char kCountingScript[] = R"js((() => {
   const timeouts = pending('setTimeout', 'clearTimeout', false);
   const intervals = pending('setInterval', 'clearInterval', true);
   const frames = pending('requestAnimationFrame', 'cancelAnimationFrame', false);
+  // Every Intl object made, with or without new: each holds ICU memory that the collector does
+  // not count, so one made at every poll piles up.
+  let formatters = 0;
+  for (const name of Object.getOwnPropertyNames(Intl)) {
+    if (typeof Intl[name] === 'function' && /^[A-Z]/.test(name)) {
+      Intl[name] = new Proxy(Intl[name], {
+        construct(target, args, newTarget) {
+          formatters += 1;
+          return Reflect.construct(target, args, newTarget);
+        },
+        apply(target, self, args) {
+          formatters += 1;
+          return Reflect.apply(target, self, args);
+        },
+      });
+    }
+  }
   window.__pageCounts = () => ({
     listeners: listening, timeouts: timeouts.size, intervals: intervals.size, frames: frames.size,
+    formatters,
     elements: document.getElementsByTagName('*').length,
     animations: document.getAnimations().length,
   });

@@ -1,8 +1,9 @@
 // The main page in the application on a simulated webcam under Xvfb: the real detector watches a
 // real photo of a face, so the focus view shows detection running and paused in both languages at
 // both widths, and the settings view shows the camera picture with its landmarks drawn over it
-// (screenshots kept to look at). Cue after cue, the page holds no more listeners, timers or
-// elements than before.
+// (screenshots kept to look at). While the window is hidden the ring rests and the page goes on
+// polling. Cue after cue, the page holds no more listeners, timers or elements than before, and
+// makes no more formatters.
 // Usage: morvi_main_page_camera_integration <probe on the simulated camera> <artefact folder>
 #include <chrono>
 #include <cstdlib>
@@ -149,6 +150,30 @@ TEST_F(MainPageOnCamera, SettingsShowTheCameraPictureWithItsLandmarks) {
     }
 }
 
+// Hidden, the window's page is told so by WebKit: the ring rests while the page goes on polling
+// (a hand at the mouth still becomes a cue on it); shown again, the ring breathes on.
+TEST_F(MainPageOnCamera, TheRingRestsWhileTheWindowIsHiddenAndThePageGoesOnPolling) {
+    ASSERT_TRUE(start_detection({{"morvi.onboarding.v1", "done"},
+                                 {"morvi.reaction-speed.migrated.v2", "1"},
+                                 {"morvi.settings.v3", R"({"customDelay":true,"delay":0.5})"}}));
+    const std::string ring =
+        "[...document.querySelectorAll('#breathRing :is(.ring-halo, .ring-outer, .ring-inner)')]"
+        ".flatMap((layer) => layer.getAnimations())"
+        ".filter((animation) => animation instanceof CSSAnimation)"
+        ".map((animation) => animation.playState).join()";
+    EXPECT_EQ(run(ring), "running,running,running");
+    ASSERT_TRUE(order("hide-main"));
+    ASSERT_TRUE(eventually([&] { return run("document.visibilityState") == "hidden"; }));
+    EXPECT_EQ(run(ring), "paused,paused,paused");
+    film("hand-at-mouth");
+    EXPECT_TRUE(
+        eventually([&] { return run("document.body.dataset.hint") == "true"; }, kCameraPatience));
+    EXPECT_EQ(run(ring), "paused,paused,paused");
+    film("face");
+    ASSERT_TRUE(order("show-main"));
+    EXPECT_TRUE(eventually([&] { return run(ring) == "running,running,running"; }));
+}
+
 TEST_F(MainPageOnCamera, ThirtyCuesLeaveNoListenersTimersOrElementsBehind) {
     ASSERT_TRUE(order("count-from-start"));
     // The shortest hold a user can choose keeps each episode short.
@@ -164,7 +189,7 @@ TEST_F(MainPageOnCamera, ThirtyCuesLeaveNoListenersTimersOrElementsBehind) {
     }
     const nlohmann::json after = page_counts();
     for (const char* held :
-         {"listeners", "timeouts", "intervals", "frames", "elements", "animations"}) {
+         {"listeners", "timeouts", "intervals", "frames", "elements", "animations", "formatters"}) {
         EXPECT_LE(after.value(held, -1), before.value(held, -1))
             << held << ": before " << before.dump() << ", after " << after.dump();
     }

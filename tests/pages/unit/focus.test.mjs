@@ -32,6 +32,31 @@ test('pauseTitle: the snooze end as a clock time while it lies ahead', () => {
   }
 });
 
+test('pauseTitle: the clock time in the time zone the system has now, whatever it had before',
+     () => {
+  const now = Date.parse('2026-03-02T08:00:00Z');
+  const until = Date.parse('2026-03-02T20:05:00Z');
+  const cases = [
+    // [time zone, copy, locale, snoozeUntil, title]
+    ['Europe/Berlin', de, 'de', until, 'Pausiert bis 21:05.'],
+    ['America/New_York', de, 'de', until, 'Pausiert bis 15:05.'],
+    ['America/New_York', en, 'en', until, 'Paused until 03:05 PM.'],
+    ['Asia/Kolkata', de, 'de', until, 'Pausiert bis 01:35.'],
+    // Just after daylight saving starts.
+    ['Europe/Berlin', de, 'de', Date.parse('2026-03-29T01:30:00Z'), 'Pausiert bis 03:30.'],
+    ['Europe/Berlin', en, 'en', until, 'Paused until 09:05 PM.'],
+  ];
+  try {
+    for (const [timeZone, copy, locale, snoozeUntil, title] of cases) {
+      process.env.TZ = timeZone;
+      assert.equal(MacFocus.pauseTitle(copy, snoozeUntil, now, locale), title,
+                   `${timeZone} ${locale} ${snoozeUntil}`);
+    }
+  } finally {
+    process.env.TZ = 'Europe/Berlin';
+  }
+});
+
 test('canChoosePause: only once booted, with no action running, while detection runs', () => {
   for (let status = 0; status <= 15; status += 1) {
     const running = [2, 12, 13, 14].includes(status);
