@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -39,11 +38,8 @@ struct SettledFolder {
 std::mutex settledMutex;
 std::optional<SettledFolder> settled;
 
-std::optional<std::string_view> variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr)
-        return std::nullopt;
-    return value;
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
 
 }  // namespace
@@ -86,23 +82,27 @@ AppFolders choose_app_folders(const FolderVariables& variables,
     return folders;
 }
 
-std::optional<std::filesystem::path> home_folder() {
-    const std::optional<std::string_view> home = variable("HOME");
+std::optional<std::filesystem::path> home_folder(const Environment& environment) {
+    const std::optional<std::string> home = environment("HOME");
     // The password database is asked only when HOME does not already decide.
     if (home && usable_path(*home))
-        return choose_home_folder(home, std::nullopt);
-    const std::optional<std::string> account = account_home_folder();
-    return choose_home_folder(home,
-                              account ? std::optional<std::string_view>(*account) : std::nullopt);
+        return choose_home_folder(view(home), std::nullopt);
+    return choose_home_folder(view(home), view(account_home_folder()));
 }
 
-AppFolders app_folders() {
-    const FolderVariables variables{variable("XDG_DATA_HOME"), variable("XDG_CACHE_HOME"),
-                                    variable("XDG_RUNTIME_DIR")};
-    return choose_app_folders(variables, home_folder(), [](const std::filesystem::path& folder) {
-        std::error_code ignored;
-        return std::filesystem::is_directory(folder, ignored);
-    });
+std::optional<std::filesystem::path> home_folder() {
+    return home_folder(process_environment());
+}
+
+AppFolders app_folders(const Environment& environment) {
+    const std::optional<std::string> data = environment("XDG_DATA_HOME");
+    const std::optional<std::string> cache = environment("XDG_CACHE_HOME");
+    const std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
+    return choose_app_folders({view(data), view(cache), view(runtime)}, home_folder(environment),
+                              [](const std::filesystem::path& folder) {
+                                  std::error_code ignored;
+                                  return std::filesystem::is_directory(folder, ignored);
+                              });
 }
 
 std::optional<std::filesystem::path> morvi_support_folder() {
@@ -111,7 +111,7 @@ std::optional<std::filesystem::path> morvi_support_folder() {
         if (settled)
             return settled->folder;
     }
-    return app_folders().data;
+    return app_folders(process_environment()).data;
 }
 
 bool morvi_support_folder_writable() {
@@ -122,14 +122,6 @@ bool morvi_support_folder_writable() {
 void settle_support_folder(std::optional<std::filesystem::path> folder, bool writable) {
     const std::lock_guard lock(settledMutex);
     settled = SettledFolder{std::move(folder), writable};
-}
-
-std::optional<std::filesystem::path> morvi_cache_folder() {
-    return app_folders().cache;
-}
-
-std::optional<std::filesystem::path> morvi_runtime_folder() {
-    return app_folders().runtime;
 }
 
 }  // namespace morvi

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/environment.h"
+
 namespace morvi {
 
 // The one rule for where Morvi's files live, shared by the engine, the shell and the pages' data
@@ -50,11 +52,16 @@ AppFolders choose_app_folders(const FolderVariables& variables,
 // The home folder the password database gives this process's user; nothing without an entry.
 std::optional<std::string> account_home_folder();
 
-// `choose_home_folder` for this process, read at every call.
+// `choose_home_folder` on the environment's HOME, the account's home asked only where HOME does
+// not count.
+std::optional<std::filesystem::path> home_folder(const Environment& environment);
+
+// `home_folder` of this process, read at every call.
 std::optional<std::filesystem::path> home_folder();
 
-// `choose_app_folders` for this process, read at every call.
-AppFolders app_folders();
+// `choose_app_folders` on the environment's XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and
+// its `home_folder`.
+AppFolders app_folders(const Environment& environment);
 
 // Where Morvi keeps its own files (preferences, review, locale file, diagnostics, the pages'
 // data): the folder the application settled on for this run, else the application's folder by
@@ -71,12 +78,5 @@ bool morvi_support_folder_writable();
 // and the engine's copy of this library alike, so that every later call in either names the same
 // folder. Programs that never settle it get the rule's folder, writable.
 void settle_support_folder(std::optional<std::filesystem::path> folder, bool writable);
-
-// Where the web view keeps its caches; nothing when there is no such folder.
-std::optional<std::filesystem::path> morvi_cache_folder();
-
-// Where files that live only while Morvi runs (the tray icon's image) go; nothing when there is
-// no such folder.
-std::optional<std::filesystem::path> morvi_runtime_folder();
 
 }  // namespace morvi

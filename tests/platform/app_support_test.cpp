@@ -127,8 +127,10 @@ class AppSupportTest : public ::testing::Test {
 TEST_F(AppSupportTest, FoldersFollowHomeAndTheXdgVariables) {
     setenv("HOME", "/home/anna", 1);
     EXPECT_EQ(morvi_support_folder(), std::filesystem::path("/home/anna/.local/share/morvi"));
-    EXPECT_EQ(morvi_cache_folder(), std::filesystem::path("/home/anna/.cache/morvi"));
-    EXPECT_EQ(morvi_runtime_folder(), std::filesystem::path("/home/anna/.local/share/morvi/tray"));
+    EXPECT_EQ(app_folders(process_environment()).cache,
+              std::filesystem::path("/home/anna/.cache/morvi"));
+    EXPECT_EQ(app_folders(process_environment()).runtime,
+              std::filesystem::path("/home/anna/.local/share/morvi/tray"));
     EXPECT_EQ(JsonFilePreferences::defaultFile(),
               std::filesystem::path("/home/anna/.local/share/morvi/preferences.json"));
 
@@ -138,10 +140,11 @@ TEST_F(AppSupportTest, FoldersFollowHomeAndTheXdgVariables) {
     setenv("XDG_DATA_HOME", "/data", 1);
     setenv("XDG_CACHE_HOME", "/cache", 1);
     EXPECT_EQ(morvi_support_folder(), std::filesystem::path("/data/morvi"));
-    EXPECT_EQ(morvi_cache_folder(), std::filesystem::path("/cache/morvi"));
-    EXPECT_EQ(morvi_runtime_folder(), runtime.path() / "morvi");
+    EXPECT_EQ(app_folders(process_environment()).cache, std::filesystem::path("/cache/morvi"));
+    EXPECT_EQ(app_folders(process_environment()).runtime, runtime.path() / "morvi");
     setenv("XDG_RUNTIME_DIR", (runtime.path() / "gone").c_str(), 1);
-    EXPECT_EQ(morvi_runtime_folder(), std::filesystem::path("/data/morvi/tray"));
+    EXPECT_EQ(app_folders(process_environment()).runtime,
+              std::filesystem::path("/data/morvi/tray"));
 }
 
 TEST_F(AppSupportTest, WithoutAUsableHomeTheAccountsHomeDecidesNeverTheWorkingFolder) {

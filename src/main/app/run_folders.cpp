@@ -9,16 +9,6 @@
 namespace morvi {
 namespace {
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
-
-std::optional<std::filesystem::path> home_of(const Environment& environment) {
-    const std::optional<std::string> home = environment("HOME");
-    const std::optional<std::string> account = account_home_folder();
-    return choose_home_folder(view(home), view(account));
-}
-
 // The folder itself, or the nearest folder above it that exists: where it would be made.
 std::filesystem::path nearest_folder(std::filesystem::path path) {
     std::error_code error;
@@ -53,21 +43,10 @@ RunFolder settle(const char* what, const std::optional<std::filesystem::path>& p
 
 }  // namespace
 
-AppFolders app_folders(const Environment& environment) {
-    const std::optional<std::string> data = environment("XDG_DATA_HOME");
-    const std::optional<std::string> cache = environment("XDG_CACHE_HOME");
-    const std::optional<std::string> runtime = environment("XDG_RUNTIME_DIR");
-    return choose_app_folders({view(data), view(cache), view(runtime)}, home_of(environment),
-                              [](const std::filesystem::path& folder) {
-                                  std::error_code ignored;
-                                  return std::filesystem::is_directory(folder, ignored);
-                              });
-}
-
 SettledFolders settle_run_folders(const Environment& environment) {
     AppFolders folders = app_folders(environment);
     SettledFolders settled;
-    const std::optional<std::filesystem::path> home = home_of(environment);
+    const std::optional<std::filesystem::path> home = home_folder(environment);
     if (home && folders.data) {
         const std::filesystem::path chosen = *folders.data;
         FolderMove move = move_earlier_folder(earlier_support_folder(*home), chosen);

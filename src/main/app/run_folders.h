@@ -29,10 +29,6 @@ struct SettledFolders {
     std::vector<std::string> notes;  // lines for the log
 };
 
-// The folder rule on the environment's XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and HOME
-// (the account's home where HOME does not count).
-AppFolders app_folders(const Environment& environment);
-
 // This run's folders: the rule's, with an earlier version's folder moved to the application's
 // folder first (or kept in use for the run when it cannot be moved). Each folder is made, private
 // to the user, and tried: one note for the log per folder that takes no files (whatever is stored
