@@ -15,14 +15,14 @@ namespace morvi {
 // Lines are appended only while the file is shorter than this.
 inline constexpr std::uintmax_t kCameraLogLimit = 5'000'000;
 
+// The application's folder, or nothing while files cannot be saved there in this run.
+std::optional<std::filesystem::path> writableSupportFolder();
+
 // The engine's camera log for problem reports: one line per message, stamped in UTC, in
 // "<the application's folder>/Diagnostics/morvi-native-camera-debug.txt". Written only while
 // diagnostics are on; never truncated, rotated or deleted. The folders are private (0700) and
 // the file is 0600 and never reached through a symbolic link. Every failure just loses the line.
 // One queue at a time (the engine's), so lines never interleave.
-// The application's folder, or nothing while files cannot be saved there in this run.
-std::optional<std::filesystem::path> writableSupportFolder();
-
 class CameraLog {
   public:
     // `applicationFolder` names the folder, or gives nothing when there is none.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/private_folder.h"
+#include "platform/store_file.h"
 
 namespace morvi::fw {
 namespace {
@@ -61,8 +62,7 @@ std::optional<std::string> icon_file(const std::string& png, const std::string& 
         return std::nullopt;
     }
     const std::string path = folder + "/" + name + ".png";
-    if (!g_file_set_contents_full(path.c_str(), png.data(), static_cast<gssize>(png.size()),
-                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr)) {
+    if (write_store_file(path, png)) {
         return std::nullopt;
     }
     return path;
