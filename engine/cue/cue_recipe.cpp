@@ -43,8 +43,8 @@ std::optional<CueRecipe::Style> CueRecipe::styleFromRawValue(std::int64_t rawVal
 
 CueRecipe CueRecipe::make(std::int64_t style, std::int64_t intensity, double blur) {
     // Clamping before subtracting keeps the most negative intensity from overflowing.
-    const auto& row =
-        kIntensityTable[static_cast<std::size_t>(std::clamp<std::int64_t>(intensity, 1, 3) - 1)];
+    const int strength = static_cast<int>(std::clamp<std::int64_t>(intensity, 1, 3));
+    const auto& row = kIntensityTable[static_cast<std::size_t>(strength - 1)];
     const double blurRadius =
         std::isfinite(blur) ? std::max(std::min(blur, kMaxBlur), kMinBlur) : row.defaultBlur;
     return CueRecipe{
@@ -60,6 +60,7 @@ CueRecipe CueRecipe::make(std::int64_t style, std::int64_t intensity, double blu
         .comboVeil = row.comboVeil,
         .saturationMin = row.saturationMin,
         .blurRadius = blurRadius,
+        .intensity = strength,
     };
 }
 

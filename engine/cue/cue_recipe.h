@@ -36,6 +36,8 @@ struct CueRecipe {
     double comboVeil;
     double saturationMin;
     double blurRadius;
+    // The row the values come from, 1 to 3.
+    int intensity = 1;
 };
 
 }  // namespace morvi

@@ -18,14 +18,15 @@ struct CueScreen {
     bool operator==(const CueScreen&) const = default;
 };
 
-// The window a cue is drawn in: transparent, above everything, never focused, letting every
-// click through. All calls come from the UI thread.
+// The window a cue is drawn in: transparent (or, where nothing can blend it, shaped to the
+// screen's edges), above everything, never focused, letting every click through. All calls come
+// from the UI thread.
 class CueSurface {
   public:
     virtual ~CueSurface() = default;
 
     // The monitor under the pointer (or the primary one, or the first); none when there is no
-    // monitor or the screen cannot blend a translucent window with what lies beneath it.
+    // monitor or no window can be kept above the others there.
     virtual std::optional<CueScreen> screenUnderPointer() = 0;
     virtual bool isVisible() const = 0;
     // Covers `screen` with the layers of `scene`, all at rest, in place of any earlier cue's

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "cue/cue_band.h"
 #include "platform/log.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
@@ -36,6 +37,12 @@ GdkMonitor* monitor_under_pointer(GdkDisplay* display) {
         return primary;
     }
     return gdk_display_get_monitor(display, 0);
+}
+
+// Whether windows on the screen can be translucent: a compositing manager blends them, and the
+// server has the visual for them.
+bool translucent(GdkScreen* screen) {
+    return gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen) != nullptr;
 }
 
 // Runs on a worker thread: the task's data is the key, its result the image.
@@ -72,12 +79,6 @@ std::optional<CueScreen> GtkCueSurface::screenUnderPointer() {
         }
         return std::nullopt;
     }
-    // Without a compositing manager the window's translucent pixels would be shown as they
-    // are, darkening the screen instead of tinting it.
-    GdkScreen* screen = gdk_display_get_default_screen(display);
-    if (!gdk_screen_is_composited(screen) || gdk_screen_get_rgba_visual(screen) == nullptr) {
-        return std::nullopt;
-    }
     GdkMonitor* monitor = monitor_under_pointer(display);
     if (monitor == nullptr) {
         return std::nullopt;
@@ -99,8 +100,25 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     level_.reset();
     ranToEnd_ = nullptr;
     scene_ = scene;
-    wanted_ = cue_image_key(scene, screen.width, screen.height);
-    renderer_.emplace(scene, wanted_ ? imageFor(*wanted_) : nullptr);
+    width_ = screen.width;
+    height_ = screen.height;
+    // Without a compositing manager the window's translucent pixels would be shown as they
+    // are, darkening the screen instead of tinting it.
+    banded_ = !translucent(gtk_widget_get_screen(window_));
+    if (banded_) {
+        wanted_.reset();
+        renderer_.reset();
+        if (fadeByWindow_) {
+            gdk_window_set_opacity(gtk_widget_get_window(window_), 1.0);
+        }
+        // Shaped afresh for this screen's size: a band already showing keeps its width until
+        // the cue's animation moves it.
+        shapeBand(gtk_widget_get_visible(window_) ? std::max(bandWidth_, 0) : 0, true);
+    } else {
+        shapeBand(-1, false);
+        wanted_ = cue_image_key(scene, screen.width, screen.height);
+        renderer_.emplace(scene, wanted_ ? imageFor(*wanted_) : nullptr);
+    }
     gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
     gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
     if (!gtk_widget_get_visible(window_)) {
@@ -200,23 +218,46 @@ void GtkCueSurface::onImageDrawn(GObject*, GAsyncResult* result, gpointer data) 
     }
 }
 
+double GtkCueSurface::currentLevel() const {
+    return level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
+}
+
 void GtkCueSurface::showLevel() {
-    if (fadeByWindow_) {
-        const double level = level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
-        gdk_window_set_opacity(gtk_widget_get_window(window_), level);
+    if (banded_) {
+        const int intensity = scene_ ? scene_->recipe().intensity : 1;
+        shapeBand(cue_band_width(intensity, currentLevel(), std::min(width_, height_)), false);
+    } else if (fadeByWindow_) {
+        gdk_window_set_opacity(gtk_widget_get_window(window_), currentLevel());
     } else {
         gtk_widget_queue_draw(window_);
     }
 }
 
+void GtkCueSurface::shapeBand(int width, bool always) {
+    if (width == bandWidth_ && !always) {
+        return;
+    }
+    bandWidth_ = width;
+    if (width < 0) {
+        gtk_widget_shape_combine_region(window_, nullptr);
+        return;
+    }
+    cairo_region_t* band = cue_band_region(width_, height_, width);
+    gtk_widget_shape_combine_region(window_, band);
+    cairo_region_destroy(band);
+    gtk_widget_queue_draw(window_);
+}
+
 gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     const auto* self = static_cast<GtkCueSurface*>(data);
-    if (self->renderer_) {
-        double level = 1.0;
-        if (!self->fadeByWindow_) {
-            level = self->level_ ? self->level_->value(self->clock_.monotonicSeconds()) : 0.0;
-        }
-        self->renderer_->draw(cr, level);
+    if (self->banded_ && self->scene_) {
+        // Opaque: the window's shape, not its pixels, keeps the middle of the screen clear.
+        const CueColor color = cue_band_color(self->scene_->recipe().style);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, color.red, color.green, color.blue);
+        cairo_paint(cr);
+    } else if (self->renderer_) {
+        self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->currentLevel());
     }
     return TRUE;
 }

@@ -18,6 +18,11 @@ namespace morvi {
 // the window (its opacity property), so a frame repaints nothing; elsewhere each frame repaints
 // the layers at the level. Gradient images are drawn on a worker thread and kept for the next
 // cue; until a new one arrives its layer stays empty.
+//
+// A screen without a compositing manager cannot blend a window with what lies beneath it: there
+// each cue is an opaque band of its style's colour along the monitor's edges, the window shaped
+// to the band, which widens and narrows in steps as the level moves. Each cue looks at the
+// screen afresh, so a compositing manager that starts or stops between cues is followed.
 class GtkCueSurface final : public CueSurface {
   public:
     // Frames are drawn at `clock`'s time, the time the animations are timed against.
@@ -42,6 +47,10 @@ class GtkCueSurface final : public CueSurface {
     // The scene's image from the cache, or null while a worker draws it.
     CueImage imageFor(const CueImageKey& key);
     void showLevel();
+    double currentLevel() const;
+    // Shapes the window to a band of that width, a negative width taking the shape away; only
+    // when the width changes unless `always`.
+    void shapeBand(int width, bool always);
 
     const Clock& clock_;
     GtkWidget* window_ = nullptr;
@@ -49,6 +58,10 @@ class GtkCueSurface final : public CueSurface {
     bool reportedNoX11_ = false;
     guint tick_ = 0;
     std::optional<CueScene> scene_;
+    bool banded_ = false;  // the shown cue is a band
+    int bandWidth_ = -1;   // the window's shape: a band this wide, or none while negative
+    int width_ = 0;        // the window's size
+    int height_ = 0;
     std::optional<CueImageKey> wanted_;  // the shown scene's image
     std::optional<CueRenderer> renderer_;
     std::optional<KeyframeAnimation> level_;

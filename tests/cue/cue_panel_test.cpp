@@ -1,15 +1,19 @@
 // The cue panel on a real X server: run under Xvfb, once beside a compositing manager, once
-// without one and once beside a window manager and a compositing manager.
+// beside a window manager alone and once beside a window manager and a compositing manager.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "cue/gtk_cue_surface.h"
 #include "cue/native_cue.h"
@@ -129,27 +133,6 @@ int input_rectangles(Window window) {
     return count;
 }
 
-int mapped_top_level_windows() {
-    Display* display = x_display();
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    int mapped = 0;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state != IsUnmapped) {
-            ++mapped;
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return mapped;
-}
-
 class CuePanel : public ::testing::Test {
   protected:
     CuePanel() { gEvents.clear(); }
@@ -161,7 +144,6 @@ class CuePanel : public ::testing::Test {
 };
 
 using CuePanelComposited = CuePanel;
-using CuePanelWithoutCompositor = CuePanel;
 using CuePanelWithWindowManager = CuePanel;
 
 TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
@@ -318,15 +300,142 @@ TEST_F(CuePanelWithWindowManager, AWindowRaisedDuringTheHoldDoesNotCoverTheCue) 
     gtk_widget_destroy(backdrop);
 }
 
-TEST_F(CuePanelWithoutCompositor, RefusesTheCueAndMapsNothing) {
-    ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
-    cue->setCallback(record);
+// Light lavender, the colour wash's colour, as the band shows it: opaque.
+constexpr Rgb kLavender{190, 174, 214};
+
+int bounding_rectangles(Window window) {
+    int count = -1;
+    int ordering = 0;
+    XRectangle* rectangles =
+        XShapeGetRectangles(x_display(), window, ShapeBounding, &count, &ordering);
+    if (rectangles != nullptr) {
+        XFree(rectangles);
+    }
+    return count;
+}
+
+// A screen without a compositing manager, beside a window manager: the cue is an opaque band.
+class CuePanelWithoutCompositor : public CuePanel {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(spin_until([] {
+            return std::string(gdk_x11_screen_get_window_manager_name(gdk_screen_get_default())) !=
+                   "unknown";
+        })) << "no window manager came up";
+        ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
+        gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+        backdrop = grey_backdrop(area.width, area.height);
+        ASSERT_TRUE(spin_until([&] { return near(screen_pixel(middleX(), middleY()), kGrey); }));
+        cue->setCallback(record);
+    }
+    void TearDown() override {
+        if (backdrop != nullptr) {
+            gtk_widget_destroy(backdrop);
+        }
+    }
+
+    int middleX() const { return area.width / 2; }
+    int middleY() const { return area.height / 2; }
+    // The full band of intensity 3 is 4.5 % of the shorter side: 36 pixels on 1280 × 800.
+    int fullBand() const { return (std::min(area.width, area.height) * 45 + 500) / 1000; }
+
+    GdkRectangle area{};
+    GtkWidget* backdrop = nullptr;
+};
+
+TEST_F(CuePanelWithoutCompositor, DrawsAnOpaqueBandAlongTheEdgesAndLeavesTheMiddleAlone) {
+    // Colour wash at intensity 3, held: the band at its full width.
     cue->show(5, 3, 2.0, 100, 4000, 100, 1);
-    ASSERT_TRUE(spin_until([] { return !gEvents.empty(); }));
-    EXPECT_EQ(gEvents, (std::vector<int>{6}));
-    EXPECT_FALSE(surface.isVisible());
-    XSync(x_display(), False);
-    EXPECT_EQ(mapped_top_level_windows(), 0);
+    const int inside = fullBand() - 2;
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(inside, middleY()), kLavender); }))
+        << "no band at the left edge";
+    const struct {
+        int x;
+        int y;
+        Rgb expected;
+    } points[] = {
+        {0, 0, kLavender},
+        {area.width - 1, area.height - 1, kLavender},
+        {middleX(), 1, kLavender},
+        {area.width - 1 - inside, middleY(), kLavender},
+        {middleX(), area.height - 1 - inside, kLavender},
+        {fullBand() + 2, middleY(), kGrey},
+        {middleX(), fullBand() + 2, kGrey},
+        {middleX(), middleY(), kGrey},
+        {area.width - 3 - fullBand(), area.height - 3 - fullBand(), kGrey},
+    };
+    for (const auto& p : points) {
+        EXPECT_TRUE(near(screen_pixel(p.x, p.y), p.expected)) << "at " << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
+
+    GtkWidget* panel = panel_window(backdrop);
+    ASSERT_NE(panel, nullptr);
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x_display(), xid, &attributes));
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_EQ(attributes.width, area.width);
+    EXPECT_EQ(attributes.height, area.height);
+    EXPECT_EQ(input_rectangles(xid), 0);
+    EXPECT_GT(bounding_rectangles(xid), 0);
+
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    EXPECT_EQ(gEvents, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(0, 0), kGrey); }))
+        << "the band stayed after the cue";
+    EXPECT_TRUE(near(screen_pixel(inside, middleY()), kGrey));
+}
+
+TEST_F(CuePanelWithoutCompositor, StartsAsANarrowBandEarlyInAFadeIn) {
+    // A fade-in over 30 s stays below a quarter of the level for seconds: the first step.
+    cue->show(5, 3, 2.0, 30000, 0, 100, 1);
+    const int quarter = fullBand() / 4;
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(quarter - 2, middleY()), kLavender); }))
+        << "no narrow band at the left edge";
+    EXPECT_TRUE(near(screen_pixel(quarter + 2, middleY()), kGrey));
+    EXPECT_TRUE(near(screen_pixel(fullBand() - 2, middleY()), kGrey));
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(0, 0), kGrey); }));
+}
+
+// A compositing manager started and stopped while the panel lives: each cue follows the screen.
+TEST_F(CuePanelWithoutCompositor, FollowsACompositingManagerThatStartsAndStops) {
+    const auto showAndCancel = [&](std::uint64_t revision, const Rgb& edge, const Rgb& middle) {
+        gEvents.clear();
+        cue->show(5, 3, 2.0, 100, 30000, 100, revision);
+        EXPECT_TRUE(spin_until([&] {
+            return near(screen_pixel(1, middleY()), edge) &&
+                   near(screen_pixel(middleX(), middleY()), middle);
+        })) << "cue "
+            << revision;
+        cue->cancel();
+        ASSERT_TRUE(spin_until([] { return has_event(4); }));
+        EXPECT_TRUE(spin_until([&] { return near(screen_pixel(1, middleY()), kGrey); }));
+    };
+    const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
+                     kGrey.blue * 0.76 + 214 * 0.24};
+    GdkScreen* screen = gdk_screen_get_default();
+
+    showAndCancel(1, kLavender, kGrey);
+
+    gchar* argv[] = {g_strdup("xcompmgr"), nullptr};
+    GPid compositor = 0;
+    const bool started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                       nullptr, &compositor, nullptr);
+    g_free(argv[0]);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
+        << "the compositing manager did not come up";
+    showAndCancel(2, tinted, tinted);
+
+    kill(compositor, SIGTERM);
+    waitpid(compositor, nullptr, 0);
+    g_spawn_close_pid(compositor);
+    EXPECT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) == FALSE; }))
+        << "the compositing manager's end went unnoticed";
+    showAndCancel(3, kLavender, kGrey);
 }
 
 }  // namespace

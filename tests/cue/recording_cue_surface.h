@@ -23,7 +23,7 @@ class RecordingCueSurface final : public CueSurface {
     void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) override;
     void hide() override;
 
-    // What `screenUnderPointer` answers; none stands for no monitor or no compositor.
+    // What `screenUnderPointer` answers; none stands for no monitor or no X server.
     std::optional<CueScreen> screen = CueScreen{0, 0, 1920, 1080};
     // Frames that never come: the end is never reported.
     bool framesStall = false;
