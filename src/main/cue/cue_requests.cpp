@@ -74,7 +74,9 @@ fw::Status CueController::display_visual_hint(std::string_view style, std::uint8
     const std::uint8_t strength = clamp_cue_intensity(intensity);
     const std::string style_text(style);
 
-    if (state_.native_renderer) {
+    // Without a compositing manager the overlay page's translucent window would cover the screen
+    // instead of tinting it: the panel, which draws a band there, shows every cue, samples too.
+    if (state_.native_renderer || !panel_->screen_composited()) {
         const std::uint64_t revision = ++state_.revision;
         const BlurAnimation animation = this->animation();
         hint_log(revision, "show renderer=native style=" + style_text + " intensity=" +

@@ -9,15 +9,10 @@
 namespace morvi::cue {
 namespace {
 
-// Why the desktop cannot show the panel's translucent window; empty when it can.
+// Why the desktop cannot show the panel's window; empty when it can.
 std::string desktop_shortcoming() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr) {
+    if (gdk_display_get_default() == nullptr) {
         return "no X display is open";
-    }
-    GdkScreen* screen = gdk_display_get_default_screen(display);
-    if (!gdk_screen_is_composited(screen) || gdk_screen_get_rgba_visual(screen) == nullptr) {
-        return "no compositing manager is running, so no window can be translucent";
     }
     return {};
 }
@@ -42,6 +37,12 @@ void EngineCuePanel::cancel() {
 
 bool EngineCuePanel::available() {
     return morvi_native_cue_available() != 0;
+}
+
+bool EngineCuePanel::screen_composited() {
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen != nullptr && gdk_screen_is_composited(screen) &&
+           gdk_screen_get_rgba_visual(screen) != nullptr;
 }
 
 }  // namespace morvi::cue

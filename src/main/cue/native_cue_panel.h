@@ -17,6 +17,8 @@ class NativeCuePanel {
     virtual void cancel() = 0;
     // Whether the panel can blur and desaturate what lies behind it.
     virtual bool available() = 0;
+    // Whether a compositing manager blends translucent windows with the screen beneath them.
+    virtual bool screen_composited() = 0;
 };
 
 // Shows one cue on the panel with the style given by name and answers whether the panel is

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -108,6 +109,40 @@ TEST_F(CueRequests, WebRendererSendsTheRequestWithItsKeysInOrder) {
     EXPECT_EQ(overlay().position->x, 1920);
     EXPECT_EQ(overlay().size.width, 2560);
     EXPECT_THAT(panel->shown(), IsEmpty());
+}
+
+// The overlay page's translucent window needs a compositing manager; the panel shows its band
+// without one. The screen is asked at every cue, so a compositing manager that starts or stops
+// between two cues decides the next one.
+TEST_F(CueRequests, WithoutACompositorEveryCueGoesToTheEnginePanel) {
+    enable_web_cues();
+    const struct {
+        bool composited;
+        bool native_renderer;
+        bool on_panel;
+    } cases[] = {
+        {false, false, true}, {true, false, false}, {false, true, true},
+        {true, true, true},   {false, false, true},
+    };
+    std::size_t on_panel = 0;
+    std::size_t on_page = 0;
+    for (const auto& c : cases) {
+        panel->set_screen_composited(c.composited);
+        state.native_renderer = c.native_renderer;
+        EXPECT_TRUE(show_visual_hint(*cues, sample("color-wash", 3)).ok());
+        settle();
+        on_panel += c.on_panel ? 1 : 0;
+        on_page += c.on_panel ? 0 : 1;
+        EXPECT_EQ(panel->shown().size(), on_panel)
+            << "composited " << c.composited << ", native " << c.native_renderer;
+        const auto sent = events();
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                                [](const auto& e) { return e.first == "morvi:visual-hint"; }),
+                  static_cast<std::ptrdiff_t>(on_page))
+            << "composited " << c.composited << ", native " << c.native_renderer;
+        EXPECT_THAT(lines().back(), ::testing::HasSubstr(c.on_panel ? "show renderer=native "
+                                                                    : "show style=color-wash"));
+    }
 }
 
 struct SafetyHideCase {

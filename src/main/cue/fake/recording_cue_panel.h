@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,10 @@ class RecordingCuePanel final : public NativeCuePanel {
         ++cancels_;
     }
     bool available() override { return available_; }
+    bool screen_composited() override { return composited_.load(); }
+
+    // What `screen_composited` answers from now on.
+    void set_screen_composited(bool composited) { composited_.store(composited); }
 
     std::vector<Shown> shown() const {
         std::lock_guard lock(mutex_);
@@ -46,6 +51,7 @@ class RecordingCuePanel final : public NativeCuePanel {
     std::vector<Shown> shown_;
     int cancels_ = 0;
     bool available_ = true;
+    std::atomic<bool> composited_{true};
 };
 
 }  // namespace morvi::cue

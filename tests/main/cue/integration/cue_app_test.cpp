@@ -1,5 +1,5 @@
 // Cues through both renderers on an X display: the test runs under xvfb-run and dbus-run-session,
-// CueApp beside a compositing manager, CueAppWithoutCompositor without one.
+// CueApp beside a compositing manager, CueAppWithoutCompositor beside a window manager alone.
 // Usage: morvi_cue_integration <probe>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +15,9 @@
 
 #include "main/fw/integration/probe_process.h"
 #include "main/fw/integration/x_display.h"
+
+// Last: X11's macros would clash with the headers above.
+#include <X11/Xutil.h>
 
 namespace morvi::test {
 namespace {
@@ -118,17 +121,59 @@ TEST_F(CueApp, TheOverlayPageIsDrivenThroughItsLevelsAndHiddenWithAReset) {
 
 using CueAppWithoutCompositor = CueApp;
 
-TEST_F(CueAppWithoutCompositor, TheNativeCueIsUnavailableAndTheApplicationLogSaysWhy) {
-    const std::string rev = std::to_string(show("native"));
-
-    EXPECT_TRUE(probe_->await("cue 6 " + rev));
-    EXPECT_TRUE(
-        probe_->await("Morvi: the native cue panel cannot show cues: no compositing "
-                      "manager is running"));
-    for (const std::string& line : probe_->lines()) {
-        EXPECT_NE(line.rfind("report hint-overlay {\"check\":\"visual-hint\"", 0), 0u)
-            << "no falling back to the overlay page";
+// Whether two pixels along the screen's left edge, halfway down, show this colour.
+bool left_edge_shows(Display* display, unsigned long rgb) {
+    const int screen = DefaultScreen(display);
+    XImage* image = XGetImage(display, RootWindow(display, screen), 0,
+                              DisplayHeight(display, screen) / 2, 2, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return false;
     }
+    const bool shows =
+        (XGetPixel(image, 0, 0) & 0xffffff) == rgb && (XGetPixel(image, 1, 0) & 0xffffff) == rgb;
+    XDestroyImage(image);
+    return shows;
+}
+
+// Without a compositing manager the overlay page cannot tint the screen: every cue, the
+// settings' sample with the web renderer chosen as well, is the engine panel's band.
+TEST_F(CueAppWithoutCompositor, EveryCueIsTheEnginePanelsBandAlongTheEdges) {
+    constexpr unsigned long kLightLavender = 0xbeaed6;
+    for (const std::string renderer : {"web", "native"}) {
+        probe_->send("cue " + renderer + " color-wash");
+        const std::optional<std::string> shown = probe_->await("shown ");
+        ASSERT_TRUE(shown) << renderer;
+        const std::string rev = shown->substr(6);
+
+        bool seen = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            seen = left_edge_shows(x_.handle(), kLightLavender);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(seen) << renderer << ": no band at the screen's edge";
+
+        EXPECT_TRUE(probe_->await("log rev=" + rev + " show renderer=native style=color-wash"))
+            << renderer;
+        for (const char* code : {"1", "2", "3", "4"}) {
+            EXPECT_TRUE(probe_->await(std::string("cue ") + code + " " + rev))
+                << renderer << ": cue event " << code;
+        }
+        const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (left_edge_shows(x_.handle(), kLightLavender) &&
+               std::chrono::steady_clock::now() < gone_by) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(left_edge_shows(x_.handle(), kLightLavender))
+            << renderer << ": the band stayed after the cue";
+    }
+    for (const std::string& line : probe_->lines()) {
+        EXPECT_NE(line.rfind("cue 6 ", 0), 0u) << "the panel reported itself unavailable";
+        EXPECT_NE(line.rfind("Morvi: the native cue panel cannot show cues", 0), 0u);
+        EXPECT_NE(line.rfind("report hint-overlay {\"check\":\"visual-hint\"", 0), 0u)
+            << "the overlay page was sent a cue";
+    }
+    EXPECT_FALSE(x_.mapped(overlay_window())) << "the overlay page is not involved";
 }
 
 }  // namespace
