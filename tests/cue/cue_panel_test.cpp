@@ -345,16 +345,15 @@ class CuePanelWithoutCompositor : public CuePanel {
 
 TEST_F(CuePanelWithoutCompositor, DrawsAnOpaqueBandAlongTheEdgesAndLeavesTheMiddleAlone) {
     // Colour wash at intensity 3, held: the band at its full width.
-    cue->show(5, 3, 2.0, 100, 4000, 100, 1);
+    cue->show(5, 3, 2.0, 100, 30000, 100, 1);
     const int inside = fullBand() - 2;
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(inside, middleY()), kLavender); }))
-        << "no band at the left edge";
     const struct {
         int x;
         int y;
         Rgb expected;
     } points[] = {
         {0, 0, kLavender},
+        {inside, middleY(), kLavender},
         {area.width - 1, area.height - 1, kLavender},
         {middleX(), 1, kLavender},
         {area.width - 1 - inside, middleY(), kLavender},
@@ -364,6 +363,12 @@ TEST_F(CuePanelWithoutCompositor, DrawsAnOpaqueBandAlongTheEdgesAndLeavesTheMidd
         {middleX(), middleY(), kGrey},
         {area.width - 3 - fullBand(), area.height - 3 - fullBand(), kGrey},
     };
+    // Every point as expected at once: the band's frame is on the screen.
+    const bool shown = spin_until([&] {
+        return std::all_of(std::begin(points), std::end(points),
+                           [](const auto& p) { return near(screen_pixel(p.x, p.y), p.expected); });
+    });
+    EXPECT_TRUE(shown) << "the screen does not show the band";
     for (const auto& p : points) {
         EXPECT_TRUE(near(screen_pixel(p.x, p.y), p.expected)) << "at " << p.x << ", " << p.y;
     }
@@ -380,11 +385,12 @@ TEST_F(CuePanelWithoutCompositor, DrawsAnOpaqueBandAlongTheEdgesAndLeavesTheMidd
     EXPECT_EQ(input_rectangles(xid), 0);
     EXPECT_GT(bounding_rectangles(xid), 0);
 
+    cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(0, 0), kGrey); }))
-        << "the band stayed after the cue";
-    EXPECT_TRUE(near(screen_pixel(inside, middleY()), kGrey));
+    EXPECT_TRUE(spin_until([&] {
+        return near(screen_pixel(0, 0), kGrey) && near(screen_pixel(inside, middleY()), kGrey);
+    })) << "the band stayed after the cue";
 }
 
 TEST_F(CuePanelWithoutCompositor, StartsAsANarrowBandEarlyInAFadeIn) {

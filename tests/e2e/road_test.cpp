@@ -4,10 +4,13 @@
 // mouth gives the native cue panel over the screen, a sound and the page's cue text, and counts
 // one moment in the review; with the web renderer the next approach is drawn by the overlay page;
 // the tray's quit entry ends the application with code 0 and the moments are still there after a
-// restart. Screenshots of each step and the time from the first hand-at-mouth picture to the
-// panel on screen are kept in the artefact folder.
+// restart. Beside the window manager alone, without a compositing manager, the cue and the
+// settings' sample cue are a band along the screen's edges. Screenshots of each step and the time
+// from the first hand-at-mouth picture to the panel on screen are kept in the artefact folder.
 // Usage: morvi_e2e_road <probe> <artefact folder>
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -389,6 +392,80 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     EXPECT_TRUE(eventually([&] { return review_moments() == moments; }, seconds(15)))
         << "moments in the review after the restart: " << review_moments();
     screenshot("10-review-after-restart");
+    ASSERT_TRUE(app_->quit_from_tray());
+    EXPECT_EQ(app_->probe.wait(), 0);
+}
+
+// Points a little inside the screen's edges, beyond any band and outside the main window's
+// middle, where a cue drawn as a band leaves the screen as it was.
+std::vector<std::pair<int, int>> inner_points(int w, int h) {
+    return {{80, h / 2}, {w - 81, h / 2}, {w / 2, 80}, {w / 2, h - 81}};
+}
+
+using RoadWithoutCompositor = Road;
+
+// A desktop with a window manager but no compositing manager: no window can be translucent, so
+// the cue, and the settings' sample cue too, is the panel's opaque band along the screen's edges.
+TEST_F(RoadWithoutCompositor, AHandAtTheMouthAndTheSampleCueShowABandAlongTheEdges) {
+    start_app();
+    ASSERT_TRUE(page_shows("statusChip", "Bereit", seconds(10))) << page().text("statusChip");
+    skip_introduction();
+    scene_->film("face");
+    ASSERT_TRUE(click_until("#primaryAction",
+                            [&] { return page().text("primaryAction") != "Kamera starten"; }));
+    ASSERT_TRUE(page_shows("statusChip", "Aktiv", seconds(60))) << page().text("statusChip");
+
+    const int w = desktop_.width();
+    const int h = desktop_.height();
+    // Two pixels in from each edge: inside the band's first step.
+    const std::vector<std::pair<int, int>> band = {{2, 2},         {w - 3, 2}, {2, h - 3},
+                                                   {w - 3, h - 3}, {w / 2, 2}, {2, h / 2}};
+    const std::vector<std::pair<int, int>> middle = inner_points(w, h);
+    // How far the points moved from what they showed before: the least and the most of them.
+    const auto least_moved = [&](const std::vector<std::pair<int, int>>& points,
+                                 const std::vector<Rgb>& before) {
+        const std::vector<Rgb> now = screen_at(points);
+        int least = INT_MAX;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            least = std::min(least, distance(now[i], before[i]));
+        }
+        return least;
+    };
+    const auto most_moved = [&](const std::vector<std::pair<int, int>>& points,
+                                const std::vector<Rgb>& before) {
+        const std::vector<Rgb> now = screen_at(points);
+        int most = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            most = std::max(most, distance(now[i], before[i]));
+        }
+        return most;
+    };
+    const std::vector<Rgb> band_before = screen_at(band);
+    const std::vector<Rgb> middle_before = screen_at(middle);
+
+    scene_->film("hand-at-mouth");
+    ASSERT_TRUE(scene_->await_delivery()) << "the camera did not film the hand";
+    ASSERT_TRUE(eventually([&] { return least_moved(band, band_before) > kTinted; }, seconds(20)))
+        << "no band along the edges; the page says " << page().text("focusTitle");
+    await_peak_tint(band_before);
+    screenshot("11-band-without-compositor");
+    EXPECT_EQ(most_moved(middle, middle_before), 0) << "the band reached into the screen";
+    EXPECT_TRUE(page_shows("focusTitle", "Ein Moment für dich.", seconds(10)));
+
+    scene_->film("face");
+    EXPECT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }, seconds(30)))
+        << "the cue panel stayed";
+    EXPECT_TRUE(eventually([&] { return most_moved(band, band_before) == 0; }, seconds(5)))
+        << "the band stayed on the screen";
+
+    // The settings' sample cue looks like the moment's.
+    ASSERT_TRUE(click_until("#settingsTab", [&] { return !hidden("settingsView"); }));
+    const std::vector<Rgb> before_sample = screen_at(band);
+    ASSERT_TRUE(page().click("#preview"));
+    EXPECT_TRUE(eventually([&] { return least_moved(band, before_sample) > kTinted; }, seconds(20)))
+        << "the sample cue left the edges as they were";
+    EXPECT_TRUE(eventually([&] { return most_moved(band, before_sample) == 0; }, seconds(20)))
+        << "the sample's band stayed on the screen";
     ASSERT_TRUE(app_->quit_from_tray());
     EXPECT_EQ(app_->probe.wait(), 0);
 }
