@@ -59,6 +59,7 @@ GtkCueSurface::~GtkCueSurface() {
     g_cancellable_cancel(alive_);
     g_object_unref(alive_);
     if (window_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
         stopTicking();
         gtk_widget_destroy(window_);
     }
@@ -102,23 +103,7 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     scene_ = scene;
     width_ = screen.width;
     height_ = screen.height;
-    // Without a compositing manager the window's translucent pixels would be shown as they
-    // are, darkening the screen instead of tinting it.
-    banded_ = !translucent(gtk_widget_get_screen(window_));
-    if (banded_) {
-        wanted_.reset();
-        renderer_.reset();
-        if (fadeByWindow_) {
-            gdk_window_set_opacity(gtk_widget_get_window(window_), 1.0);
-        }
-        // Shaped afresh for this screen's size: a band already showing keeps its width until
-        // the cue's animation moves it.
-        shapeBand(gtk_widget_get_visible(window_) ? std::max(bandWidth_, 0) : 0, true);
-    } else {
-        shapeBand(-1, false);
-        wanted_ = cue_image_key(scene, screen.width, screen.height);
-        renderer_.emplace(scene, wanted_ ? imageFor(*wanted_) : nullptr);
-    }
+    chooseWay();
     gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
     gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
     if (!gtk_widget_get_visible(window_)) {
@@ -128,6 +113,26 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
         gtk_widget_show(window_);
     }
     gtk_widget_queue_draw(window_);
+}
+
+void GtkCueSurface::chooseWay() {
+    // Without a compositing manager the window's translucent pixels would be shown as they
+    // are, darkening the screen instead of tinting it.
+    banded_ = !translucent(gtk_widget_get_screen(window_));
+    if (banded_) {
+        wanted_.reset();
+        renderer_.reset();
+        if (fadeByWindow_) {
+            gdk_window_set_opacity(gtk_widget_get_window(window_), 1.0);
+        }
+        // Shaped afresh for the window's size: a band already showing keeps its width until the
+        // level moves it.
+        shapeBand(gtk_widget_get_visible(window_) ? std::max(bandWidth_, 0) : 0, true);
+    } else {
+        shapeBand(-1, false);
+        wanted_ = cue_image_key(*scene_, width_, height_);
+        renderer_.emplace(*scene_, wanted_ ? imageFor(*wanted_) : nullptr);
+    }
 }
 
 void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
@@ -163,6 +168,8 @@ void GtkCueSurface::makeWindow() {
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
     g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
+    g_signal_connect(gtk_widget_get_screen(window_), "composited-changed",
+                     G_CALLBACK(onCompositedChanged), this);
     // An empty input shape hands every click to whatever lies beneath.
     cairo_region_t* nothing = cairo_region_create();
     gtk_widget_input_shape_combine_region(window_, nothing);
@@ -260,6 +267,17 @@ gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->currentLevel());
     }
     return TRUE;
+}
+
+void GtkCueSurface::onCompositedChanged(GdkScreen*, gpointer data) {
+    // A cue on screen changes its way at once: a translucent window left on a screen that lost
+    // its compositing manager would darken all of it.
+    auto* self = static_cast<GtkCueSurface*>(data);
+    if (self->scene_ && gtk_widget_get_visible(self->window_)) {
+        self->chooseWay();
+        self->showLevel();
+        gtk_widget_queue_draw(self->window_);
+    }
 }
 
 gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data) {

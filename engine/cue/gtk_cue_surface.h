@@ -22,7 +22,7 @@ namespace morvi {
 // A screen without a compositing manager cannot blend a window with what lies beneath it: there
 // each cue is an opaque band of its style's colour along the monitor's edges, the window shaped
 // to the band, which widens and narrows in steps as the level moves. Each cue looks at the
-// screen afresh, so a compositing manager that starts or stops between cues is followed.
+// screen afresh, and a cue on screen changes its way when a compositing manager starts or stops.
 class GtkCueSurface final : public CueSurface {
   public:
     // Frames are drawn at `clock`'s time, the time the animations are timed against.
@@ -41,8 +41,11 @@ class GtkCueSurface final : public CueSurface {
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
     static void onImageDrawn(GObject* source, GAsyncResult* result, gpointer self);
+    static void onCompositedChanged(GdkScreen* screen, gpointer self);
 
     void makeWindow();
+    // The band or the translucent layers for the shown scene, as the screen allows now.
+    void chooseWay();
     void stopTicking();
     // The scene's image from the cache, or null while a worker draws it.
     CueImage imageFor(const CueImageKey& key);

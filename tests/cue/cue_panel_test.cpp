@@ -329,6 +329,9 @@ class CuePanelWithoutCompositor : public CuePanel {
         cue->setCallback(record);
     }
     void TearDown() override {
+        if (compositor != 0) {
+            stopCompositor();
+        }
         if (backdrop != nullptr) {
             gtk_widget_destroy(backdrop);
         }
@@ -336,11 +339,42 @@ class CuePanelWithoutCompositor : public CuePanel {
 
     int middleX() const { return area.width / 2; }
     int middleY() const { return area.height / 2; }
+
+    // Starts a compositing manager beside the test and waits until the screen knows of it.
+    void startCompositor() {
+        gchar* argv[] = {g_strdup("xcompmgr"), nullptr};
+        const bool started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                           nullptr, &compositor, nullptr);
+        g_free(argv[0]);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }))
+            << "the compositing manager did not come up";
+    }
+    void stopCompositor() {
+        kill(compositor, SIGTERM);
+        waitpid(compositor, nullptr, 0);
+        g_spawn_close_pid(compositor);
+        compositor = 0;
+        ASSERT_TRUE(spin_until([] { return !gdk_screen_is_composited(gdk_screen_get_default()); }))
+            << "the compositing manager's end went unnoticed";
+    }
+    // The screen shows these colours at the left edge and in the middle, both in one frame.
+    bool shows(const Rgb& edge, const Rgb& middle) {
+        return spin_until([&] {
+            return near(screen_pixel(1, middleY()), edge) &&
+                   near(screen_pixel(middleX(), middleY()), middle);
+        });
+    }
     // The full band of intensity 3 is 4.5 % of the shorter side: 36 pixels on 1280 × 800.
     int fullBand() const { return (std::min(area.width, area.height) * 45 + 500) / 1000; }
 
+    // Colour wash at intensity 3 over the grey, where a compositing manager blends it.
+    static constexpr Rgb kTinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
+                                 kGrey.blue * 0.76 + 214 * 0.24};
+
     GdkRectangle area{};
     GtkWidget* backdrop = nullptr;
+    GPid compositor = 0;
 };
 
 TEST_F(CuePanelWithoutCompositor, DrawsAnOpaqueBandAlongTheEdgesAndLeavesTheMiddleAlone) {
@@ -407,41 +441,35 @@ TEST_F(CuePanelWithoutCompositor, StartsAsANarrowBandEarlyInAFadeIn) {
 }
 
 // A compositing manager started and stopped while the panel lives: each cue follows the screen.
-TEST_F(CuePanelWithoutCompositor, FollowsACompositingManagerThatStartsAndStops) {
+TEST_F(CuePanelWithoutCompositor, TheNextCueFollowsACompositingManagerThatStartsAndStops) {
     const auto showAndCancel = [&](std::uint64_t revision, const Rgb& edge, const Rgb& middle) {
         gEvents.clear();
         cue->show(5, 3, 2.0, 100, 30000, 100, revision);
-        EXPECT_TRUE(spin_until([&] {
-            return near(screen_pixel(1, middleY()), edge) &&
-                   near(screen_pixel(middleX(), middleY()), middle);
-        })) << "cue "
-            << revision;
+        EXPECT_TRUE(shows(edge, middle)) << "cue " << revision;
         cue->cancel();
         ASSERT_TRUE(spin_until([] { return has_event(4); }));
-        EXPECT_TRUE(spin_until([&] { return near(screen_pixel(1, middleY()), kGrey); }));
+        EXPECT_TRUE(shows(kGrey, kGrey)) << "cue " << revision << " stayed";
     };
-    const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
-                     kGrey.blue * 0.76 + 214 * 0.24};
-    GdkScreen* screen = gdk_screen_get_default();
-
     showAndCancel(1, kLavender, kGrey);
-
-    gchar* argv[] = {g_strdup("xcompmgr"), nullptr};
-    GPid compositor = 0;
-    const bool started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-                                       nullptr, &compositor, nullptr);
-    g_free(argv[0]);
-    ASSERT_TRUE(started);
-    EXPECT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
-        << "the compositing manager did not come up";
-    showAndCancel(2, tinted, tinted);
-
-    kill(compositor, SIGTERM);
-    waitpid(compositor, nullptr, 0);
-    g_spawn_close_pid(compositor);
-    EXPECT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) == FALSE; }))
-        << "the compositing manager's end went unnoticed";
+    startCompositor();
+    showAndCancel(2, kTinted, kTinted);
+    stopCompositor();
     showAndCancel(3, kLavender, kGrey);
+}
+
+// A cue on screen changes its way at once: left translucent on a screen that lost its compositing
+// manager, its window would darken the whole screen.
+TEST_F(CuePanelWithoutCompositor, ACueOnScreenChangesItsWayWithTheCompositingManager) {
+    cue->show(5, 3, 2.0, 100, 30000, 100, 1);
+    EXPECT_TRUE(shows(kLavender, kGrey)) << "no band";
+    startCompositor();
+    EXPECT_TRUE(shows(kTinted, kTinted)) << "the band stayed beside a compositing manager";
+    stopCompositor();
+    EXPECT_TRUE(shows(kLavender, kGrey)) << "no band once the compositing manager has gone";
+    EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    EXPECT_TRUE(shows(kGrey, kGrey));
 }
 
 }  // namespace
