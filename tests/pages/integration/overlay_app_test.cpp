@@ -55,6 +55,8 @@ class OverlayApp : public ::testing::Test {
             (std::filesystem::temp_directory_path() / "morvi-overlay-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home_ = pattern;
+        // Without a compositing manager every cue would go to the engine's panel instead.
+        ASSERT_TRUE(eventually([&] { return x_.composited(); })) << "no compositing manager";
         probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
         ASSERT_TRUE(probe_->await("ready"));
     }

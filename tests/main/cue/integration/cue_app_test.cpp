@@ -33,6 +33,13 @@ class CueApp : public ::testing::Test {
             (std::filesystem::temp_directory_path() / "morvi-cue-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home_ = pattern;
+        // Without a compositing manager every cue goes to the engine's panel: the probe starts
+        // once the screen is as the test expects it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (x_.composited() != composited_ && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(x_.composited(), composited_) << "the compositing manager";
         probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
         ASSERT_TRUE(probe_->await("ready"));
         ASSERT_TRUE(report("loaded")) << "the overlay page has loaded";
@@ -69,6 +76,7 @@ class CueApp : public ::testing::Test {
     std::filesystem::path home_;
     std::unique_ptr<ProbeProcess> probe_;
     XDisplay x_;
+    bool composited_ = true;
 };
 
 TEST_F(CueApp, TheEnginesPanelShowsANativeCueAndTakesItDownAgain) {
@@ -119,7 +127,10 @@ TEST_F(CueApp, TheOverlayPageIsDrivenThroughItsLevelsAndHiddenWithAReset) {
     EXPECT_FALSE(x_.mapped(overlay_window()));
 }
 
-using CueAppWithoutCompositor = CueApp;
+class CueAppWithoutCompositor : public CueApp {
+  protected:
+    CueAppWithoutCompositor() { composited_ = false; }
+};
 
 // Whether two pixels along the screen's left edge, halfway down, show this colour.
 bool left_edge_shows(Display* display, unsigned long rgb) {

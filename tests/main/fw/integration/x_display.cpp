@@ -1,6 +1,7 @@
 #include "x_display.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -106,6 +107,11 @@ int XDisplay::input_rectangles(Window window) {
         XFree(rectangles);
     }
     return count;
+}
+
+bool XDisplay::composited() {
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
+    return XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False)) != None;
 }
 
 void XDisplay::request_close(Window window) {

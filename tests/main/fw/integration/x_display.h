@@ -35,6 +35,8 @@ class XDisplay {
     bool accepts_focus(Window window);
     // Rectangles of the input shape; none means every click passes through.
     int input_rectangles(Window window);
+    // Whether a compositing manager has taken the screen.
+    bool composited();
     // What a window manager sends when the user clicks the close button.
     void request_close(Window window);
     // For what the checks above do not cover.
