@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop/thermal_state.h"
+#include "platform/user_programs.h"
 
 namespace morvi {
 
@@ -71,16 +72,8 @@ void LinuxWorkspace::observeSleep(std::function<void()> willSleep, std::function
 void LinuxWorkspace::openCameraPrivacySettings() {
     if (!g_file_test(privacySettings_.c_str(), G_FILE_TEST_IS_EXECUTABLE))
         return;
-    std::string program = privacySettings_.string();
-    std::string page = "camera";
-    gchar* argv[] = {program.data(), page.data(), nullptr};
     // The panel runs on its own; whether it started is not reported anywhere.
-    GError* error = nullptr;
-    if (!g_spawn_async(
-            nullptr, argv, nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, nullptr, &error))
-        g_error_free(error);
+    (void)start_program({privacySettings_.string(), "camera"}, started_file_mask());
 }
 
 std::int32_t LinuxWorkspace::thermalState() {

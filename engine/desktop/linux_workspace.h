@@ -25,7 +25,8 @@ class LinuxWorkspace final : public Workspace {
     // logind's PrepareForSleep on the system bus; the handlers run on the thread that runs GLib's
     // default main context. Without a system bus there are simply no notifications.
     void observeSleep(std::function<void()> willSleep, std::function<void()> didWake) override;
-    // Starts the privacy panel's camera page; nothing when the program is not installed.
+    // Starts the privacy panel's camera page, with the file-creation mask the user started Morvi
+    // with; nothing when the program is not installed.
     void openCameraPrivacySettings() override;
     // From the thermal zones' trip points; nominal when none can be read.
     std::int32_t thermalState() override;

@@ -14,16 +14,11 @@ namespace morvi {
 
 namespace {
 
-bool usable_path(std::string_view path) {
-    return !path.empty() && path.front() == '/' &&
-           g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr);
-}
-
 // The variable's folder when it counts, else the home's `below`; nothing without either.
 std::optional<std::filesystem::path> base_folder(std::optional<std::string_view> variable,
                                                  const std::optional<std::filesystem::path>& home,
                                                  std::string_view below) {
-    if (variable && usable_path(*variable))
+    if (variable && counts_as_folder(*variable))
         return std::filesystem::path(*variable);
     if (home)
         return *home / below;
@@ -44,6 +39,11 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
 
 }  // namespace
 
+bool counts_as_folder(std::string_view path) {
+    return !path.empty() && path.front() == '/' &&
+           g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr);
+}
+
 std::optional<std::string> account_home_folder() {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -58,9 +58,9 @@ std::optional<std::string> account_home_folder() {
 
 std::optional<std::filesystem::path> choose_home_folder(
     std::optional<std::string_view> homeVariable, std::optional<std::string_view> accountHome) {
-    if (homeVariable && usable_path(*homeVariable))
+    if (homeVariable && counts_as_folder(*homeVariable))
         return std::filesystem::path(*homeVariable);
-    if (accountHome && usable_path(*accountHome))
+    if (accountHome && counts_as_folder(*accountHome))
         return std::filesystem::path(*accountHome);
     return std::nullopt;
 }
@@ -73,7 +73,7 @@ AppFolders choose_app_folders(const FolderVariables& variables,
         folders.data = *data / "morvi";
     if (auto cache = base_folder(variables.cache_home, home, ".cache"))
         folders.cache = *cache / "morvi";
-    if (variables.runtime_dir && usable_path(*variables.runtime_dir) &&
+    if (variables.runtime_dir && counts_as_folder(*variables.runtime_dir) &&
         isFolder(*variables.runtime_dir)) {
         folders.runtime = std::filesystem::path(*variables.runtime_dir) / "morvi";
     } else if (folders.data) {
@@ -85,7 +85,7 @@ AppFolders choose_app_folders(const FolderVariables& variables,
 std::optional<std::filesystem::path> home_folder(const Environment& environment) {
     const std::optional<std::string> home = environment("HOME");
     // The password database is asked only when HOME does not already decide.
-    if (home && usable_path(*home))
+    if (home && counts_as_folder(*home))
         return choose_home_folder(view(home), std::nullopt);
     return choose_home_folder(view(home), view(account_home_folder()));
 }

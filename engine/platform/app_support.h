@@ -24,6 +24,9 @@ namespace morvi {
 // - otherwise there is no home, and a folder that would lie in it is none: nothing is written
 //   there, never relative to the working folder.
 
+// Whether a variable's value counts as a folder: an absolute path in valid UTF-8.
+bool counts_as_folder(std::string_view path);
+
 // XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR; nothing when a variable is not set.
 struct FolderVariables {
     std::optional<std::string_view> data_home;

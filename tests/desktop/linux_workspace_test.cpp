@@ -6,12 +6,14 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/user_programs.h"
 #include "support/temp_folder.h"
 
 namespace morvi {
@@ -98,18 +100,26 @@ TEST(LinuxWorkspace, OpensTheCameraPageOfThePrivacySettingsOnlyWhereTheyAreInsta
     const fs::path record = folder.path() / "arguments";
     const fs::path program = folder.path() / "privacy-settings";
     std::ofstream{program} << "#!/bin/sh\necho \"$@\" > \"" << record.string() << ".part\"\n"
+                           << "umask >> \"" << record.string() << ".part\"\n"
                            << "mv \"" << record.string() << ".part\" \"" << record.string()
                            << "\"\n";
     fs::permissions(program, fs::perms::owner_all);
+    // The application narrows its own mask at start; the program gets the one it started with.
+    const mode_t started = started_file_mask();
+    const mode_t own = umask(started == 077 ? 022 : 077);
 
     LinuxWorkspace{"/nonexistent", folder.path() / "not-installed"}.openCameraPrivacySettings();
     LinuxWorkspace{"/nonexistent", program}.openCameraPrivacySettings();
+    umask(own);
     // The program runs on its own.
     iterateUntil([&] { return fs::exists(record); });
     std::ifstream in{record};
     std::string arguments;
     std::getline(in, arguments);
     EXPECT_EQ(arguments, "camera");
+    std::string mask;
+    std::getline(in, mask);
+    EXPECT_EQ(std::stoul(mask, nullptr, 8), started);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ fw::HostConfig host_config(AppConfig config, std::string asset_root, std::string
     if (folders.data.writable && folders.cache.path) {
         host.data_dir = folders.data.path->string();
         host.cache_dir = folders.cache.path->string();
+    } else if (folders.data.path) {
+        host.stored_data_dir = folders.data.path->string();
     }
     if (folders.runtime.writable) {
         host.runtime_dir = folders.runtime.path->string();

@@ -23,9 +23,9 @@ struct AppConfig {
 AppConfig parse_app_config(std::string_view json);
 
 // The host on the configuration and this run's folders: the web view's data in the application's
-// folder and its caches in the cache folder while the application's folder takes files (else it
-// keeps its data for this run only), the tray icon's image in the runtime folder while that takes
-// files.
+// folder and its caches in the cache folder while the application's folder takes files and there
+// is a cache folder (else it keeps its data for this run only, starting from what the
+// application's folder holds), the tray icon's image in the runtime folder while that takes files.
 fw::HostConfig host_config(AppConfig config, std::string asset_root, std::string default_icon,
                            const RunFolders& folders);
 

@@ -19,6 +19,7 @@
 #include "cue/engine_cue_panel.h"
 #include "diagnostics/diagnostics_files.h"
 #include "moment/locale_file.h"
+#include "platform/folder_variables.h"
 #include "state/diagnostic_state.h"
 #include "state/spike_state.h"
 #include "supervision/supervision_thread.h"
@@ -50,17 +51,21 @@ RunFiles this_run_files(const RunFolder& data) {
 
 }  // namespace
 
-ApplicationStart start_application(const Environment& environment) {
+ApplicationStart start_application(const Environment& environment,
+                                   const std::function<void()>& before_move) {
+    // Before any library reads them (and before any thread runs): the folder variables Morvi does
+    // not count are not counted anywhere in the process or in the processes it starts.
+    clean_folder_variables();
     // Folders 0700 and files 0600 also where the code that creates them names no mode (the web
     // view's storage, the locale file, the tray icon's image): the diagnostics tell when the
     // user's hand was at the mouth.
-    const mode_t user_mask = umask(077);
-    SettledFolders settled = settle_run_folders(environment);
+    umask(077);
+    SettledFolders settled = settle_run_folders(environment, before_move);
     for (const std::string& note : settled.notes) {
         std::cerr << "morvi: " << note << '\n';
     }
     share_folder_with_engine(settled.folders.data.path, settled.folders.data.writable);
-    ApplicationStart start{settled.folders, this_run_files(settled.folders.data), "", user_mask};
+    ApplicationStart start{settled.folders, this_run_files(settled.folders.data), ""};
     start.language = start_language(environment, place_in(start.folders.data, locale_file));
     return start;
 }
@@ -78,7 +83,7 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
     static commands::NativeEngineCalls engine_calls;
     commands::CommandBodies command_bodies = commands::application_command_bodies(
         host, engine_calls, environment, place_in(data, log_dir),
-        place_to_save_in(data, locale_file), start.user_mask);
+        place_to_save_in(data, locale_file));
     register_shell(host, start.language, start.files, started_at,
                    ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies),
                                  cue_controller_hooks(),

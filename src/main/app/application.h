@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <functional>
 #include <string>
 
 #include "fw/gtk/gtk_host.h"
@@ -20,15 +19,17 @@ struct ApplicationStart {
     RunFolders folders;
     RunFiles files;  // stamped with the local time the run starts
     std::string language;
-    mode_t user_mask = 022;  // the file-creation mask it was started with, for programs it starts
 };
 
-// The first step of the application's main: every file and folder it (and the web view's
+// The first step of the application's main: the XDG folder variables that do not count are taken
+// out of the environment (see folder_variables.h); every file and folder it (and the web view's
 // processes it starts) creates from here on is private to the user, whatever file-creation mask
 // it was started with (the programs it starts for the user get that mask back); the run's
 // folders are settled, said in the log (standard error) and handed to the engine before anything
 // else reaches it; the run's file names are stamped and the interface language is decided.
-ApplicationStart start_application(const Environment& environment);
+// `before_move` runs just before an earlier version's folder is renamed (see settle_run_folders).
+ApplicationStart start_application(const Environment& environment,
+                                   const std::function<void()>& before_move = {});
 
 // The application's GTK host on the pages under `asset_root` (the program's embedded pages), its
 // web data in the run's folders. Never destroyed: engine callbacks and the shell's own threads

@@ -19,15 +19,18 @@ std::filesystem::path nearest_folder(std::filesystem::path path) {
 }
 
 // Makes the folder (private) and tries it; a note when it takes no files. Nothing is made where
-// no file could be saved anyway.
+// no file could be saved anyway, nor where the folder must exist already (`existing_only`).
 RunFolder settle(const char* what, const std::optional<std::filesystem::path>& path,
-                 std::vector<std::string>& notes) {
+                 std::vector<std::string>& notes, bool existing_only = false) {
     if (!path) {
         notes.push_back(std::string("no ") + what + " (no home folder): nothing is kept there in " +
                         "this run");
         return {};
     }
     std::error_code failure = folder_takes_files(nearest_folder(*path));
+    if (!failure && existing_only && folder_content(*path) != FolderContent::data) {
+        failure = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
     if (!failure) {
         failure = make_private_folder(*path);
     }
@@ -43,13 +46,16 @@ RunFolder settle(const char* what, const std::optional<std::filesystem::path>& p
 
 }  // namespace
 
-SettledFolders settle_run_folders(const Environment& environment) {
+SettledFolders settle_run_folders(const Environment& environment,
+                                  const std::function<void()>& before_move) {
     AppFolders folders = app_folders(environment);
     SettledFolders settled;
     const std::optional<std::filesystem::path> home = home_folder(environment);
+    bool earlier_in_use = false;
     if (home && folders.data) {
         const std::filesystem::path chosen = *folders.data;
-        FolderMove move = move_earlier_folder(earlier_support_folder(*home), chosen);
+        FolderMove move = move_earlier_folder(earlier_support_folder(*home), chosen, before_move);
+        earlier_in_use = move.folder != chosen;
         if (move.note) {
             settled.notes.push_back(std::move(*move.note));
         }
@@ -59,7 +65,8 @@ SettledFolders settle_run_folders(const Environment& environment) {
         }
         folders.data = std::move(move.folder);
     }
-    settled.folders.data = settle("application folder", folders.data, settled.notes);
+    settled.folders.data =
+        settle("application folder", folders.data, settled.notes, earlier_in_use);
     settled.folders.cache = settle("cache folder", folders.cache, settled.notes);
     settled.folders.runtime = settle("runtime folder", folders.runtime, settled.notes);
     return settled;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,10 @@ struct SettledFolders {
 // This run's folders: the rule's, with an earlier version's folder moved to the application's
 // folder first (or kept in use for the run when it cannot be moved). Each folder is made, private
 // to the user, and tried: one note for the log per folder that takes no files (whatever is stored
-// there is then read and left as it is), one for the move.
-SettledFolders settle_run_folders(const Environment& environment);
+// there is then read and left as it is), one for the move or for an earlier folder left beside the
+// application's. An earlier folder in use is never made anew. `before_move` runs just before an
+// earlier folder is renamed (tests widen the window between two starts there).
+SettledFolders settle_run_folders(const Environment& environment,
+                                  const std::function<void()>& before_move = {});
 
 }  // namespace morvi

@@ -12,11 +12,11 @@ namespace morvi::commands {
 CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
                                          Environment environment,
                                          std::filesystem::path diagnostics_folder,
-                                         std::filesystem::path locale_file, mode_t user_mask) {
+                                         std::filesystem::path locale_file) {
     const CommandClock clock = system_command_clock();
     return CommandBodies{std::make_shared<NativeCommands>(host, engine, clock,
                                                           [&host] { native_bridge::stop(host); }),
-                         std::make_shared<ShellCommands>(host, engine, gio_folder_opener(user_mask),
+                         std::make_shared<ShellCommands>(host, engine, gio_folder_opener(),
                                                          std::move(diagnostics_folder)),
                          nullptr,
                          clock,

@@ -11,14 +11,14 @@
 namespace morvi::commands {
 
 // The command bodies of the running application: the system clocks, the native bridge's stop,
-// "gio open" (with the user's file-creation mask) for the diagnostics folder and the locale file
-// (an empty path while nothing can be saved). The diagnostics commands are left to the caller,
-// who makes them on the run's records once those are registered. The engine and the host must
-// outlive every command call.
+// "gio open" (with the file-creation mask the user started Morvi with) for the diagnostics folder
+// and the locale file (an empty path while nothing can be saved). The diagnostics commands are left
+// to the caller, who makes them on the run's records once those are registered. The engine and the
+// host must outlive every command call.
 CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
                                          Environment environment,
                                          std::filesystem::path diagnostics_folder,
-                                         std::filesystem::path locale_file, mode_t user_mask);
+                                         std::filesystem::path locale_file);
 
 // The tray's detection actions, carried out by the same bodies as the page's.
 MenuAction tray_actions(const CommandBodies& bodies);

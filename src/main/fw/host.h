@@ -34,6 +34,10 @@ struct HostConfig {
     // empty: the web view keeps its data for this run only.
     std::string data_dir;
     std::string cache_dir;
+    // With data_dir empty: where the web view's data is stored but may not be changed in this run.
+    // The web view then starts from a throwaway copy of the pages' local storage there, so that
+    // what the pages stored is read while nothing is written there.
+    std::string stored_data_dir;
     // Where the tray icon's image file is written; empty: the image is kept in memory.
     std::string runtime_dir;
 };

@@ -92,23 +92,33 @@ TEST(AppConfig, TheWebViewSavesOnlyIntoFoldersThatTakeFiles) {
         RunFolders folders;
         const char* data_dir;
         const char* cache_dir;
+        const char* stored_data_dir;  // read through a throwaway copy
         const char* runtime_dir;
     } cases[] = {
         {"all writable",
          {data, cache, runtime},
          "/home/ada/.local/share/morvi",
          "/home/ada/.cache/morvi",
+         "",
          "/run/user/1000/morvi"},
         {"an application folder that takes no files",
          {stuck, cache, runtime},
          "",
          "",
+         "/home/ada/.local/share/morvi",
          "/run/user/1000/morvi"},
-        {"no cache folder", {data, {}, runtime}, "", "", "/run/user/1000/morvi"},
+        {"no cache folder",
+         {data, {}, runtime},
+         "",
+         "",
+         "/home/ada/.local/share/morvi",
+         "/run/user/1000/morvi"},
+        {"no application folder", {{}, cache, runtime}, "", "", "", "/run/user/1000/morvi"},
         {"a runtime folder that takes no files",
          {data, cache, {"/run/user/1000/morvi", false}},
          "/home/ada/.local/share/morvi",
          "/home/ada/.cache/morvi",
+         "",
          ""},
     };
     for (const auto& c : cases) {
@@ -116,6 +126,7 @@ TEST(AppConfig, TheWebViewSavesOnlyIntoFoldersThatTakeFiles) {
             host_config(parse_app_config(config_text()), "/assets", "", c.folders);
         EXPECT_EQ(host.data_dir, c.data_dir) << c.name;
         EXPECT_EQ(host.cache_dir, c.cache_dir) << c.name;
+        EXPECT_EQ(host.stored_data_dir, c.stored_data_dir) << c.name;
         EXPECT_EQ(host.runtime_dir, c.runtime_dir) << c.name;
     }
 }

@@ -112,5 +112,24 @@ TEST_F(RunFoldersTest, AnEarlierFolderMovesAndWhenItCannotItStaysInUseWithTheTra
     EXPECT_THAT(settle().notes, IsEmpty()) << "a second start has nothing to move";
 }
 
+TEST_F(RunFoldersTest, AStartThatLosesTheMoveRunsOnTheMovedFolderAndMakesNoEarlierOne) {
+    const fs::path earlier = home() / "Library/Application Support/Morvi";
+    fs::create_directories(earlier);
+    std::ofstream(earlier / "locale") << "en\n";
+
+    // The other start renames the folder between this one's look and its rename.
+    const SettledFolders settled =
+        settle_run_folders(test::environment_of({{"HOME", home().string()}}), [&] {
+            fs::create_directories(data().parent_path());
+            fs::rename(earlier, data());
+        });
+
+    EXPECT_EQ(settled.folders.data.path, data());
+    EXPECT_TRUE(settled.folders.data.writable);
+    EXPECT_EQ(settled.folders.runtime.path, data() / "tray");
+    EXPECT_THAT(settled.notes, IsEmpty());
+    EXPECT_FALSE(fs::exists(earlier));
+}
+
 }  // namespace
 }  // namespace morvi

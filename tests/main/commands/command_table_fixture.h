@@ -89,7 +89,7 @@ class CommandTableTest : public CommandFixture {
     }();
     const std::filesystem::path diagnostics_folder = home / ".local/share/morvi/Diagnostics";
     std::vector<std::filesystem::path> opened;
-    commands::ProgramExit opener_answer{{}, true};
+    ProgramExit opener_answer{{}, true};
     int stops = 0;
 };
 

@@ -20,12 +20,19 @@
 //                  and the Intl formatters it makes are counted; `window.__pageCounts()` then
 //                  gives them with its elements and animations
 // The first line, "ready", comes once the shell is set up.
+// With MORVI_PROBE_MOVE_GATE naming a file, a start that is about to move an earlier version's
+// folder first makes "<file>.reached" and waits until the file exists: two starts at once, one of
+// them held in the middle of the move.
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -358,11 +365,24 @@ gboolean on_order(GIOChannel* channel, GIOCondition, gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+// Holds the move until the test opens the gate; no gate, no wait.
+void wait_at_move_gate() {
+    const char* gate = std::getenv("MORVI_PROBE_MOVE_GATE");
+    if (gate == nullptr) {
+        return;
+    }
+    std::ofstream(std::string(gate) + ".reached") << "waiting\n";
+    // A generous limit only against a test that never opens the gate.
+    for (int waited = 0; !std::filesystem::exists(gate) && waited < 6000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 int main() {
     const Environment environment = process_environment();
-    const ApplicationStart start = start_application(environment);
+    const ApplicationStart start = start_application(environment, wait_at_move_gate);
     try {
         host = new_application_host(start.folders, embedded_asset_root());
     } catch (const std::exception& failure) {

@@ -98,7 +98,18 @@ void GtkHost::started() {
             g_object_unref(icon);
         }
     }
-    web_context_ = create_web_context(config().asset_root, config().data_dir, config().cache_dir);
+    std::string data_dir = config().data_dir;
+    std::string cache_dir = config().cache_dir;
+    if (data_dir.empty() && !config().stored_data_dir.empty()) {
+        web_data_copy_ = std::make_unique<WebDataCopy>(
+            config().stored_data_dir,
+            config().runtime_dir.empty() ? g_get_tmp_dir() : config().runtime_dir);
+        if (!web_data_copy_->path().empty()) {
+            data_dir = web_data_copy_->path().string();
+            cache_dir = (web_data_copy_->path() / "cache").string();
+        }
+    }
+    web_context_ = create_web_context(config().asset_root, data_dir, cache_dir);
     software_gl_ = gl_draws_in_software(gdk_display_get_default());
     menus_ = std::make_unique<GtkMenus>([this](const std::string& id) { menu_clicked(id); });
     terminate_source_ = g_unix_signal_add(SIGTERM, on_terminate, this);
@@ -143,6 +154,7 @@ void GtkHost::teardown() {
         g_object_unref(web_context_);
         web_context_ = nullptr;
     }
+    web_data_copy_.reset();
     if (app_ != nullptr) {
         g_object_unref(app_);
         app_ = nullptr;

@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include "fw/gtk/gtk_menus.h"
+#include "fw/gtk/web_data_copy.h"
 #include "fw/host.h"
 
 namespace morvi::fw {
@@ -94,6 +95,8 @@ class GtkHost final : public Host {
     GtkApplication* app_ = nullptr;
     bool activated_ = false;
     WebKitWebContext* web_context_ = nullptr;
+    // The web view's data for this run when the data folder takes no files.
+    std::unique_ptr<WebDataCopy> web_data_copy_;
     // Asked once at start-up: the web views are drawn without compositing where it is true.
     bool software_gl_ = false;
     std::map<std::string, std::unique_ptr<Window>> windows_;

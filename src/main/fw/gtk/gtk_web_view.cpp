@@ -63,6 +63,12 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
 }
 
+// The pages are the application's own and save nothing through the browser: a download (a link
+// with "download", even to the page itself) would write a file the user never asked for.
+void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    webkit_download_cancel(download);
+}
+
 void free_root(gpointer data) {
     delete static_cast<std::string*>(data);
 }
@@ -116,6 +122,7 @@ WebKitWebContext* create_web_context(const std::string& asset_root, const std::s
     g_object_unref(data);
     webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_asset,
                                            new std::string(asset_root), free_root);
+    g_signal_connect(context, "download-started", G_CALLBACK(cancel_download), nullptr);
     // A secure origin keeps local storage and the other secure-context features available.
     webkit_security_manager_register_uri_scheme_as_secure(
         webkit_web_context_get_security_manager(context), kAssetScheme);

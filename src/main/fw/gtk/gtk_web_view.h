@@ -11,8 +11,8 @@ namespace morvi::fw {
 
 // One web context for every window: local storage and the other web data live under data_dir,
 // the caches under cache_dir (without a data_dir nothing is written: the data lasts for this run
-// only), and the asset scheme answers from the resources under asset_root, every asset with the
-// content security policy.
+// only), the asset scheme answers from the resources under asset_root, every asset with the
+// content security policy, and every download is cancelled.
 WebKitWebContext* create_web_context(const std::string& asset_root, const std::string& data_dir,
                                      const std::string& cache_dir);
 

@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -477,6 +478,123 @@ TEST_F(HomeTest, AnEarlierFolderThatCannotBeMovedStaysInUseForTheRun) {
     // The web view's data and the tray icon went where everything else is kept in this run.
     EXPECT_TRUE(fs::exists(earlier / "localstorage"));
     EXPECT_TRUE(fs::exists(earlier / "tray/morvi-tray.png"));
+}
+
+TEST_F(HomeTest, AnEmptyNewFolderTakesTheMoveAndWhatWasMovedIsPrivateWithoutTheOldCache) {
+    const fs::path earlier = earlier_folder(home_);
+    write(earlier / "Caches/WebKit/blob", "an earlier version's web cache");
+    const fs::path csv = "Diagnostics/morvi-alpha-log-20240309-101010.csv";
+    fs::permissions(earlier / csv, fs::perms(0644));
+    fs::permissions(earlier / "Diagnostics", fs::perms(0755));
+    fs::create_directories(data());
+
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    expect_what_was_stored(*app, true);
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    EXPECT_EQ(app->log_lines("moved ").size(), 1u) << app->log();
+    EXPECT_FALSE(fs::exists(home_ / "Library/Application Support"));
+    EXPECT_FALSE(fs::exists(data() / "Caches"));
+    EXPECT_EQ(read(data() / csv), "a,b\n");
+    EXPECT_EQ(mode_of(data() / csv), 0600u);
+    EXPECT_EQ(mode_of(data() / "Diagnostics"), 0700u);
+}
+
+TEST_F(HomeTest, ANewFolderWithDataIsKeptAndEachStartSaysWhereTheEarlierOneWasLeft) {
+    const fs::path earlier = earlier_folder(home_);
+    write(data() / "locale", "de\n");
+    const std::map<fs::path, std::string> before = stored_under(home_ / "Library");
+    for (int run = 0; run < 2; ++run) {
+        std::unique_ptr<RunningApp> app = start();
+        ASSERT_TRUE(app->ready()) << app->log();
+        ASSERT_TRUE(app->tray());
+        EXPECT_EQ(app->end(), 0) << app->log();
+        const std::vector<std::string> said = app->log_lines("was left");
+        ASSERT_EQ(said.size(), 1u) << app->log();
+        EXPECT_NE(said.front().find(earlier.string()), std::string::npos) << said.front();
+    }
+    EXPECT_EQ(stored_under(home_ / "Library"), before);
+    EXPECT_EQ(read(data() / "locale"), "de\n");
+}
+
+// Two starts at once after an upgrade: one is held between its look at the folders and its
+// rename while the other moves the folder, runs and ends; the held one then goes on and becomes
+// the running application, on the moved data.
+TEST_F(HomeTest, AStartThatLosesTheMoveToAnotherRunsOnTheMovedFolder) {
+    const fs::path earlier = earlier_folder(home_);
+    const fs::path gate = root_ / "move-gate";
+    std::unique_ptr<RunningApp> held = start({{"MORVI_PROBE_MOVE_GATE", gate.string()}});
+    ASSERT_TRUE(eventually([&] { return fs::exists(gate.string() + ".reached"); }));
+
+    std::unique_ptr<RunningApp> mover = start();
+    ASSERT_TRUE(mover->ready()) << mover->log();
+    ASSERT_TRUE(mover->tray());
+    EXPECT_EQ(mover->log_lines("moved ").size(), 1u) << mover->log();
+    EXPECT_EQ(mover->end(), 0) << mover->log();
+
+    write(gate, "open\n");
+    ASSERT_TRUE(held->ready()) << held->log();
+    expect_what_was_stored(*held, false);
+    EXPECT_EQ(held->end(), 0) << held->log();
+    EXPECT_TRUE(held->log_lines("stays in use").empty()) << held->log();
+    EXPECT_FALSE(fs::exists(earlier)) << "the earlier folder was made anew";
+}
+
+TEST_F(HomeTest, AReadOnlyHomeKeepsThePagesStoredLanguage) {
+    if (!mount_small(home_)) {
+        GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
+    }
+    {
+        std::unique_ptr<RunningApp> app = start();
+        ASSERT_TRUE(app->ready()) << app->log();
+        ASSERT_TRUE(app->tray());
+        ASSERT_TRUE(app->booted());
+        ASSERT_EQ(app->run("localStorage.setItem('veld-mark.locale.v1', 'en'); 'stored'"),
+                  "stored");
+        EXPECT_EQ(app->end(), 0) << app->log();
+    }
+    ASSERT_EQ(mount("tmpfs", home_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    const std::map<fs::path, std::string> before = stored_under(home_);
+    const fs::path temporary = root_ / "tmp";
+    fs::create_directories(temporary);
+
+    std::unique_ptr<RunningApp> app = start({{"TMPDIR", temporary.string()}});
+    ASSERT_TRUE(app->ready()) << app->log();
+    const std::unique_ptr<TrayMenu> tray = app->tray();
+    ASSERT_TRUE(tray);
+    // The page tells the shell its language once it has agreed on one: the stored choice,
+    // English, over the system's German.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<Entry> entries = tray->entries(kTrayEntries);
+        return !entries.empty() && entries.front().label == "Status: ready";
+    })) << "the page's stored language was not read";
+    EXPECT_EQ(app->run("document.getElementById('language').dataset.locale"), "en");
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    EXPECT_EQ(stored_under(home_), before);
+    for (const auto& entry : fs::directory_iterator(temporary)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("morvi-web-data-"))
+            << entry.path() << " was left behind";
+    }
+}
+
+TEST_F(HomeTest, ARelativeCacheVariableLeavesTheWorkingFolderAlone) {
+    // The probe runs in the home; a library that took the variable would write below it.
+    std::unique_ptr<RunningApp> app = start({{"XDG_CACHE_HOME", "rel-cache"}});
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->tray());
+    ASSERT_TRUE(app->booted());
+    EXPECT_TRUE(app->gives_a_cue()) << "no cue on the simulated webcam";
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(home_)) {
+        made.push_back(entry.path().filename().string());
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{".cache", ".local"}));
 }
 
 // A mount namespace of the test's own, so that what it mounts is seen by the application it

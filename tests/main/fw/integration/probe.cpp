@@ -4,7 +4,9 @@
 //   show <label>, hide <label>
 //   sync: answered "synced" once every line before it has been written
 // Each navigation that a window's web view is asked to allow is told as "navigation <title>
-// <address>", followed by "allowed <title> <address>" when the framework lets it happen.
+// <address>", followed by "allowed <title> <address>" when the framework lets it happen. A
+// download is told as "download started", then "download cancelled" or "download failed", and
+// last "download finished".
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -105,7 +107,28 @@ void watch_views(GtkWidget* widget) {
     }
 }
 
+void on_download_failed(WebKitDownload*, GError* error, gpointer) {
+    say(g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)
+            ? "download cancelled"
+            : "download failed");
+}
+
+void on_download_finished(WebKitDownload*, gpointer) {
+    say("download finished");
+}
+
+// Runs before any handler of the context's signal, so the download is watched from its start.
+gboolean on_download_started(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    auto* download = WEBKIT_DOWNLOAD(g_value_get_object(&values[1]));
+    say("download started");
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+    return TRUE;
+}
+
 void watch_navigation() {
+    g_signal_add_emission_hook(g_signal_lookup("download-started", WEBKIT_TYPE_WEB_CONTEXT), 0,
+                               on_download_started, nullptr, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
                                on_decision_asked, nullptr, nullptr);
     GList* windows = gtk_window_list_toplevels();

@@ -319,6 +319,20 @@ TEST_F(RealHost, EachWindowStaysOnItsOwnPage) {
     ends_with_code_zero(*probe);
 }
 
+// A link to the page itself with "download": the navigation is the page's own, but nothing is
+// saved.
+TEST_F(RealHost, ADownloadAPageStartsIsCancelled) {
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    probe->send("emit main probe:download null");
+    ASSERT_TRUE(probe->await("download started"));
+    ASSERT_TRUE(probe->await("download finished"));
+    const std::vector<std::string> lines = probe->lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "download cancelled"), 1);
+    EXPECT_FALSE(std::filesystem::exists(home_ / "Downloads/page.html"));
+    ends_with_code_zero(*probe);
+}
+
 TEST_F(RealHost, SigtermEndsTheRunWithCodeZeroThroughTheExitEvent) {
     auto probe = launch();
     ASSERT_TRUE(probe->await("ready"));
