@@ -473,7 +473,8 @@
     }
 
     // The sentence on the busiest hours: the single busiest hour, or the span from the first to
-    // the last of several equally busy ones; empty on a day without moments.
+    // the last of several equally busy ones; a day of one moment tells its hour in the singular;
+    // empty on a day without moments.
     static insight(copy, hourly) {
       const counts = hourly.map((count) => (Number.isFinite(count) ? count : 0));
       const peak = Math.max(0, ...counts);
@@ -481,7 +482,11 @@
         return '';
       }
       const peaks = counts.flatMap((count, hour) => (count === peak ? [hour] : []));
-      const text = peaks.length === 1 ? copy.insightPeak : copy.insightSpan;
+      const total = counts.reduce((sum, count) => sum + Math.max(0, count), 0);
+      let text = peaks.length === 1 ? copy.insightPeak : copy.insightSpan;
+      if (total === 1) {
+        text = copy.insightOne;
+      }
       return text.replace('{from}', String(peaks[0])).replace('{to}', String(peaks.at(-1) + 1));
     }
 
@@ -1286,7 +1291,17 @@
     }
   }
 
+  // The "i" beside quiet time opens and closes its text; a button, so a click, Enter and Space
+  // reach it alike.
+  function toggleQuietInfo() {
+    const info = byId('quietInfo');
+    const open = info.getAttribute('aria-expanded') !== 'true';
+    info.setAttribute('aria-expanded', open ? 'true' : 'false');
+    byId('quietInfoText').hidden = !open;
+  }
+
   function attachReviewHandlers() {
+    byId('quietInfo').addEventListener('click', toggleQuietInfo);
     byId('reviewPrev').addEventListener('click', () => moveDay(1));
     byId('reviewNext').addEventListener('click', () => moveDay(-1));
   }
