@@ -131,6 +131,15 @@ class IntroductionWithoutCamera : public MainPageApp, public ::testing::WithPara
         return run_tool({"import", "-window", "root", (artefacts / (name + ".png")).string()});
     }
 
+    // Keys as the keyboard sends them, to whichever window has the keyboard focus.
+    static bool press(const std::string& key) { return run_tool({"xdotool", "key", key}); }
+
+    // The page's focus: whether it has it, and which control holds it ("" for none).
+    std::string page_focus() {
+        return run("(document.hasFocus() ? 'page ' : 'elsewhere ') + document.activeElement.id")
+            .value_or("");
+    }
+
     std::string title() {
         return run("document.getElementById('onboardingTitle').textContent").value_or("");
     }
@@ -204,6 +213,43 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
     ASSERT_TRUE(screenshot_screen(step + "6-background-notice"));
     ASSERT_TRUE(click_button(*notice, road.notice.buttons[0]));
     ASSERT_TRUE(eventually([&] { return !dialog().has_value(); }));
+}
+
+TEST_P(IntroductionWithoutCamera, TheKeyboardAloneWalksOnAfterTheCameraChoiceIsEscaped) {
+    if (machine_has_a_camera()) {
+        GTEST_SKIP() << "this machine has a camera (/dev/video*): the road needs none";
+    }
+    const Road& road = GetParam();
+    ASSERT_TRUE(load_with(road.storage));
+    // The pointer rests far from the window: nothing but the keyboard focus decides where keys go.
+    ASSERT_TRUE(run_tool({"xdotool", "mousemove", "1270", "1010"}));
+    for (int tabs = 0; tabs < 4 && page_focus() != "page onboardingPrimary"; ++tabs) {
+        ASSERT_TRUE(press("Tab"));
+    }
+    ASSERT_EQ(page_focus(), "page onboardingPrimary");
+    ASSERT_TRUE(press("space"));
+    ASSERT_TRUE(eventually([&] {
+        return run("document.getElementById('onboardingProgress')"
+                   ".getAttribute('aria-valuenow')") == "2";
+    }));
+    ASSERT_TRUE(eventually([&] { return page_focus() == "page onboardingPrimary"; }))
+        << page_focus();
+
+    // Space starts the camera: the choice opens, with nothing to choose; Escape closes it.
+    ASSERT_TRUE(press("space"));
+    ASSERT_TRUE(await_dialog()) << "no camera choice";
+    ASSERT_TRUE(press("Escape"));
+    ASSERT_TRUE(eventually([&] { return !dialog().has_value(); }));
+    ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }));
+    EXPECT_TRUE(eventually([&] { return page_focus() == "page onboardingPrimary"; }))
+        << "after the choice the focus is " << page_focus();
+    ASSERT_TRUE(screenshot("introduction-" + road.locale + "-keyboard-after-escape"));
+
+    // The keyboard goes on: "Erneut versuchen" by Space opens the choice again.
+    ASSERT_TRUE(press("space"));
+    EXPECT_TRUE(await_dialog()) << "Space after the choice reached nothing";
+    ASSERT_TRUE(press("Escape"));
+    EXPECT_TRUE(eventually([&] { return !dialog().has_value(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, IntroductionWithoutCamera, ::testing::ValuesIn(kRoads),
