@@ -1,5 +1,6 @@
 // A first day on a computer without a webcam, in the application as shipped under Xvfb: the
-// introduction's "Weiter" twice opens the camera choice with nothing to choose; after its cancel
+// introduction's camera step says that no camera was found, and "Weiter" there still opens the
+// camera choice, with nothing to choose; after its cancel
 // the check offers "Erneut versuchen" within two seconds, whose click opens the choice again.
 // Closing the main window then shows the background notice. Both dialogs are read on screen and
 // clicked where their user would click; the road is walked in German (the system's language) and
@@ -36,6 +37,7 @@ struct Road {
     std::string locale;
     Storage storage;  // the page's stored values: an explicit choice, or none
     std::string next;
+    std::string missing;   // the camera step's title with no camera found
     std::string choosing;  // the introduction's title while the choice is open
     std::string try_again;
     std::string unavailable;
@@ -47,6 +49,7 @@ const std::vector<Road> kRoads{
     {"de",
      {},
      "Weiter",
+     "Kamera nicht verfügbar.",
      "Deine Kamera wählen.",
      "Erneut versuchen",
      "Prüfe die Verbindung oder wähle eine andere Kamera.",
@@ -62,6 +65,7 @@ const std::vector<Road> kRoads{
     {"en",
      {{"veld-mark.locale.v1", "en"}},
      "Next",
+     "Camera unavailable.",
      "Choose your camera.",
      "Try again",
      "Check the connection or choose another camera.",
@@ -169,6 +173,9 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
         return run("document.getElementById('onboardingProgress')"
                    ".getAttribute('aria-valuenow')") == "2";
     }));
+    // No camera to allow: the step says none is there, and still goes on.
+    EXPECT_EQ(title(), road.missing);
+    EXPECT_EQ(run("document.getElementById('onboardingText').textContent"), road.unavailable);
     ASSERT_TRUE(screenshot(step + "2-permission"));
     ASSERT_EQ(primary(), road.next);
     ASSERT_TRUE(click("onboardingPrimary"));
