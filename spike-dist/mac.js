@@ -345,8 +345,8 @@
     // One screen: {kind, step (0–2, as the progress shows it), title (a key, or for the welcome
     // the keys before, emphasised and after), text, points, icon, link, skip {label, action},
     // signal, primary {label, action} or null, face}. Step 0 welcome, 1 permission, 2 check;
-    // `enabled` is the snapshot's.
-    static view(step, authorization, status, enabled) {
+    // `enabled` is the snapshot's; `present` false while the shell finds no camera at all.
+    static view(step, authorization, status, enabled, present) {
       const screen = (kind, shownStep, title, text, parts) => ({
         kind,
         step: shownStep,
@@ -372,6 +372,16 @@
               primary: {label: 'tryAgain', action: 'retry'},
             });
           case 'allowed':
+            // Allowed, but there is nothing to allow yet: the user may still go on, to the
+            // camera choice.
+            if (present === false) {
+              return screen('missing', 1, 'unavailableTitle', 'unavailableText', {
+                points: true,
+                icon: true,
+                skip: later,
+                primary: {label: 'next', action: 'confirm'},
+              });
+            }
             return screen('allowed', 1, 'allowedTitle', 'allowedText', {
               points: true,
               icon: true,
@@ -473,7 +483,8 @@
     }
 
     // The sentence on the busiest hours: the single busiest hour, or the span from the first to
-    // the last of several equally busy ones; empty on a day without moments.
+    // the last of several equally busy ones; a day of one moment tells its hour in the singular;
+    // empty on a day without moments.
     static insight(copy, hourly) {
       const counts = hourly.map((count) => (Number.isFinite(count) ? count : 0));
       const peak = Math.max(0, ...counts);
@@ -481,7 +492,11 @@
         return '';
       }
       const peaks = counts.flatMap((count, hour) => (count === peak ? [hour] : []));
-      const text = peaks.length === 1 ? copy.insightPeak : copy.insightSpan;
+      const total = counts.reduce((sum, count) => sum + Math.max(0, count), 0);
+      let text = peaks.length === 1 ? copy.insightPeak : copy.insightSpan;
+      if (total === 1) {
+        text = copy.insightOne;
+      }
       return text.replace('{from}', String(peaks[0])).replace('{to}', String(peaks.at(-1) + 1));
     }
 
@@ -867,6 +882,7 @@
       state = answer;
       failures = 0;
       render();
+      await watchForCamera();
       if (activeTab === 'review' && Date.now() - lastReview > 3000) {
         await refreshReview();
       }
@@ -892,6 +908,7 @@
     renderSettings(shown, startup);
     renderSound();
     renderDeveloper(shown);
+    keepFocus();
   }
 
   // ============================================================================ Focus view
@@ -973,10 +990,14 @@
   let onboardingStep = 0;
   // As the shell last answered: 0 not decided, 1 allowed, 2 denied or restricted; null unknown.
   let cameraAuthorization = null;
+  // Whether the shell finds a camera at all; null unknown. Asked again with each snapshot while
+  // the camera step shows none, so that a camera plugged in shows up there.
+  let cameraPresent = null;
+  let askingPresence = false;
 
   function renderOnboarding(startup) {
-    const view =
-        MacOnboarding.view(onboardingStep, cameraAuthorization, state.status, state.enabled);
+    const view = MacOnboarding.view(onboardingStep, cameraAuthorization, state.status,
+                                    state.enabled, cameraPresent);
     // While the app or the camera starts, or once boot failed, the screen tells that instead of
     // what the step asks for.
     const interrupted = startup !== null || bootFailed;
@@ -1055,11 +1076,38 @@
     } catch {
       // Without an answer the introduction goes on with what it knew.
     }
+    await askPresence();
     if (state.status === 4) {
       cameraAuthorization = 2;
     }
     onboardingStep = 1;
     render();
+  }
+
+  // Whether a camera is there; a failure or any other answer keeps what was known.
+  async function askPresence() {
+    if (askingPresence) {
+      return;
+    }
+    askingPresence = true;
+    try {
+      const answer = await invoke('native_camera_present');
+      if (typeof answer === 'boolean') {
+        cameraPresent = answer;
+      }
+    } catch {
+      // Asked again with the next snapshot while it matters.
+    } finally {
+      askingPresence = false;
+    }
+  }
+
+  // While the camera step shows that no camera was found: whether one has come since.
+  async function watchForCamera() {
+    if (onboardingVisible && onboardingStep === 1 && cameraPresent === false) {
+      await askPresence();
+      render();
+    }
   }
 
   // After a start, true when detection did not come up: denied, or the start did not take.
@@ -1141,6 +1189,7 @@
     onboardingVisible = true;
     onboardingStep = 0;
     cameraAuthorization = null;
+    cameraPresent = null;
     tab('focus');
   }
 
@@ -1286,7 +1335,17 @@
     }
   }
 
+  // The "i" beside quiet time opens and closes its text; a button, so a click, Enter and Space
+  // reach it alike.
+  function toggleQuietInfo() {
+    const info = byId('quietInfo');
+    const open = info.getAttribute('aria-expanded') !== 'true';
+    info.setAttribute('aria-expanded', open ? 'true' : 'false');
+    byId('quietInfoText').hidden = !open;
+  }
+
   function attachReviewHandlers() {
+    byId('quietInfo').addEventListener('click', toggleQuietInfo);
     byId('reviewPrev').addEventListener('click', () => moveDay(1));
     byId('reviewNext').addEventListener('click', () => moveDay(-1));
   }
@@ -1789,6 +1848,53 @@
     refresh();
   }
 
+  // ============================================================================ Keyboard focus
+
+  // The control that last held the keyboard focus, as long as no pointer press chose another
+  // place. A control disabled or hidden while an action runs drops the focus to the body, and a
+  // native dialog (the camera choice, the background notice) takes it from the page for a while:
+  // the keyboard would then reach nothing until a click.
+  let lastFocused = null;
+  const CONTROLS = 'button, a[href], input, select, [tabindex]';
+
+  function canTakeFocus(element) {
+    return element.isConnected && !element.disabled && element.getClientRects().length > 0;
+  }
+
+  // The introduction while it stands in the focus view's place, else the active tab's view.
+  function currentView() {
+    return byId(onboardingVisible && activeTab === 'focus' ? 'onboarding' : views[activeTab][0]);
+  }
+
+  // While the page has the keyboard focus but no control holds it (or one that was just disabled
+  // or hidden, which the browser lets go only later): back to the control that had it; while
+  // that one is only disabled or hidden in the view on screen, it may come back, so nothing yet;
+  // once it is gone from there, the view's first control.
+  function keepFocus() {
+    const holder = document.activeElement;
+    if (lastFocused === null || !document.hasFocus() ||
+        (holder !== null && holder !== document.body && canTakeFocus(holder))) {
+      return;
+    }
+    if (canTakeFocus(lastFocused)) {
+      lastFocused.focus();
+    } else if (!currentView().contains(lastFocused)) {
+      [...currentView().querySelectorAll(CONTROLS)].find(canTakeFocus)?.focus();
+    }
+  }
+
+  function attachFocusKeeping() {
+    document.addEventListener('focusin', (event) => {
+      if (event.target !== document.body) {
+        lastFocused = event.target;
+      }
+    });
+    // A press of the pointer chooses anew: on a control its focus follows, elsewhere none.
+    document.addEventListener('pointerdown', () => {
+      lastFocused = null;
+    });
+  }
+
   function onKey(event) {
     // Super is the desktop's command key; Ctrl works as in the application menu.
     if ((event.metaKey || event.ctrlKey) && event.key === ',') {
@@ -1810,6 +1916,7 @@
     markVisibility();
     clearPreview();
     reportVisibility();
+    keepFocus();
     refresh();
   }
 
@@ -1823,6 +1930,7 @@
     attachReviewHandlers();
     attachSettingsHandlers();
     attachDeveloperHandlers();
+    attachFocusKeeping();
     document.addEventListener('keydown', onKey);
     document.addEventListener('visibilitychange', onVisibilityOrFocus);
     window.addEventListener('focus', onVisibilityOrFocus);

@@ -1,4 +1,4 @@
-// Window-level services on the UI thread, and camera permission.
+// Window-level services on the UI thread, camera permission and whether a camera is there.
 
 #include "api/c_barrier.h"
 #include "base/capture_policy.h"
@@ -33,6 +33,13 @@ void morvi_capture_set_allowed(int32_t allowed) {
 int32_t morvi_camera_authorization(void) {
     return c_barrier(__func__, 0, [] {
         return morvi::CameraAccess::authorization(morvi::process_capture_services().camera);
+    });
+}
+
+// Present (1) when the answer cannot be had: only a camera known to be missing is told so.
+int32_t morvi_camera_present(void) {
+    return c_barrier(__func__, 1, [] {
+        return morvi::process_capture_services().camera.devices().empty() ? 0 : 1;
     });
 }
 

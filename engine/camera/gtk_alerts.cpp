@@ -49,7 +49,23 @@ struct OpenDialog {
     std::function<void(CameraChoiceAnswer)> answered;  // empty for a notice
     GApplication* application = nullptr;
     gulong shutdownHandler = 0;
+    bool shuttingDown = false;  // answered because the application ends
 };
+
+// The application's window most recently in use that is still shown and takes the keyboard
+// (GTK lists them in that order); none when every window is hidden.
+GtkWindow* windowInUse() {
+    GApplication* application = g_application_get_default();
+    if (application == nullptr || !GTK_IS_APPLICATION(application))
+        return nullptr;
+    for (GList* item = gtk_application_get_windows(GTK_APPLICATION(application)); item != nullptr;
+         item = item->next) {
+        GtkWindow* window = GTK_WINDOW(item->data);
+        if (gtk_widget_get_visible(GTK_WIDGET(window)) && gtk_window_get_accept_focus(window))
+            return window;
+    }
+    return nullptr;
+}
 
 void onResponse(GtkDialog*, gint response, gpointer data) {
     auto* open = static_cast<OpenDialog*>(data);
@@ -66,14 +82,22 @@ void onResponse(GtkDialog*, gint response, gpointer data) {
     }
     const auto answered = std::move(open->answered);
     GtkWidget* dialog = open->dialog;
+    const bool shuttingDown = open->shuttingDown;
     delete open;
     gtk_widget_destroy(dialog);
+    // The keyboard goes back to the window the user came from, not to wherever the desktop puts
+    // it (without a window manager: nowhere).
+    GtkWindow* window = shuttingDown ? nullptr : windowInUse();
+    if (window != nullptr)
+        gtk_window_present_with_time(window, gtk_get_current_event_time());
     if (answered)
         answered(answer);
 }
 
 void onShutdown(GApplication*, gpointer data) {
-    gtk_dialog_response(GTK_DIALOG(static_cast<OpenDialog*>(data)->dialog), GTK_RESPONSE_CANCEL);
+    auto* open = static_cast<OpenDialog*>(data);
+    open->shuttingDown = true;
+    gtk_dialog_response(GTK_DIALOG(open->dialog), GTK_RESPONSE_CANCEL);
 }
 
 // Brings the dialog to the front and returns at once; `answered` follows its response.

@@ -164,6 +164,8 @@ MORVI_EXPORT int32_t morvi_capture_allowed(void);
 MORVI_EXPORT void morvi_capture_set_allowed(int32_t allowed);
 /* Caller's thread: 0 not determined, 1 allowed, 2 denied or restricted. */
 MORVI_EXPORT int32_t morvi_camera_authorization(void);
+/* Caller's thread: 1 while at least one camera is connected, else 0. */
+MORVI_EXPORT int32_t morvi_camera_present(void);
 /* Posted to the UI thread. */
 MORVI_EXPORT void morvi_open_camera_settings(void);
 MORVI_EXPORT void morvi_background_notice(void);

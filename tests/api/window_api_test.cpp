@@ -14,10 +14,11 @@
 namespace morvi {
 namespace {
 
-TEST(CaptureCApi, WithoutVideoNodesTheCameraCountsAsAllowed) {
+TEST(CaptureCApi, WithoutVideoNodesTheCameraCountsAsAllowedButMissing) {
     if (!videoNodes("/dev").empty())
         GTEST_SKIP() << "this machine has video nodes";
     EXPECT_EQ(morvi_camera_authorization(), 1);
+    EXPECT_EQ(morvi_camera_present(), 0);
 }
 
 TEST(CaptureCApi, TheBackgroundNoticeIsPostedAndItsFlagStoredEvenWithoutADisplay) {

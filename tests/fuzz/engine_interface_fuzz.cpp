@@ -162,6 +162,7 @@ void randomCall(FuzzValues& random, bool mayStart) {
             break;
         case 25:
             (void)morvi_camera_authorization();
+            (void)morvi_camera_present();
             break;
         default:
             morvi_background_notice();

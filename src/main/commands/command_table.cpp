@@ -122,6 +122,8 @@ void add_engine_commands(fw::Host& host, const CommandBodies& bodies) {
                               });
     add(host, "native_camera_authorization", Keys<>{},
         [shell](const Call&) { return shell->native_camera_authorization(); });
+    add(host, "native_camera_present", Keys<>{},
+        [shell](const Call&) { return shell->native_camera_present(); });
     add(host, "native_open_camera_settings", Keys<>{},
         [shell](const Call&) { return shell->native_open_camera_settings(); });
     // The engine answers these two by way of the UI thread, so they must not wait on it.

@@ -37,6 +37,7 @@ class EngineCalls {
     // Camera access and screen captures. The capture calls wait for the UI thread when made
     // elsewhere, so they must not run on it while it waits for them.
     virtual std::int32_t camera_authorization() = 0;  // 0 undecided, 1 allowed, 2 denied
+    virtual bool camera_present() = 0;                // at least one camera connected
     virtual void open_camera_settings() = 0;
     virtual bool capture_allowed() = 0;
     virtual void capture_set_allowed(bool allowed) = 0;

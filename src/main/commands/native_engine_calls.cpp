@@ -85,6 +85,10 @@ std::int32_t NativeEngineCalls::camera_authorization() {
     return morvi_camera_authorization();
 }
 
+bool NativeEngineCalls::camera_present() {
+    return morvi_camera_present() != 0;
+}
+
 void NativeEngineCalls::open_camera_settings() {
     morvi_open_camera_settings();
 }

@@ -23,6 +23,7 @@ class NativeEngineCalls final : public EngineCalls {
     std::optional<std::string> detection_settings() override;
     std::optional<std::string> sound_settings() override;
     std::int32_t camera_authorization() override;
+    bool camera_present() override;
     void open_camera_settings() override;
     bool capture_allowed() override;
     void capture_set_allowed(bool allowed) override;

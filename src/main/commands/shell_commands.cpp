@@ -48,6 +48,10 @@ fw::CommandResult ShellCommands::native_camera_authorization() {
     return json_answer(engine_.camera_authorization());
 }
 
+fw::CommandResult ShellCommands::native_camera_present() {
+    return json_answer(engine_.camera_present());
+}
+
 fw::CommandResult ShellCommands::native_open_camera_settings() {
     engine_.open_camera_settings();
     return fw::CommandResult::null();

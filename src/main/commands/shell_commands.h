@@ -23,6 +23,7 @@ class ShellCommands {
     fw::CommandResult native_detection_settings();
     fw::CommandResult native_sound_settings();
     fw::CommandResult native_camera_authorization();
+    fw::CommandResult native_camera_present();
     fw::CommandResult native_open_camera_settings();
     fw::CommandResult native_capture_allowed();
     // Answers the value read back, which is what the engine kept.

@@ -14,7 +14,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// The 35 commands as the pages know them, each with arguments that it accepts.
+// The 36 commands as the pages know them, each with arguments that it accepts.
 struct Command {
     const char* name;
     const char* arguments;
@@ -33,6 +33,7 @@ const Command kCommands[] = {
     {"native_sound_settings", "{}"},
     {"native_reaction_speed", R"({"speed":1,"customDelay":0})"},
     {"native_camera_authorization", "{}"},
+    {"native_camera_present", "{}"},
     {"native_open_camera_settings", "{}"},
     {"native_capture_allowed", "{}"},
     {"native_capture_set_allowed", R"({"allowed":true})"},
@@ -64,7 +65,7 @@ TEST_F(CommandTableTest, EveryCommandAnswersAPageByItsExactName) {
         const std::string envelope = invoke(command.name, command.arguments);
         EXPECT_EQ(envelope.rfind(R"({"value":)", 0), 0u) << envelope;
     }
-    EXPECT_EQ(std::size(kCommands), 35u);
+    EXPECT_EQ(std::size(kCommands), 36u);
     EXPECT_TRUE(host.loop_stopped());
 }
 
@@ -140,6 +141,9 @@ TEST_F(CommandTableTest, AnswersKeepTheirShape) {
     EXPECT_EQ(invoke("native_detection_settings", "{}"), R"({"value":"{}"})");
     engine.authorization = 2;
     EXPECT_EQ(invoke("native_camera_authorization", "{}"), R"({"value":2})");
+    EXPECT_EQ(invoke("native_camera_present", "{}"), R"({"value":true})");
+    engine.present = false;
+    EXPECT_EQ(invoke("native_camera_present", "{}"), R"({"value":false})");
     EXPECT_EQ(invoke("native_info", "{}"), R"({"value":[false,0,"FaceTime-Kamera"]})");
     EXPECT_EQ(invoke("system_language", "{}"), R"({"value":"en-GB"})");
     const std::string snapshot = invoke("native_snapshot", "{}");

@@ -30,6 +30,7 @@ class RecordingEngine final : public commands::EngineCalls {
     std::optional<std::string> detection_text;
     std::optional<std::string> sound_text;
     std::int32_t authorization = 1;
+    bool present = true;
     bool stores_capture_setting = true;       // false: the engine keeps what it has
     std::thread::id capture_thread() const {  // the thread of the last capture call
         std::lock_guard lock(mutex_);
@@ -59,6 +60,7 @@ class RecordingEngine final : public commands::EngineCalls {
     std::optional<std::string> detection_settings() override { return detection_text; }
     std::optional<std::string> sound_settings() override { return sound_text; }
     std::int32_t camera_authorization() override { return authorization; }
+    bool camera_present() override { return present; }
     void open_camera_settings() override { record("open_camera_settings()"); }
     bool capture_allowed() override {
         std::lock_guard lock(mutex_);

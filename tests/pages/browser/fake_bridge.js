@@ -18,7 +18,8 @@ function installFakeBridge(setup) {
     'native_start', 'native_control', 'native_info', 'native_sound', 'native_quality',
     'native_preview', 'native_snapshot', 'native_review', 'native_detection_mode',
     'native_detection_settings', 'native_sound_settings', 'native_reaction_speed',
-    'native_camera_authorization', 'native_open_camera_settings', 'native_capture_allowed',
+    'native_camera_authorization', 'native_camera_present', 'native_open_camera_settings',
+    'native_capture_allowed',
     'native_capture_set_allowed', 'alpha_hint_enabled', 'alpha_hint_renderer', 'alpha_hint_style',
     'show_visual_hint', 'ready_visual_hint', 'complete_visual_hint', 'trace_visual_hint',
     'spike_tick', 'spike_state', 'spike_log_path', 'alpha_status', 'alpha_logging',
@@ -37,6 +38,7 @@ function installFakeBridge(setup) {
     native_review: {value: '{}'},
     native_preview: {value: '{}'},
     native_camera_authorization: {value: 1},
+    native_camera_present: {value: true},
     spike_log_path: {value: ''},
     native_info: {value: [false, 0, '']},
   };

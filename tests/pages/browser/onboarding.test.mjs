@@ -134,7 +134,8 @@ describe('permission', () => {
       });
       const since = await mark(page);
       await click(page, '#onboardingPrimary');
-      assert.deepEqual(await since(), [{command: 'native_camera_authorization', args: {}}]);
+      assert.deepEqual(await since(), [{command: 'native_camera_authorization', args: {}},
+                                       {command: 'native_camera_present', args: {}}]);
       assert.equal(await element(page, '#onboarding').getAttribute('data-kind'), kind);
       assert.deepEqual(await screen(page), {title, primary, signal: null});
       assert.equal(await progress(page), '2 / 3');
@@ -312,6 +313,101 @@ describe('no camera', () => {
       primary: null,
       signal: 'Die Kamera startet. Die Erkennung braucht einige Sekunden.',
     });
+    await page.close();
+  });
+});
+
+describe('camera step without a camera', () => {
+  for (const [locale, missing, allowed, next] of [
+    ['de', 'Kamera nicht verfügbar.', 'Die Kamera ist bereits erlaubt.', 'Weiter'],
+    ['en', 'Camera unavailable.', 'The camera is already allowed.', 'Next'],
+  ]) {
+    test(`says no camera was found until one is plugged in (${locale})`, async () => {
+      const page = await firstLaunch({
+        storage: {'veld-mark.locale.v1': locale},
+        answers: {native_camera_present: {value: false}},
+      });
+      await click(page, '#onboardingPrimary');
+      assert.equal(await element(page, '#onboarding').getAttribute('data-kind'), 'missing');
+      const text = await page.text('#onboardingText');
+      assert.deepEqual(await screen(page), {title: missing, primary: next, signal: null});
+      assert.match(text, locale === 'de' ? /^Prüfe die Verbindung/ : /^Check the connection/);
+      await screenshot(page, `intro-missing-${locale}.png`);
+
+      // Each snapshot asks again; a camera plugged in turns the step into the allowed one.
+      await page.tick(600);
+      assert.equal((await screen(page)).title, missing);
+      await page.answer('native_camera_present', {value: true});
+      await page.tick(600);
+      assert.deepEqual(await screen(page), {title: allowed, primary: next, signal: null});
+      // Found once, it is no longer asked.
+      const since = await mark(page);
+      await page.tick(1800);
+      assert.equal((await since()).filter((call) => call.command === 'native_camera_present')
+                       .length, 0);
+      await page.close();
+    });
+  }
+
+  test('"Weiter" still goes on: the camera choice starts', async () => {
+    const page = await firstLaunch({answers: {native_camera_present: {value: false}}});
+    await click(page, '#onboardingPrimary');
+    const since = await mark(page);
+    await page.answer('native_snapshot', snapshot(11));
+    await click(page, '#onboardingPrimary');
+    assert.deepEqual((await since()).filter((call) => call.command === 'native_start'),
+                     [{command: 'native_start', args: CONFIG}]);
+    assert.equal(await progress(page), '3 / 3');
+    await page.close();
+  });
+});
+
+describe('keyboard', () => {
+  const focused = (page) => page.page.evaluate(() => document.activeElement.id);
+
+  test('the control an action disabled has the focus again once it ends', async () => {
+    const page = await firstLaunch({answers: {native_start: {hold: true}}});
+    await page.page.keyboard.press('Tab');
+    await page.page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'onboardingPrimary');
+    await page.page.keyboard.press('Space');
+    await page.settle();
+    assert.equal(await progress(page), '2 / 3');
+    assert.equal(await focused(page), 'onboardingPrimary');
+    // The start (a camera choice, say) runs: the button is disabled and drops the focus.
+    await page.page.keyboard.press('Space');
+    await page.settle();
+    assert.equal(await element(page, '#onboardingPrimary').isDisabled(), true);
+    assert.equal(await focused(page), '');
+    await page.answer('native_snapshot', STOPPED);
+    await page.release('native_start', {value: null});
+    await page.settle();
+    assert.equal(await focused(page), 'onboardingPrimary');
+    // And the keyboard goes on from there.
+    await page.page.keyboard.press('Space');
+    await page.settle();
+    assert.equal((await page.commands()).filter((call) => call.command === 'native_start').length,
+                 2);
+    await page.close();
+  });
+
+  test('a control gone from the view on screen leaves the focus to the view\'s first', async () => {
+    const page = await firstLaunch();
+    await page.page.keyboard.press('Tab');
+    await page.page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'onboardingPrimary');
+    await page.emit('morvi:control', 'settings');
+    await page.settle();
+    assert.equal(await focused(page), 'detectionMode');
+    await page.close();
+  });
+
+  test('a pointer press elsewhere is left alone', async () => {
+    const page = await firstLaunch();
+    await page.page.keyboard.press('Tab');
+    await page.page.mouse.click(5, 300);
+    await page.tick(1200);
+    assert.equal(await focused(page), '');
     await page.close();
   });
 });

@@ -91,16 +91,18 @@ describe('days', () => {
     await page.close();
   });
 
-  test('the first moment of a day reads in the singular, in both languages', async () => {
+  test('a day of one moment reads in the singular, in both languages', async () => {
     const payload = {today: '2026-03-02', days: {'2026-03-02': {moments: 1, observedSeconds: 1500,
                                                                 hourly: hours({8: 1})}}};
     const page = await openReview({answers: {native_review: review(payload)}});
     assert.equal(await page.text('#reviewSummary'),
                  '25 min verlässliche Erkennung. 1 erkannter Moment.');
+    assert.equal(await page.text('#reviewInsight'), 'Der Moment war zwischen 8 und 9 Uhr.');
     await screenshot(page, 'review-one-moment-de.png');
     await click(page, '#language');
     assert.equal(await page.text('#reviewSummary'),
                  '25 min of reliable detection. 1 detected moment.');
+    assert.equal(await page.text('#reviewInsight'), 'The moment was between 8:00 and 9:00.');
     await screenshot(page, 'review-one-moment-en.png');
     await page.close();
   });
@@ -112,6 +114,31 @@ describe('days', () => {
     assert.equal(await element(page, '#quietInfo').getAttribute('aria-label'),
                  'Hinweis zur ruhigen Zeit');
     assert.match(await element(page, '#quietInfo').getAttribute('title'), /^Nur Zeit mit/);
+    await page.close();
+  });
+
+  test('the info button opens and closes its text by click, Enter and Space', async () => {
+    const page = await openReview();
+    const info = element(page, '#quietInfo');
+    const shown = async () => [await info.getAttribute('aria-expanded'),
+                               await element(page, '#quietInfoText').isVisible()];
+    assert.deepEqual(await shown(), ['false', false]);
+    await info.click();
+    assert.deepEqual(await shown(), ['true', true]);
+    assert.match(await page.text('#quietInfoText'), /^Nur Zeit mit verlässlicher Erkennung/);
+    await info.click();
+    assert.deepEqual(await shown(), ['false', false]);
+    await info.focus();
+    await page.page.keyboard.press('Enter');
+    assert.deepEqual(await shown(), ['true', true]);
+    await page.page.keyboard.press('Space');
+    assert.deepEqual(await shown(), ['false', false]);
+    assert.equal(await info.getAttribute('aria-controls'), 'quietInfoText');
+    // Open, it follows a change of language.
+    await page.page.keyboard.press('Space');
+    await click(page, '#language');
+    assert.match(await page.text('#quietInfoText'), /^Only reliable detection time counts/);
+    await screenshot(page, 'review-quiet-info-en.png');
     await page.close();
   });
 });

@@ -1,5 +1,6 @@
 // A first day on a computer without a webcam, in the application as shipped under Xvfb: the
-// introduction's "Weiter" twice opens the camera choice with nothing to choose; after its cancel
+// introduction's camera step says that no camera was found, and "Weiter" there still opens the
+// camera choice, with nothing to choose; after its cancel
 // the check offers "Erneut versuchen" within two seconds, whose click opens the choice again.
 // Closing the main window then shows the background notice. Both dialogs are read on screen and
 // clicked where their user would click; the road is walked in German (the system's language) and
@@ -36,6 +37,7 @@ struct Road {
     std::string locale;
     Storage storage;  // the page's stored values: an explicit choice, or none
     std::string next;
+    std::string missing;   // the camera step's title with no camera found
     std::string choosing;  // the introduction's title while the choice is open
     std::string try_again;
     std::string unavailable;
@@ -47,6 +49,7 @@ const std::vector<Road> kRoads{
     {"de",
      {},
      "Weiter",
+     "Kamera nicht verfügbar.",
      "Deine Kamera wählen.",
      "Erneut versuchen",
      "Prüfe die Verbindung oder wähle eine andere Kamera.",
@@ -62,6 +65,7 @@ const std::vector<Road> kRoads{
     {"en",
      {{"veld-mark.locale.v1", "en"}},
      "Next",
+     "Camera unavailable.",
      "Choose your camera.",
      "Try again",
      "Check the connection or choose another camera.",
@@ -131,6 +135,15 @@ class IntroductionWithoutCamera : public MainPageApp, public ::testing::WithPara
         return run_tool({"import", "-window", "root", (artefacts / (name + ".png")).string()});
     }
 
+    // Keys as the keyboard sends them, to whichever window has the keyboard focus.
+    static bool press(const std::string& key) { return run_tool({"xdotool", "key", key}); }
+
+    // The page's focus: whether it has it, and which control holds it ("" for none).
+    std::string page_focus() {
+        return run("(document.hasFocus() ? 'page ' : 'elsewhere ') + document.activeElement.id")
+            .value_or("");
+    }
+
     std::string title() {
         return run("document.getElementById('onboardingTitle').textContent").value_or("");
     }
@@ -160,6 +173,9 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
         return run("document.getElementById('onboardingProgress')"
                    ".getAttribute('aria-valuenow')") == "2";
     }));
+    // No camera to allow: the step says none is there, and still goes on.
+    EXPECT_EQ(title(), road.missing);
+    EXPECT_EQ(run("document.getElementById('onboardingText').textContent"), road.unavailable);
     ASSERT_TRUE(screenshot(step + "2-permission"));
     ASSERT_EQ(primary(), road.next);
     ASSERT_TRUE(click("onboardingPrimary"));
@@ -204,6 +220,43 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
     ASSERT_TRUE(screenshot_screen(step + "6-background-notice"));
     ASSERT_TRUE(click_button(*notice, road.notice.buttons[0]));
     ASSERT_TRUE(eventually([&] { return !dialog().has_value(); }));
+}
+
+TEST_P(IntroductionWithoutCamera, TheKeyboardAloneWalksOnAfterTheCameraChoiceIsEscaped) {
+    if (machine_has_a_camera()) {
+        GTEST_SKIP() << "this machine has a camera (/dev/video*): the road needs none";
+    }
+    const Road& road = GetParam();
+    ASSERT_TRUE(load_with(road.storage));
+    // The pointer rests far from the window: nothing but the keyboard focus decides where keys go.
+    ASSERT_TRUE(run_tool({"xdotool", "mousemove", "1270", "1010"}));
+    for (int tabs = 0; tabs < 4 && page_focus() != "page onboardingPrimary"; ++tabs) {
+        ASSERT_TRUE(press("Tab"));
+    }
+    ASSERT_EQ(page_focus(), "page onboardingPrimary");
+    ASSERT_TRUE(press("space"));
+    ASSERT_TRUE(eventually([&] {
+        return run("document.getElementById('onboardingProgress')"
+                   ".getAttribute('aria-valuenow')") == "2";
+    }));
+    ASSERT_TRUE(eventually([&] { return page_focus() == "page onboardingPrimary"; }))
+        << page_focus();
+
+    // Space starts the camera: the choice opens, with nothing to choose; Escape closes it.
+    ASSERT_TRUE(press("space"));
+    ASSERT_TRUE(await_dialog()) << "no camera choice";
+    ASSERT_TRUE(press("Escape"));
+    ASSERT_TRUE(eventually([&] { return !dialog().has_value(); }));
+    ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }));
+    EXPECT_TRUE(eventually([&] { return page_focus() == "page onboardingPrimary"; }))
+        << "after the choice the focus is " << page_focus();
+    ASSERT_TRUE(screenshot("introduction-" + road.locale + "-keyboard-after-escape"));
+
+    // The keyboard goes on: "Erneut versuchen" by Space opens the choice again.
+    ASSERT_TRUE(press("space"));
+    EXPECT_TRUE(await_dialog()) << "Space after the choice reached nothing";
+    ASSERT_TRUE(press("Escape"));
+    EXPECT_TRUE(eventually([&] { return !dialog().has_value(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, IntroductionWithoutCamera, ::testing::ValuesIn(kRoads),

@@ -4,6 +4,7 @@
 // (screenshots kept to look at). While the window is hidden the ring rests and the page goes on
 // polling. Cue after cue, the page holds no more listeners, timers or elements than before, and
 // makes no more formatters.
+// The introduction's camera step, with a camera there, says that it is allowed.
 // Usage: morvi_main_page_camera_integration <probe on the simulated camera> <artefact folder>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -74,6 +76,24 @@ class MainPageOnCamera : public MainPageApp {
 
     std::filesystem::path scene_file_;
 };
+
+TEST_F(MainPageOnCamera, TheIntroductionsCameraStepSaysTheCameraIsAllowed) {
+    for (const auto& [locale, storage, title] :
+         {std::tuple{"de", Storage{{"veld-mark.locale.v1", "de"}},
+                     "Die Kamera ist bereits erlaubt."},
+          std::tuple{"en", Storage{{"veld-mark.locale.v1", "en"}},
+                     "The camera is already allowed."}}) {
+        ASSERT_TRUE(load_with(storage));
+        ASSERT_TRUE(click("onboardingPrimary"));
+        ASSERT_TRUE(eventually([&] {
+            return run("document.getElementById('onboardingProgress')"
+                       ".getAttribute('aria-valuenow')") == "2";
+        }));
+        EXPECT_EQ(run("document.getElementById('onboardingTitle').textContent"), title);
+        EXPECT_EQ(run("document.getElementById('onboarding').dataset.kind"), "allowed");
+        ASSERT_TRUE(screenshot(std::string("introduction-camera-") + locale));
+    }
+}
 
 TEST_F(MainPageOnCamera, FocusShowsDetectionActiveAndPausedInBothLanguagesAtBothWidths) {
     ASSERT_TRUE(start_detection());

@@ -12,9 +12,9 @@ const structured = {
 };
 const placeholders = (text) => (text.match(/\{(time|count|from|to)\}/g) ?? []).sort();
 
-test('both copy tables hold the same 180 keys', () => {
+test('both copy tables hold the same 181 keys', () => {
   assert.deepEqual(Object.keys(copy).sort(), ['de', 'en']);
-  assert.equal(Object.keys(copy.de).length, 180);
+  assert.equal(Object.keys(copy.de).length, 181);
   assert.deepEqual(Object.keys(copy.en).sort(), Object.keys(copy.de).sort());
 });
 

@@ -138,3 +138,30 @@ test('view: the permission step over every status and authorization', () => {
     }
   }
 });
+
+test('view: with no camera found, the allowed step says so and still goes on', () => {
+  const cases = [
+    // [authorization, status, present, kind, title, primary]
+    [1, 0, false, 'missing', 'unavailableTitle', 'next/confirm'],
+    [1, 5, false, 'missing', 'unavailableTitle', 'next/confirm'],
+    [1, 0, true, 'allowed', 'allowedTitle', 'next/confirm'],
+    [1, 0, null, 'allowed', 'allowedTitle', 'next/confirm'],
+    // Denied and asking stay as they are: there the camera's absence is not the question.
+    [2, 0, false, 'denied', 'allowTitle', 'tryAgain/retry'],
+    [1, 4, false, 'denied', 'allowTitle', 'tryAgain/retry'],
+    [0, 0, false, 'ask', 'allowTitle', 'allowCamera/allow'],
+  ];
+  for (const [authorization, status, present, kind, title, primary] of cases) {
+    const view = MacOnboarding.view(1, authorization, status, false, present);
+    const label = `authorization ${authorization}, status ${status}, present ${present}`;
+    assert.equal(view.kind, kind, label);
+    assert.equal(view.title, title, label);
+    assert.equal(choice(view.primary), primary, label);
+    if (kind === 'missing') {
+      assert.equal(view.text, 'unavailableText');
+      assert.equal(choice(view.skip), 'later/later');
+    }
+  }
+  // The check does not ask for the camera's presence: its start tells.
+  assert.equal(MacOnboarding.view(2, 1, 0, false, false).kind, 'check');
+});

@@ -106,14 +106,17 @@ test('label: today, or the date at noon in the local time zone', () => {
   }
 });
 
-test('insight: the busiest hour, or the span of equally busy ones', () => {
+test('insight: the busiest hour, the span of equally busy ones, or the one moment\'s hour', () => {
   const cases = [
     // [copy, hourly counts, text]
     [de, {14: 5, 9: 2}, 'Die meisten Momente waren zwischen 14 und 15 Uhr.'],
     [de, {9: 3, 11: 1, 14: 3}, 'Die meisten Momente lagen zwischen 9 und 15 Uhr.'],
     [en, {14: 5}, 'Most moments were between 14:00 and 15:00.'],
     [en, {9: 3, 14: 3}, 'Most moments fell between 9:00 and 15:00.'],
-    [de, {0: 1}, 'Die meisten Momente waren zwischen 0 und 1 Uhr.'],
+    [de, {0: 1}, 'Der Moment war zwischen 0 und 1 Uhr.'],
+    [en, {17: 1}, 'The moment was between 17:00 and 18:00.'],
+    [de, {5: 1, 6: 1}, 'Die meisten Momente lagen zwischen 5 und 7 Uhr.'],
+    [en, {5: 2}, 'Most moments were between 5:00 and 6:00.'],
     [de, {23: 2, 22: 2}, 'Die meisten Momente lagen zwischen 22 und 24 Uhr.'],
     [de, {}, ''],
   ];

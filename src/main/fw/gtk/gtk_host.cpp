@@ -294,7 +294,12 @@ gboolean GtkHost::on_delete(GtkWidget*, GdkEvent*, gpointer window) {
 
 void GtkHost::on_active_changed(GObject* object, GParamSpec*, gpointer window) {
     auto* target = static_cast<Window*>(window);
-    target->host->focus_changed(target->label, gtk_window_is_active(GTK_WINDOW(object)) != FALSE);
+    const bool active = gtk_window_is_active(GTK_WINDOW(object)) != FALSE;
+    if (active) {
+        // The keyboard belongs to the page again, also after a dialog had the window's focus.
+        gtk_widget_grab_focus(GTK_WIDGET(target->view));
+    }
+    target->host->focus_changed(target->label, active);
 }
 
 void GtkHost::on_destroy(GtkWidget*, gpointer window) {

@@ -11,6 +11,7 @@
 #include "fw/gtk/gtk_menus.h"
 #include "fw/gtk/web_data_copy.h"
 #include "fw/host.h"
+#include "fw/window_fit.h"
 
 namespace morvi::fw {
 
@@ -61,6 +62,8 @@ class GtkHost final : public Host {
         std::string secret;
         bool resizable;
         bool focusable;
+        // The configured opening size and minimum, which each screen may shrink.
+        WindowExtent extent;
         // Events wait here while a page loads: its listeners exist once it has loaded.
         bool page_ready = false;
         std::deque<std::string> pending_events;
@@ -78,6 +81,8 @@ class GtkHost final : public Host {
     void evaluate(Window& window, const std::string& script);
     void page_loaded(Window& window);
     void destroyed(Window& window);
+    // The window's minimum and, before it is shown, its opening size, within its monitor's room.
+    void fit_to_screen(Window& window);
 
     static void on_startup(GApplication* app, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
@@ -86,6 +91,7 @@ class GtkHost final : public Host {
     static void on_worker(gpointer work, gpointer self);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer window);
     static void on_active_changed(GObject* object, GParamSpec* property, gpointer window);
+    static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer window);
     static void on_destroy(GtkWidget* widget, gpointer window);
     static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer window);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window);

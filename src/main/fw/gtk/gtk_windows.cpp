@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fw/bridge_script.h"
+#include "fw/gtk/gtk_screen_room.h"
 #include "fw/gtk/gtk_web_view.h"
 
 // The GTK host's windows: building them from their options and the window calls on them.
@@ -22,6 +23,7 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
     window.window = GTK_WINDOW(gtk_application_window_new(app_));
     window.resizable = options.resizable;
     window.focusable = options.focusable;
+    window.extent = {options.inner_size, options.min_inner_size};
     window.secret = new_page_secret();
     window.view = create_web_view(
         web_context_, options, access.allows(options.label, Permission::listen_events),
@@ -36,9 +38,6 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
     if (!options.resizable) {
         gtk_widget_set_size_request(GTK_WIDGET(window.view), options.inner_size.width,
                                     options.inner_size.height);
-    } else if (options.min_inner_size) {
-        gtk_widget_set_size_request(GTK_WIDGET(window.view), options.min_inner_size->width,
-                                    options.min_inner_size->height);
     }
     gtk_window_set_decorated(gtk_window, options.decorations);
     gtk_window_set_keep_above(gtk_window, options.always_on_top);
@@ -71,6 +70,11 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
 
     // Realized while still hidden, so monitor queries and input shapes work before it is shown.
     gtk_widget_realize(GTK_WIDGET(gtk_window));
+    if (options.resizable) {
+        // It opens no larger than its monitor has room for; once mapped, its frame is known too.
+        fit_to_screen(window);
+        g_signal_connect(gtk_window, "map-event", G_CALLBACK(on_map), &window);
+    }
     if (!options.focusable && !options.decorations && options.always_on_top) {
         // An overlay: on an X server it lies over everything on its own, placed where it is
         // moved, with no frame, focus or taskbar entry that a window manager would give it.
@@ -85,6 +89,33 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
         }
     }
     return Status::success();
+}
+
+void GtkHost::fit_to_screen(Window& target) {
+    const Size work_area = monitor_work_area(target.window);
+    const Size frame = window_frame(target.window);
+    const WindowExtent fitted = fit_to_work_area(target.extent, work_area, frame);
+    if (fitted.minimum) {
+        gtk_widget_set_size_request(GTK_WIDGET(target.view), fitted.minimum->width,
+                                    fitted.minimum->height);
+    }
+    if (!gtk_widget_get_mapped(GTK_WIDGET(target.window))) {
+        gtk_window_set_default_size(target.window, fitted.inner.width, fitted.inner.height);
+        return;
+    }
+    // Shown: a size the user chose stays, as far as the screen holds it.
+    Size shown;
+    gtk_window_get_size(target.window, &shown.width, &shown.height);
+    const Size held = fit_to_work_area({shown, std::nullopt}, work_area, frame).inner;
+    if (held != shown) {
+        gtk_window_resize(target.window, held.width, held.height);
+    }
+}
+
+gboolean GtkHost::on_map(GtkWidget*, GdkEvent*, gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    target->host->fit_to_screen(*target);
+    return FALSE;
 }
 
 bool GtkHost::window_exists(const std::string& label) const {

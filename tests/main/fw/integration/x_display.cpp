@@ -22,12 +22,19 @@ XDisplay::~XDisplay() {
 }
 
 Window XDisplay::find(const std::string& program, const std::string& title) {
+    return find_below(DefaultRootWindow(display_), program, title, 2);
+}
+
+// Among the children of `parent` and, `depth` levels down, theirs: a window manager puts each
+// top-level window into a frame of its own.
+Window XDisplay::find_below(Window parent, const std::string& program, const std::string& title,
+                            int depth) {
     Window root = 0;
-    Window parent = 0;
+    Window above = 0;
     Window* children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+    if (XQueryTree(display_, parent, &root, &above, &children, &count) == 0) {
         return 0;
     }
     for (unsigned i = 0; i < count && found == 0; ++i) {
@@ -45,6 +52,9 @@ Window XDisplay::find(const std::string& program, const std::string& title) {
             XFree(hint.res_name);
             XFree(hint.res_class);
         }
+    }
+    for (unsigned i = 0; i < count && found == 0 && depth > 1; ++i) {
+        found = find_below(children[i], program, title, depth - 1);
     }
     if (children != nullptr) {
         XFree(children);

@@ -43,6 +43,9 @@ class XDisplay {
     Display* handle() { return display_; }
 
   private:
+    Window find_below(Window parent, const std::string& program, const std::string& title,
+                      int depth);
+
     Display* display_;
 };
 
