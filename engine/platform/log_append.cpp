@@ -59,8 +59,8 @@ std::optional<WriteProblem> append_to_log(const std::filesystem::path& file, std
     if (static_cast<std::size_t>(written) < text.size()) {
         // Appending left the offset at the end of what this write put there.
         const off_t end = lseek(fd.get(), 0, SEEK_CUR);
-        if (end >= written)
-            (void)ftruncate(fd.get(), end - written);
+        if (end < written || ftruncate(fd.get(), end - written) != 0)
+            return WriteProblem{"written in part, and the part could not be taken back"};
         return failed(ENOSPC);
     }
     return std::nullopt;

@@ -8,6 +8,23 @@
 
 namespace morvi {
 
+namespace {
+
+// Whether `file` is asked about for the first time in this run. The engine and the shell may each
+// hold a copy of this library, and so of the names told; each file has one writer, on one side.
+// Never destroyed: threads that still write while the process exits may ask.
+bool first_refusal_of(const std::filesystem::path& file) {
+    struct Told {
+        std::mutex guard;
+        std::set<std::filesystem::path> files;
+    };
+    static Told* const told = new Told;
+    const std::lock_guard lock{told->guard};
+    return told->files.insert(file).second;
+}
+
+}  // namespace
+
 std::optional<std::string> refusal_at(const std::filesystem::path& file) {
     struct stat info {};
     if (lstat(file.c_str(), &info) != 0)
@@ -31,13 +48,6 @@ std::optional<std::string> refusal_for_type(unsigned mode) {
 
 WriteProblem refused_write(const std::filesystem::path& file, std::string reason) {
     return {std::move(reason), true, !first_refusal_of(file)};
-}
-
-bool first_refusal_of(const std::filesystem::path& file) {
-    static std::mutex guard;
-    static std::set<std::filesystem::path> reported;
-    const std::lock_guard lock{guard};
-    return reported.insert(file).second;
 }
 
 }  // namespace morvi

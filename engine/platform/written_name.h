@@ -19,8 +19,9 @@ struct WriteProblem {
     bool repeated = false;  // a refusal of this file that was reported before in this run
 };
 
-// The problem of a write the rule refused for `reason`, marked repeated after the first in
-// this run.
+// The problem of a write the rule refused for `reason`: marked repeated for every refusal of
+// `file` after the first in this run, so that a writer refused again and again (a row a second,
+// every saved setting) reports it once. Any thread.
 WriteProblem refused_write(const std::filesystem::path& file, std::string reason);
 
 // Why writing at `file` is refused, judged by what stands at the name itself (a link is not
@@ -30,9 +31,5 @@ std::optional<std::string> refusal_at(const std::filesystem::path& file);
 // Why a write is refused where an entry of this type (`st_mode`) stands; nothing for a regular
 // file.
 std::optional<std::string> refusal_for_type(unsigned mode);
-
-// True the first time it is asked about `file` in this run, false ever after: a writer that is
-// refused again and again (a row a second, every saved setting) reports it once. Any thread.
-bool first_refusal_of(const std::filesystem::path& file);
 
 }  // namespace morvi

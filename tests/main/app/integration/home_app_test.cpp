@@ -492,9 +492,12 @@ TEST_P(OddThingsTest, AreLeftAsTheyAreToldOnceAndNeverStopTheApplication) {
         place(name);
         names.push_back(name);
     }
+    // The language chosen on the page, which it tells the shell at its next start; until then
+    // the page's start removes the locale file, whatever stands there.
+    ASSERT_EQ(app->run("localStorage.setItem('veld-mark.locale.v1', 'en'); 'chosen'"), "chosen");
     ASSERT_TRUE(app->switch_diagnostics_on());
-    // The locale file after the page's start, which removes a file there without a choice.
     names.push_back(data() / "locale");
+    fs::remove(names.back());  // the choice the page's start stored
     place(names.back());
     std::map<fs::path, std::string> before;
     for (const fs::path& name : names) {
