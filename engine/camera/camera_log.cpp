@@ -1,39 +1,24 @@
 #include "camera/camera_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ctime>
 
+#include "platform/log.h"
+#include "platform/log_append.h"
 #include "platform/private_folder.h"
 
 namespace morvi {
 
 namespace {
 
-// Private to the user whatever the umask: problem reports can name cameras and times.
-constexpr mode_t kLogMode = 0600;
-
-// Appends `line` to the log unless it is not a regular file of its own or has reached the
-// limit. Never follows a symbolic link at the log's name, and never waits on a FIFO there.
+// Appends the line unless the log has reached its limit. Anything but a regular file at the
+// log's name is refused (never followed, never waited on) and told once; any other failure just
+// loses the line.
 void append(const std::filesystem::path& file, const std::string& line) {
-    const int fd =
-        open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-             kLogMode);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uintmax_t>(info.st_size) < kCameraLogLimit) {
-        // A log an earlier run left open to others is made private.
-        if ((info.st_mode & 07777) != kLogMode && info.st_uid == geteuid())
-            (void)fchmod(fd, kLogMode);
-        // A short or failed write just loses (part of) the line.
-        const ssize_t written = write(fd, line.data(), line.size());
-        (void)written;
+    if (const auto problem = append_to_log(file, line, kCameraLogLimit)) {
+        if (problem->refused && !problem->repeated)
+            log_warning("camera log " + file.string() + ": not written: " + problem->message +
+                        "; diagnostics go on without it");
     }
-    close(fd);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ std::optional<std::filesystem::path> writableSupportFolder();
 // The engine's camera log for problem reports: one line per message, stamped in UTC, in
 // "<the application's folder>/Diagnostics/morvi-native-camera-debug.txt". Written only while
 // diagnostics are on; never truncated, rotated or deleted. The folders are private (0700) and
-// the file is 0600 and never reached through a symbolic link. Every failure just loses the line.
+// the file is 0600; anything but a regular file at its name (a symbolic link, a FIFO, a folder)
+// is left as it is and the line is not written, which is logged once. Every failure loses the
+// line.
 // One queue at a time (the engine's), so lines never interleave.
 class CameraLog {
   public:

@@ -55,12 +55,8 @@ void JsonFilePreferences::load() {
         log_warning("preferences: there is no home folder; settings last for this run only");
         return;
     }
-    // Saves go to the end of a link, so their leftovers lie beside that file.
-    if (writable_) {
+    if (writable_)
         remove_leftovers(*file_);
-        if (const auto target = write_target(*file_); target && *target != *file_)
-            remove_leftovers(*target);
-    }
 
     const StoreFileContents contents = read_store_file(*file_, kLargestFile);
     if (contents.outcome == StoreFileContents::Outcome::Missing)
@@ -139,7 +135,9 @@ bool JsonFilePreferences::persist(const Values& values) {
         }
     }
     if (const auto problem = write_store_file(*file_, text)) {
-        warn(*file_, "not written: " + *problem);
+        // A name refused by the rule is told once, not at every change.
+        if (!problem->repeated)
+            warn(*file_, "not written: " + problem->message);
         return false;
     }
     return true;

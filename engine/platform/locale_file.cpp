@@ -74,7 +74,9 @@ void store_language(const std::filesystem::path& file, std::string_view language
         return;
     }
     if (const auto problem = write_store_file(file, std::string(language) + "\n")) {
-        log_problem(log, file, "not written: " + *problem);
+        if (!problem->repeated) {
+            log_problem(log, file, "not written: " + problem->message);
+        }
     }
 }
 

@@ -38,7 +38,8 @@ std::string interface_language(const std::optional<std::filesystem::path>& file,
 std::string current_interface_language();
 
 // Stores the language and a line feed: atomically, readable by this user only, its folder made
-// first. A failure is logged and otherwise ignored.
+// first. A failure is logged (a name refused by the rule of platform/written_name.h once a run)
+// and otherwise ignored.
 void store_language(const std::filesystem::path& file, std::string_view language,
                     const LogLine& log);
 

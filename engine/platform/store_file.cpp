@@ -6,31 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 #include <glib.h>
+
+#include "platform/file_descriptor.h"
 
 namespace morvi {
 
 namespace {
-
-// Links followed before giving up, as the kernel does.
-constexpr int kMostLinks = 40;
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_{fd} {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 StoreFileContents refused(std::string problem) {
     return {StoreFileContents::Outcome::Refused, {}, std::move(problem)};
@@ -49,6 +33,19 @@ bool is_temporary_suffix(const std::string& suffix) {
     return true;
 }
 
+WriteProblem failed(const char* step, int failure) {
+    return {std::string(step) + ": " + std::strerror(failure)};
+}
+
+// So that the rename outlasts a crash of the whole system; a folder that cannot be synced
+// still holds the new file.
+void sync_folder(const std::filesystem::path& folder) {
+    const FileDescriptor fd{
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (fd.get() >= 0)
+        (void)fsync(fd.get());
+}
+
 bool folder_reachable(const std::filesystem::path& folder) {
     struct stat info {};
     return stat(folder.empty() ? "." : folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -58,7 +55,7 @@ bool folder_reachable(const std::filesystem::path& folder) {
 
 StoreFileContents read_store_file(const std::filesystem::path& file, std::uintmax_t limit) {
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
-    const Descriptor fd{open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const FileDescriptor fd{open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (fd.get() < 0) {
         const int failure = errno;
         // Nothing can lie at a name whose folder cannot be reached (a file or a loop of links in
@@ -96,38 +93,37 @@ StoreFileContents read_store_file(const std::filesystem::path& file, std::uintma
     return contents;
 }
 
-std::optional<std::string> write_store_file(const std::filesystem::path& file,
-                                            std::string_view bytes) {
-    const auto target = write_target(file);
-    if (!target)
-        return "its symbolic link cannot be followed";
-    // Temporary file, fsync, rename over the old file, fsync of the folder.
-    constexpr auto kAtomicDurable = static_cast<GFileSetContentsFlags>(
-        G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE);
-    GError* raw_error = nullptr;
-    const bool written =
-        g_file_set_contents_full(target->c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
-                                 kAtomicDurable, 0600, &raw_error);
-    const std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, g_error_free);
-    if (!written)
-        return std::string(error->message);
-    return std::nullopt;
-}
+std::optional<WriteProblem> write_store_file(const std::filesystem::path& file,
+                                             std::string_view bytes) {
+    if (auto refusal = refusal_at(file))
+        return refused_write(file, std::move(*refusal));
 
-std::optional<std::filesystem::path> write_target(const std::filesystem::path& file) {
-    std::filesystem::path current = file;
-    for (int hop = 0; hop <= kMostLinks; ++hop) {
-        std::error_code error;
-        const auto status = std::filesystem::symlink_status(current, error);
-        if (error && status.type() != std::filesystem::file_type::not_found)
-            return std::nullopt;
-        if (status.type() != std::filesystem::file_type::symlink)
-            return current;
-        const std::filesystem::path next = std::filesystem::read_symlink(current, error);
-        if (error)
-            return std::nullopt;
-        current = next.is_absolute() ? next : current.parent_path() / next;
+    // New, never an existing file or a link planted at the temporary name.
+    std::string temporary = file.string() + ".XXXXXX";
+    const FileDescriptor fd{
+        g_mkstemp_full(temporary.data(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (fd.get() < 0)
+        return failed("cannot make a temporary file", errno);
+    const auto give_up = [&](const char* step, int failure) {
+        (void)unlink(temporary.c_str());
+        return failed(step, failure);
+    };
+    // The mode given at creation is narrowed by the umask.
+    if (fchmod(fd.get(), 0600) != 0)
+        return give_up("cannot make it private", errno);
+    for (std::size_t written = 0; written < bytes.size();) {
+        const ssize_t step = write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return give_up("cannot be written", step < 0 ? errno : ENOSPC);
+        written += static_cast<std::size_t>(step);
     }
+    if (fsync(fd.get()) != 0)
+        return give_up("cannot be written", errno);
+    if (rename(temporary.c_str(), file.c_str()) != 0)
+        return give_up("cannot replace the file", errno);
+    sync_folder(file.parent_path());
     return std::nullopt;
 }
 

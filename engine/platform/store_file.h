@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/written_name.h"
+
 namespace morvi {
 
 // File-system steps of a store kept in one file, safe against whatever stands at its name.
@@ -27,17 +29,14 @@ struct StoreFileContents {
 // bytes. Never waits on a FIFO and never reads a device.
 StoreFileContents read_store_file(const std::filesystem::path& file, std::uintmax_t limit);
 
-// Replaces the file at `file` with `bytes` atomically (a temporary file beside it, synced and
-// renamed over it, the folder synced), readable and writable by this user only (0600) whatever the
-// umask. A symbolic link at the name stays a link: the file it leads to is replaced. The folder
-// must exist. Returns what went wrong, or nothing.
-std::optional<std::string> write_store_file(const std::filesystem::path& file,
-                                            std::string_view bytes);
-
-// Where a write to `file` must go so that a symbolic link there stays a link: the end of its
-// chain of links (possibly a file that does not exist yet), or `file` itself when it is no link.
-// Nothing when the chain cannot be followed (a loop, an unreadable link).
-std::optional<std::filesystem::path> write_target(const std::filesystem::path& file);
+// Replaces the file at `file` with `bytes` atomically (a temporary file `<file>.XXXXXX` beside
+// it, made new and private, synced and renamed over it, the folder synced), readable and writable
+// by this user only (0600) whatever the umask. Refused, under the rule of platform/written_name.h,
+// when anything but a regular file stands at the name: a rename would replace a symbolic link
+// there, and the file it leads to must not be written either, so both stay as they are. The
+// folder must exist. Returns what went wrong, or nothing.
+std::optional<WriteProblem> write_store_file(const std::filesystem::path& file,
+                                             std::string_view bytes);
 
 // Removes the temporary files `<file>.XXXXXX` (six letters or digits) that an interrupted
 // atomic write left beside `file`: regular files last changed more than `age` before `now`, so a

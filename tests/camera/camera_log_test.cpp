@@ -140,7 +140,9 @@ TEST_F(CameraLogTest, ALinkOrAFifoAtTheLogsNameIsNeverWrittenThrough) {
     std::ofstream{target} << "untouched\n";
     fs::create_symlink(target, file());
     log.setEnabled(true);
+    ::testing::internal::CaptureStderr();
     log.diagnostic("x");
+    log.diagnostic("x again");
     std::ifstream in{target};
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>{in}, {}), "untouched\n");
     EXPECT_TRUE(fs::is_symlink(file()));
@@ -150,6 +152,10 @@ TEST_F(CameraLogTest, ALinkOrAFifoAtTheLogsNameIsNeverWrittenThrough) {
     ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
     log.diagnostic("y");
     EXPECT_TRUE(fs::is_fifo(file()));
+    // Told once for the log's name, not at every line.
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(file().string()), std::string::npos) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 
 TEST(CameraLogStamp, WholeSecondsInUtc) {

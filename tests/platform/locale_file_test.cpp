@@ -166,21 +166,22 @@ TEST_F(LocaleFileTest, StoringWritesTheCodePrivatelyAndReplacesWhatWasThere) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), {}), 1);
 }
 
-TEST_F(LocaleFileTest, StoringThroughALinkReplacesItsTargetAndAFolderAtTheNameStays) {
+TEST_F(LocaleFileTest, ALinkOrAFolderAtTheNameIsLeftAsItIsAndToldOnce) {
     Log log;
     write(file_.parent_path() / "chosen", "de\n");
     fs::create_symlink("chosen", file_);
     store_language(file_, "en", log.sink());
-    EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(read(file_.parent_path() / "chosen"), "en\n");
-    EXPECT_TRUE(log.lines.empty());
+    store_language(file_, "en", log.sink());
+    EXPECT_EQ(fs::read_symlink(file_), "chosen");
+    EXPECT_EQ(read(file_.parent_path() / "chosen"), "de\n");
+    EXPECT_EQ(log.lines.size(), 1u);
 
     fs::remove(file_);
     fs::create_directory(file_);
     write(file_ / "inside", "kept");
     store_language(file_, "en", log.sink());
     EXPECT_EQ(read(file_ / "inside"), "kept");
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines.size(), 1u) << "the same name was told about already";
 }
 
 TEST_F(LocaleFileTest, RemovingTakesTheFileOrLinkButNeverAFolder) {

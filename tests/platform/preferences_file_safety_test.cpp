@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +18,7 @@
 
 #include "platform/json_file_preferences.h"
 #include "preferences_file_fixture.h"
+#include "support/hang_guard.h"
 
 namespace morvi {
 namespace {
@@ -28,24 +28,7 @@ using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using JsonFilePreferencesTest = PreferencesFileTest;
 
-// Ends the test process if what it guards does not return: a hang must fail, not stall the run.
-class HangGuard {
-  public:
-    explicit HangGuard(unsigned seconds) {
-        std::signal(SIGALRM, [](int) {
-            static const char message[] = "hung: the preferences did not return\n";
-            (void)!write(STDERR_FILENO, message, sizeof message - 1);
-            _exit(1);
-        });
-        alarm(seconds);
-    }
-    ~HangGuard() {
-        alarm(0);
-        std::signal(SIGALRM, SIG_DFL);
-    }
-    HangGuard(const HangGuard&) = delete;
-    HangGuard& operator=(const HangGuard&) = delete;
-};
+using test::HangGuard;
 
 struct NotAStoreCase {
     const char* name;
@@ -143,31 +126,27 @@ TEST_F(JsonFilePreferencesTest, StaleTemporaryFilesAreRemovedAtStart) {
         EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
-TEST_F(JsonFilePreferencesTest, ALinkAtTheNameStaysALinkAndItsTargetIsSaved) {
+TEST_F(JsonFilePreferencesTest, ALinkAtTheNameIsReadButNeitherWrittenThroughNorReplaced) {
     const fs::path elsewhere = dir / "dotfiles" / "morvi.json";
     write(elsewhere, R"({"kept": 1})");
     fs::create_directories(file.parent_path());
     fs::create_symlink(fs::path("..") / "dotfiles" / "morvi.json", file);
+    ::testing::internal::CaptureStderr();
     {
         JsonFilePreferences prefs(file);
         EXPECT_EQ(prefs.getInteger("kept"), 1);
-        ASSERT_TRUE(prefs.set("on", true));
+        EXPECT_FALSE(prefs.set("on", true));
+        EXPECT_FALSE(prefs.set("again", true));
+        EXPECT_EQ(prefs.getBool("on"), true) << "kept for the run";
     }
-    EXPECT_TRUE(fs::is_symlink(file));
-    const auto saved = nlohmann::json::parse(read(elsewhere));
-    EXPECT_EQ(saved.at("on"), true);
-    EXPECT_EQ(saved.at("kept"), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read(elsewhere), R"({"kept": 1})");
+    EXPECT_EQ(fs::read_symlink(file), fs::path("..") / "dotfiles" / "morvi.json");
     EXPECT_THAT(names_in(elsewhere.parent_path()), UnorderedElementsAre("morvi.json"));
     EXPECT_THAT(names_in(file.parent_path()), UnorderedElementsAre("preferences.json"));
-
-    // A link to a file that does not exist yet is kept too: the first save makes its target.
-    fs::remove(elsewhere);
-    {
-        JsonFilePreferences prefs(file);
-        ASSERT_TRUE(prefs.set("fresh", true));
-    }
-    EXPECT_TRUE(fs::is_symlink(file));
-    EXPECT_EQ(nlohmann::json::parse(read(elsewhere)).at("fresh"), true);
+    // One line, however often a change is refused.
+    EXPECT_THAT(log, HasSubstr("symbolic link"));
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 }
 
 TEST_F(JsonFilePreferencesTest, UnderUmask000TheFolderAndTheFileArePrivate) {

@@ -59,14 +59,14 @@ fw::CommandResult DiagnosticsSwitch::alpha_diagnostic(const DiagnosticSample& sa
 }
 
 void append_csv_row(const SpikeState& spike, std::string_view row) {
-    if (spike.logging.load() && log_has_capacity(spike.csv_log_path)) {
+    if (spike.logging.load()) {
         static_cast<void>(append_to_file(spike.csv_log_path, row));
     }
 }
 
 void hint_log(const SpikeState& spike, const std::filesystem::path& hint_log_path,
               const LocalClock& clock, std::uint64_t revision, std::string_view message) {
-    if (!spike.logging.load() || !log_has_capacity(hint_log_path)) {
+    if (!spike.logging.load()) {
         return;
     }
     std::string line = millisecond_stamp(clock());

@@ -28,8 +28,9 @@ class DiagnosticsSwitch final : public commands::DiagnosticsCommands {
     // On: creates the folder, keeps the newest run files, writes the CSV header when the file
     // does not exist yet, starts the engine's camera log and lets rows and cue lines be written.
     // A failure to create the folder, list it or write the header is answered with the system's
-    // message, and then neither the engine's log nor the switch changes. Off: stops both at once;
-    // nothing is deleted.
+    // message, and then neither the engine's log nor the switch changes; anything but a regular
+    // file at the CSV's name is left as it is (told once), and diagnostics go on without the CSV.
+    // Off: stops both at once; nothing is deleted.
     fw::CommandResult alpha_logging(bool enabled) override;
 
     // Keeps the sample when its sequence is higher than the stored one's, so a late or repeated

@@ -12,15 +12,13 @@ namespace morvi::diagnostics {
 // beyond it.
 inline constexpr std::uintmax_t kLogCapacityBytes = 5'000'000;
 
-// Whether one more line may be appended: the file is smaller than the cap, or its size cannot be
-// read (it does not exist yet, for example).
-bool log_has_capacity(const std::filesystem::path& file);
-
-// Appends the text with one write: the file is opened for appending (created private to the
-// user, 0600, whatever the file-creation mask: the files tell when the user's hand was at the
-// mouth), written and closed, so lines from several threads or processes never interleave and no
-// file stays open. Nothing on success; the system's message when the file cannot be opened or the
-// text was not written whole.
+// Appends the text (whole lines) to a diagnostics file with one write while the file is below
+// the cap, as platform/log_append.h does: created private to the user (0600) whatever the
+// file-creation mask (the files tell when the user's hand was at the mouth), never through a
+// symbolic link, never waiting on a FIFO, a short write cut back to the text's start. Anything
+// but a regular file at the name is left as it is and told once on standard error: diagnostics go
+// on without that file. Nothing then, and nothing when the text was written or the file is full;
+// otherwise the system's message.
 std::optional<std::string> append_to_file(const std::filesystem::path& file, std::string_view text);
 
 // Creates the folder with every missing parent, each new one private (0700) whatever the

@@ -1,6 +1,8 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,12 +143,38 @@ TEST_F(DiagnosticsFilesTest, InARunThatSavesNothingSwitchingOnIsAnsweredWithoutC
 }
 
 TEST_F(DiagnosticsFilesTest, AHeaderThatCannotBeWrittenIsAnsweredAndChangesNothing) {
-    fs::create_directories(csv());  // a folder in the CSV file's place
+    // No byte fits into a file, as on a full disk (the signal that would end the test ignored).
+    const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const rlimit full{0, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
     const fw::CommandResult result = switch_.alpha_logging(true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, signal_before);
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.text().empty());
     EXPECT_TRUE(engine_logging_.empty());
     EXPECT_FALSE(spike_.logging.load());
+}
+
+TEST_F(DiagnosticsFilesTest, WhatIsNoRegularFileAtTheCsvsNameIsLeftAndTheCueLogGoesOn) {
+    fs::create_directories(csv());  // a folder in the CSV file's place
+    write_file(csv() / "inside", "kept");
+    ::testing::internal::CaptureStderr();
+    const fw::CommandResult result = switch_.alpha_logging(true);
+    append_csv_row(spike_, "row\n");
+    append_csv_row(spike_, "row\n");
+    hint_log(spike_, hint_log_path_, local_now, 1, "cue");
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(result.ok()) << result.text();
+    EXPECT_EQ(engine_logging_, std::vector<bool>{true});
+    EXPECT_EQ(read_file(csv() / "inside"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(csv()), {}), 1);
+    EXPECT_NE(read_file(hint_log_path_).find("rev=1 cue"), std::string::npos);
+    // One line for the CSV, however many rows it refused.
+    EXPECT_NE(told.find(csv().string()), std::string::npos) << told;
+    EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 
 TEST_F(DiagnosticsFilesTest, RowsAreWrittenOnlyWhileOnAndBelowTheCap) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <iostream>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -55,14 +56,19 @@ Status encode_icon(const Image& icon, std::string& png) {
     return Status::success();
 }
 
-// The image as a private file in the folder, replaced whole; nothing when the folder takes none.
+// The image as a private file in the folder, replaced whole; nothing when the folder takes none
+// or something other than a regular file stands at the image's name (left as it is, and told).
 std::optional<std::string> icon_file(const std::string& png, const std::string& folder,
                                      const std::string& name) {
     if (folder.empty() || make_private_folder(folder)) {
         return std::nullopt;
     }
     const std::string path = folder + "/" + name + ".png";
-    if (write_store_file(path, png)) {
+    if (const auto problem = write_store_file(path, png)) {
+        if (problem->refused && !problem->repeated) {
+            std::cerr << "morvi: tray icon " << path << ": not written: " << problem->message
+                      << "; the image is kept in memory\n";
+        }
         return std::nullopt;
     }
     return path;

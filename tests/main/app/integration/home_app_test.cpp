@@ -2,13 +2,16 @@
 // Xvfb with a compositing manager and a tray watcher: under umask 000 every path in its folders
 // is private; on a home that takes no files (read-only, full, its folder a file, a symbolic-link
 // loop) it still starts, shows its window and tray, gives a cue and leaves what was stored as it
-// was; an earlier version's folder is moved once, and stays in use when it cannot be moved.
+// was; a link, a FIFO or a folder at the name of a file it writes is left as it is and told once,
+// and the application goes on answering; an earlier version's folder is moved once, and stays in
+// use when it cannot be moved.
 // The test runs in a mount namespace of its own, where it mounts small file systems for the
 // homes that need them; where mounting is not allowed those cases are skipped.
 // Usage: morvi_home_integration <simulated probe>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -410,6 +413,140 @@ INSTANTIATE_TEST_SUITE_P(
                                          fs::create_symlink("share", home / ".local/share");
                                      },
                                      2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What stands at a name, not followed: its type, for a link where it leads, for a folder what it
+// holds.
+std::string what_stands_at(const fs::path& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return "nothing";
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return "link to " + fs::read_symlink(path).string();
+    }
+    std::string what = "type " + std::to_string(info.st_mode & S_IFMT);
+    if (S_ISDIR(info.st_mode)) {
+        for (const auto& [inside, bytes] : stored_under(path)) {
+            what += " " + inside.filename().string() + "=" + bytes;
+        }
+    }
+    return what;
+}
+
+// Something that is no regular file of Morvi's, put at one of its names; `foreign` is someone
+// else's file (a JSON object, as another program's settings) and `device` a device node.
+struct OddThing {
+    const char* name;
+    std::function<void(const fs::path& at, const fs::path& foreign, const fs::path& device)> place;
+};
+
+void PrintTo(const OddThing& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OddThingsTest : public HomeTest, public ::testing::WithParamInterface<OddThing> {
+  protected:
+    // A device of the test's own where it may make one (as root), so that a fault cannot touch
+    // the system's; else the system's null device, which only root could replace.
+    fs::path device() {
+        const fs::path own = root_ / "device";
+        if (mknod(own.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+            return own;
+        }
+        return "/dev/null";
+    }
+};
+
+TEST_P(OddThingsTest, AreLeftAsTheyAreToldOnceAndNeverStopTheApplication) {
+    const fs::path runtime = root_ / "run";
+    const fs::path foreign = root_ / "foreign.json";
+    write(foreign, "{\"someone else's\": true}\n");
+    const fs::path device_node = device();
+    const auto place = [&](const fs::path& at) {
+        fs::create_directories(at.parent_path());
+        GetParam().place(at, foreign, device_node);
+    };
+    fs::create_directories(runtime / "morvi");
+    fs::permissions(runtime / "morvi", fs::perms::owner_all);
+    // Where the application writes at start or as soon as it runs.
+    std::vector<fs::path> names = {data() / "preferences.json", runtime / "morvi/morvi-tray.png",
+                                   data() / "Diagnostics/morvi-native-camera-debug.txt"};
+    for (const fs::path& name : names) {
+        place(name);
+    }
+
+    std::unique_ptr<RunningApp> app = start({{"XDG_RUNTIME_DIR", runtime.string()}});
+    ASSERT_TRUE(app->ready()) << app->log();
+    const std::unique_ptr<TrayMenu> tray = app->tray();
+    ASSERT_TRUE(tray);
+    ASSERT_TRUE(app->booted());
+    // The run's diagnostics files, before diagnostics are switched on.
+    const std::string answer = app->invoke("spike_log_path", "{}");
+    ASSERT_TRUE(answer.size() > 2 && answer.front() == '"') << answer;
+    const fs::path csv = answer.substr(1, answer.size() - 2);
+    fs::path cue_log = csv;
+    cue_log.replace_filename("morvi-alpha-hints-" +
+                             csv.stem().string().substr(std::string("morvi-alpha-log-").size()) +
+                             ".log");
+    for (const fs::path& name : {csv, cue_log}) {
+        place(name);
+        names.push_back(name);
+    }
+    // The language chosen on the page, which it tells the shell at its next start; until then
+    // the page's start removes the locale file, whatever stands there.
+    ASSERT_EQ(app->run("localStorage.setItem('veld-mark.locale.v1', 'en'); 'chosen'"), "chosen");
+    ASSERT_TRUE(app->switch_diagnostics_on());
+    names.push_back(data() / "locale");
+    fs::remove(names.back());  // the choice the page's start stored
+    place(names.back());
+    std::map<fs::path, std::string> before;
+    for (const fs::path& name : names) {
+        before[name] = what_stands_at(name);
+    }
+
+    // Writes at every name: a language chosen, the camera remembered, rows, cue and camera lines.
+    EXPECT_EQ(app->invoke("set_app_locale", R"({"locale": "en", "explicit": true})"), "null");
+    EXPECT_TRUE(app->gives_a_cue()) << "no cue on the simulated webcam";
+    for (const fs::path& name : names) {
+        EXPECT_TRUE(eventually([&] { return !app->log_lines(name.string()).empty(); }))
+            << "nothing told about " << name << "\n"
+            << app->log();
+    }
+    // Still answering: the page, and the tray over D-Bus.
+    EXPECT_EQ(app->run("6 * 7"), "42");
+    EXPECT_FALSE(tray->entries(kTrayEntries).empty());
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    EXPECT_EQ(read(foreign), "{\"someone else's\": true}\n");
+    EXPECT_EQ(what_stands_at(device_node), "type " + std::to_string(S_IFCHR)) << device_node;
+    for (const fs::path& name : names) {
+        // The preferences move aside what they cannot read, and start anew beside it.
+        bool kept = what_stands_at(name) == before[name];
+        for (const auto& entry : fs::directory_iterator(name.parent_path())) {
+            const std::string sibling = entry.path().filename().string();
+            kept = kept || (sibling.starts_with(name.filename().string() + ".corrupt-") &&
+                            what_stands_at(entry.path()) == before[name]);
+        }
+        EXPECT_TRUE(kept) << name << " was " << before[name] << ", is " << what_stands_at(name);
+        EXPECT_EQ(app->log_lines(name.string()).size(), 1u) << name << "\n" << app->log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OddThingsTest,
+    ::testing::Values(
+        OddThing{"LinkToAForeignFile", [](const fs::path& at, const fs::path& foreign,
+                                          const fs::path&) { fs::create_symlink(foreign, at); }},
+        OddThing{"LinkToADevice", [](const fs::path& at, const fs::path&,
+                                     const fs::path& device) { fs::create_symlink(device, at); }},
+        OddThing{"Fifo", [](const fs::path& at, const fs::path&,
+                            const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0) << at; }},
+        OddThing{"Folder",
+                 [](const fs::path& at, const fs::path&, const fs::path&) {
+                     fs::create_directory(at);
+                     write(at / "inside", "kept");
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lays out what an earlier version kept: preferences with a review, the locale file and a
