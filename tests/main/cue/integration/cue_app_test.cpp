@@ -1,4 +1,4 @@
-// Cues through both renderers on an X display: the test runs under xvfb-run and dbus-run-session,
+// Cues through both renderers on an X display: the test runs under with_xvfb.sh and dbus-run-session,
 // CueApp beside a compositing manager, CueAppWithoutCompositor without one.
 // Usage: morvi_cue_integration <probe>
 #include <chrono>
