@@ -1,5 +1,5 @@
-// Cues through both renderers on an X display: the test runs under with_xvfb.sh and dbus-run-session,
-// CueApp beside a compositing manager, CueAppWithoutCompositor without one.
+// Cues through both renderers on an X display: the test runs under with_xvfb.sh and
+// dbus-run-session, CueApp beside a compositing manager, CueAppWithoutCompositor without one.
 // Usage: morvi_cue_integration <probe>
 #include <chrono>
 #include <cstdlib>
