@@ -13,8 +13,9 @@
 //                  through GTK's list of windows since the shell offers no way to run scripts
 //   dialog         "dialog <json>" for the message dialog on screen (the camera choice or the
 //                  background notice): {"text", "secondary", "items": the camera list's titles,
-//                  "buttons": [{"label", "sensitive", "x", "y"}]}, each button's centre on the
-//                  screen, for a click as its user makes it; "dialog none" when none is shown
+//                  "buttons": [{"label", "sensitive", "x", "y"}], "drawn"}, each button's centre
+//                  on the screen, for a click as its user makes it, and whether the dialog has
+//                  drawn itself since it was first asked for; "dialog none" when none is shown
 //   count-from-start  "done count-from-start": from the main page's next load on, its listeners,
 //                  timers and animation frame requests are tallied before its own scripts run,
 //                  and the Intl formatters it makes are counted; `window.__pageCounts()` then
@@ -153,6 +154,22 @@ nlohmann::json combo_items(GtkWidget* dialog) {
     return items;
 }
 
+gboolean note_drawn(GtkWidget* dialog, cairo_t*, gpointer) {
+    g_object_set_data(G_OBJECT(dialog), "morvi-probe-drawn", GINT_TO_POINTER(1));
+    return FALSE;
+}
+
+// Whether the dialog has drawn itself since it was first asked for: a screenshot then shows it.
+bool drawn(GtkWidget* dialog) {
+    if (g_object_get_data(G_OBJECT(dialog), "morvi-probe-watched") == nullptr) {
+        g_object_set_data(G_OBJECT(dialog), "morvi-probe-watched", GINT_TO_POINTER(1));
+        g_signal_connect_after(dialog, "draw", G_CALLBACK(note_drawn), nullptr);
+        // What it drew before the watch began is not known: it draws once more.
+        gtk_widget_queue_draw(dialog);
+    }
+    return g_object_get_data(G_OBJECT(dialog), "morvi-probe-drawn") != nullptr;
+}
+
 void describe_dialog() {
     GtkWidget* dialog = shown_message_dialog();
     if (dialog == nullptr) {
@@ -180,7 +197,8 @@ void describe_dialog() {
     say("dialog " + nlohmann::json{{"text", text_property(dialog, "text")},
                                    {"secondary", text_property(dialog, "secondary-text")},
                                    {"items", combo_items(dialog)},
-                                   {"buttons", buttons}}
+                                   {"buttons", buttons},
+                                   {"drawn", drawn(dialog)}}
                         .dump());
 }
 

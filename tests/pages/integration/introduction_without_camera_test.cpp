@@ -12,7 +12,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glib.h>
@@ -125,9 +124,12 @@ class IntroductionWithoutCamera : public MainPageApp, public ::testing::WithPara
         return false;
     }
 
-    // The whole screen, dialogs included, once a dialog just mapped has drawn itself.
-    static bool screenshot_screen(const std::string& name) {
-        std::this_thread::sleep_for(milliseconds(400));
+    // The whole screen, dialogs included, once the dialog just mapped has drawn itself.
+    bool screenshot_screen(const std::string& name) {
+        EXPECT_TRUE(eventually([&] {
+            const std::optional<nlohmann::json> shown = dialog();
+            return shown && shown->value("drawn", false);
+        })) << "the dialog did not draw itself";
         std::filesystem::create_directories(artefacts);
         return run_tool({"import", "-window", "root", (artefacts / (name + ".png")).string()});
     }
