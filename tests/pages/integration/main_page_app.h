@@ -43,6 +43,8 @@ class MainPageApp : public ::testing::Test {
     // Loads the page afresh with only these stored values and waits until it has booted and
     // shown the engine's state.
     bool load_with(const Storage& storage);
+    // Waits until the page's web fonts are loaded and what it shows holds still over its polls.
+    bool settled();
     bool resize(std::pair<int, int> extent);
     bool click(const std::string& id);
     // Switches the page's language with its own button, as the user does.
