@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -247,6 +249,7 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
 
     cue->setCallback(record);
     // A colour wash fading in over 30 s is, a fraction of a second in, not yet to be seen.
+    const gint64 shown_at = g_get_monotonic_time();
     cue->show(5, 3, 2.0, 30000, 0, 100, 1);
     ASSERT_TRUE(spin_until([] { return has_event(2); }));
     GtkWidget* panel = panel_window(backdrop);
@@ -258,7 +261,13 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
                attributes.map_state == IsViewable;
     }));
     spin_until([] { return false; }, 0.3);
-    EXPECT_TRUE(near(screen_pixel(cx, cy), kGrey, 1));
+    // The fade eases in, so it lies below the straight line from nothing to its peak (the blue
+    // channel moves most: 0.24 of 214 - 100). A busy machine gets here later, the fade further.
+    const Rgb seen = screen_pixel(cx, cy);
+    const double elapsed = static_cast<double>(g_get_monotonic_time() - shown_at) / 1e6;
+    const double reached = 0.24 * (214 - kGrey.blue) * elapsed / 30.0;
+    std::printf("%.2f s into the fade: blue %.1f over the grey\n", elapsed, seen.blue - kGrey.blue);
+    EXPECT_TRUE(near(seen, kGrey, std::max(1.0, reached)));
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     gtk_widget_destroy(backdrop);
