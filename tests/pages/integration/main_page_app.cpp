@@ -86,7 +86,7 @@ bool MainPageApp::settled() {
     // polls' answers have arrived; the web fonts are loaded too.
     const std::string shown =
         "document.fonts.status + '|' + document.documentElement.lang + '|'"
-        " + document.body.dataset.status + '|' + document.body.innerText";
+        " + document.body.dataset.status + '|' + document.body.innerText.replace(/\\s+/g, ' ')";
     std::optional<std::string> before = run(shown);
     return eventually([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
