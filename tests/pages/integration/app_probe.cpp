@@ -3,7 +3,7 @@
 // and the main window driven as its user and its shell would. Orders and the lines they answer
 // on stdout:
 //   state          "state cues=<0|1>": whether the main page has switched cues on yet
-//   cue <style>    "shown <revision>" or "failed <text>"
+//   cue <style>    "shown <revision>" or "failed <text>": a cue held for three seconds
 //   hide-main      "done hide-main" once the main window is hidden, out of the screen's way
 //   show-main      "done show-main"
 //   size <w> <h>   "done size": the main window's size
@@ -353,7 +353,8 @@ void obey(const std::string& line) {
         // What the settings' renderer switch does when it moves to the web view, without the
         // cancel: nothing runs yet.
         cues.state().native_renderer = false;
-        const fw::Status shown = cues.display_visual_hint(style, 2, false, 1000);
+        // Held for three seconds: long enough for a web process on a busy machine to draw it.
+        const fw::Status shown = cues.display_visual_hint(style, 2, false, 3000);
         say(shown.ok() ? "shown " + std::to_string(cues.state().revision.load())
                        : "failed " + shown.error());
     } else if (order == "hide-main") {

@@ -141,10 +141,10 @@ TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAf
         const std::optional<std::string> shown = probe_->await("shown ");
         ASSERT_TRUE(shown) << "the controller takes the cue";
         ASSERT_TRUE(eventually([&] { return x_.mapped(overlay); })) << "the page made it ready";
-        // The main page's settings fade in over 800 ms, hold for 1000 ms and fade out: the screen
-        // is read until the overlay is hidden again, so that the strongest tint is seen however
-        // late a busy machine lets the samples come. The screenshot is kept at the hold, when
-        // two samples in a row agree.
+        // The main page's settings fade in over 800 ms, the probe holds for 3000 ms, then the cue
+        // fades out: the screen is read until the overlay is hidden again, so that the strongest
+        // tint is seen however late a busy machine lets the samples come. The screenshot is kept
+        // at the hold, when two samples in a row agree.
         int peak = 0;
         int blurred = 0;
         int previous = -1;
