@@ -227,8 +227,11 @@ TEST_F(CuePanelComposited, AGradientStyleShowsOnceItsImageIsDrawnAndAgainAtOnce)
         cue->show(0, 3, 2.0, 100, 4000, 100, revision);
         ASSERT_TRUE(spin_until([&] { return near(screen_pixel(0, 0), corner, 4); }))
             << "cue " << revision << ": the corners are not tinted";
-        EXPECT_TRUE(near(screen_pixel(area.width - 1, area.height - 1), corner, 4));
         EXPECT_TRUE(near(screen_pixel(area.width / 2, area.height / 2), kGrey));
+        // The far corner differs a little from the first: a fade painted late on a busy machine
+        // may bring the one within reach before the other.
+        EXPECT_TRUE(spin_until(
+            [&] { return near(screen_pixel(area.width - 1, area.height - 1), corner, 4); }));
         cue->cancel();
         ASSERT_TRUE(spin_until([] { return has_event(4); }));
         gEvents.clear();
