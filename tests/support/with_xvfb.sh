@@ -29,7 +29,9 @@ trap 'exit 130' INT
 # The report comes through a pipe: reading it waits for the server to be ready, and ends empty
 # when the server gives up before.
 mkfifo "$folder/display"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$folder/display" \
+# -noreset: when its last client leaves, the server stays as it is instead of starting afresh, which
+# refuses a client that connects meanwhile (a test opening its next connection, on a busy machine).
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$folder/display" \
   2>"$folder/xvfb.log" &
 server=$!
 read -r number <"$folder/display" || number=
