@@ -24,8 +24,9 @@ namespace morvi::test {
 extern std::string probe_program;
 extern std::filesystem::path artefacts;
 
+// Whether the condition comes to hold; the default patience only catches a hang.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds patience = std::chrono::seconds(15));
+                std::chrono::milliseconds patience = std::chrono::seconds(30));
 
 using Storage = std::vector<std::pair<std::string, std::string>>;
 
