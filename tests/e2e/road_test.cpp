@@ -354,10 +354,22 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
         overlay = desktop_.titled(kOverlayTitle);
         return desktop_.shown(overlay);
     })) << "the overlay window was not shown";
-    EXPECT_TRUE(eventually([&] {
+    // Read until the screen is tinted or the overlay is gone again, which tells a page that drew
+    // nothing during its cue from one that is slow to show.
+    const auto overlay_shown_at = Clock::now();
+    int strongest = 0;
+    bool overlay_gone = false;
+    ASSERT_TRUE(eventually([&] {
         panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
-        return tint_against(before_second) > kTinted;
-    })) << "the overlay page left the screen as it was";
+        strongest = std::max(strongest, tint_against(before_second));
+        overlay_gone = !desktop_.shown(overlay);
+        return strongest > kTinted || overlay_gone;
+    }));
+    EXPECT_GT(strongest, kTinted)
+        << "the overlay page left the screen as it was; the overlay "
+        << (overlay_gone ? "was hidden again " : "is still shown ")
+        << std::chrono::duration_cast<milliseconds>(Clock::now() - overlay_shown_at).count()
+        << " ms after it was first seen";
     await_peak_tint(before_second);
     screenshot("09-web-cue");
     scene_->film("face");
