@@ -22,7 +22,7 @@ fi
 
 echo "machine before: $(uptime)"
 status=0
-"${pin[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
+"${pin[@]}" tests/support/with_xvfb.sh dbus-run-session -- \
   tests/cue/with_window_manager.sh \
   build/bench/morvi_app_bench build/tests/pages/morvi_simulated_app_probe "$@" 2>"$log" ||
   status=$?

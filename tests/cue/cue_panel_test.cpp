@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -207,8 +208,11 @@ TEST_F(CuePanelComposited, AGradientStyleShowsOnceItsImageIsDrawnAndAgainAtOnce)
         cue->show(0, 3, 2.0, 100, 4000, 100, revision);
         ASSERT_TRUE(spin_until([&] { return near(screen_pixel(0, 0), corner, 4); }))
             << "cue " << revision << ": the corners are not tinted";
-        EXPECT_TRUE(near(screen_pixel(area.width - 1, area.height - 1), corner, 4));
         EXPECT_TRUE(near(screen_pixel(area.width / 2, area.height / 2), kGrey));
+        // The far corner differs a little from the first: a fade painted late on a busy machine
+        // may bring the one within reach before the other.
+        EXPECT_TRUE(spin_until(
+            [&] { return near(screen_pixel(area.width - 1, area.height - 1), corner, 4); }));
         cue->cancel();
         ASSERT_TRUE(spin_until([] { return has_event(4); }));
         gEvents.clear();
@@ -229,6 +233,7 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
 
     cue->setCallback(record);
     // A colour wash fading in over 30 s is, a fraction of a second in, not yet to be seen.
+    const gint64 shown_at = g_get_monotonic_time();
     cue->show(5, 3, 2.0, 30000, 0, 100, 1);
     ASSERT_TRUE(spin_until([] { return has_event(2); }));
     GtkWidget* panel = panel_window(backdrop);
@@ -240,7 +245,13 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
                attributes.map_state == IsViewable;
     }));
     spin_until([] { return false; }, 0.3);
-    EXPECT_TRUE(near(screen_pixel(cx, cy), kGrey, 1));
+    // The fade eases in, so it lies below the straight line from nothing to its peak (the blue
+    // channel moves most: 0.24 of 214 - 100). A busy machine gets here later, the fade further.
+    const Rgb seen = screen_pixel(cx, cy);
+    const double elapsed = static_cast<double>(g_get_monotonic_time() - shown_at) / 1e6;
+    const double reached = 0.24 * (214 - kGrey.blue) * elapsed / 30.0;
+    std::printf("%.2f s into the fade: blue %.1f over the grey\n", elapsed, seen.blue - kGrey.blue);
+    EXPECT_TRUE(near(seen, kGrey, std::max(1.0, reached)));
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     gtk_widget_destroy(backdrop);

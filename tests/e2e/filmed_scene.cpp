@@ -38,7 +38,7 @@ void FilmedScene::film(const std::string& scene) {
 }
 
 std::optional<std::chrono::steady_clock::time_point> FilmedScene::await_delivery() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         const std::vector<std::string> lines = lines_of(delivery_log(control_));
         for (std::size_t at = deliveriesBefore_; at < lines.size(); ++at) {

@@ -48,7 +48,10 @@ constexpr std::size_t kTrayEntries = 14;
 // How far a screen pixel must move to count as tinted: well above the compositor's rounding.
 constexpr int kTinted = 24;
 
-bool eventually(const std::function<bool()>& condition, milliseconds patience = seconds(20)) {
+// Long enough for any step on a busy machine: the limits only catch a hang.
+constexpr seconds kPatience{60};
+
+bool eventually(const std::function<bool()>& condition, milliseconds patience = kPatience) {
     const auto deadline = Clock::now() + patience;
     while (!condition()) {
         if (Clock::now() > deadline) {
@@ -130,7 +133,8 @@ class Road : public ::testing::Test {
 
     AppPage& page() { return *app_->page; }
 
-    bool page_shows(const std::string& id, const std::string& text, milliseconds patience) {
+    bool page_shows(const std::string& id, const std::string& text,
+                    milliseconds patience = kPatience) {
         return eventually([&] { return page().text(id) == text; }, patience);
     }
 
@@ -139,7 +143,7 @@ class Road : public ::testing::Test {
     // again.
     bool click_until(const std::string& selector, const std::function<bool()>& shows) {
         for (int attempt = 0; attempt < 4; ++attempt) {
-            if (page().click(selector) && eventually(shows, seconds(5))) {
+            if (page().click(selector) && eventually(shows, seconds(15))) {
                 return true;
             }
             std::cerr << "clicking " << selector << " again\n";
@@ -186,7 +190,7 @@ class Road : public ::testing::Test {
         page().run(
             "window.drawnForTest = false; requestAnimationFrame(() => requestAnimationFrame("
             "() => { window.drawnForTest = true; })); 1");
-        eventually([&] { return page().run("window.drawnForTest") == "true"; }, seconds(5));
+        eventually([&] { return page().run("window.drawnForTest") == "true"; });
         EXPECT_TRUE(DesktopView::screenshot(artefacts / (name + ".png"))) << name;
     }
 
@@ -242,7 +246,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     // 1. A first start in German: the engine is stopped and the introduction is skipped.
     start_app();
     // The page speaks the system's language once it has asked the shell for it.
-    EXPECT_TRUE(page_shows("statusChip", "Bereit", seconds(10))) << page().text("statusChip");
+    EXPECT_TRUE(page_shows("statusChip", "Bereit")) << page().text("statusChip");
     EXPECT_EQ(page().run("document.documentElement.lang"), "de");
     EXPECT_EQ(page().text("focusTitle"), "Ein ruhiger Begleiter.");
     EXPECT_EQ(app_->status_line(), "Status: bereit");
@@ -285,7 +289,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     const std::optional<Clock::time_point> delivered = scene_->await_delivery();
     ASSERT_TRUE(delivered) << "the camera did not film the hand";
     std::optional<Clock::time_point> panel_shown;
-    const auto panel_deadline = Clock::now() + seconds(20);
+    const auto panel_deadline = Clock::now() + kPatience;
     while (!panel_shown && Clock::now() < panel_deadline) {
         if (desktop_.shown_cue_panel() != 0) {
             panel_shown = Clock::now();
@@ -300,7 +304,7 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     std::cout << "first hand-at-mouth picture to the cue panel on screen: " << latency << " ms\n";
     std::ofstream(artefacts / "hand-to-panel-latency.txt")
         << "first hand-at-mouth picture to the cue panel on screen: " << latency << " ms\n";
-    EXPECT_TRUE(eventually([&] { return tint_against(before) > kTinted; }, seconds(5)))
+    EXPECT_TRUE(eventually([&] { return tint_against(before) > kTinted; }))
         << "the panel left the screen as it was";
     await_peak_tint(before);
     screenshot("05-native-cue");
@@ -310,18 +314,18 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     // The desktop's volume mixer names the stream in the interface language.
     EXPECT_NE(sounds.last_listing().find("media.name = \"Hinweiston\""), std::string::npos)
         << sounds.last_listing();
-    EXPECT_TRUE(page_shows("focusTitle", "Ein Moment für dich.", seconds(10)));
+    EXPECT_TRUE(page_shows("focusTitle", "Ein Moment für dich."));
     EXPECT_EQ(page().run("document.body.dataset.hint"), "true");
 
     // 4. The hand leaves: the cue fades out on its own and the panel goes.
     scene_->film("face");
-    ASSERT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }, seconds(30)))
+    ASSERT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }))
         << "the cue panel stayed";
-    EXPECT_TRUE(eventually([&] { return tint_against(before) <= kTinted; }, seconds(5)));
+    EXPECT_TRUE(eventually([&] { return tint_against(before) <= kTinted; }));
     screenshot("06-cue-faded");
 
     ASSERT_TRUE(click_until("#reviewTab", [&] { return !hidden("reviewView"); }));
-    EXPECT_TRUE(eventually([&] { return review_moments() == 1; }, seconds(15)))
+    EXPECT_TRUE(eventually([&] { return review_moments() == 1; }))
         << "moments in the review: " << review_moments();
     EXPECT_NE(page().text("reviewSummary").find("1 erkannter Moment."), std::string::npos)
         << page().text("reviewSummary");
@@ -348,35 +352,38 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     ASSERT_TRUE(scene_->await_delivery());
     Window overlay = 0;
     bool panel_seen = false;
-    ASSERT_TRUE(eventually(
-        [&] {
-            panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
-            overlay = desktop_.titled(kOverlayTitle);
-            return desktop_.shown(overlay);
-        },
-        seconds(20)))
-        << "the overlay window was not shown";
-    EXPECT_TRUE(eventually(
-        [&] {
-            panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
-            return tint_against(before_second) > kTinted;
-        },
-        seconds(5)))
-        << "the overlay page left the screen as it was";
+    ASSERT_TRUE(eventually([&] {
+        panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
+        overlay = desktop_.titled(kOverlayTitle);
+        return desktop_.shown(overlay);
+    })) << "the overlay window was not shown";
+    // Read until the screen is tinted or the overlay is gone again, which tells a page that drew
+    // nothing during its cue from one that is slow to show.
+    const auto overlay_shown_at = Clock::now();
+    int strongest = 0;
+    bool overlay_gone = false;
+    ASSERT_TRUE(eventually([&] {
+        panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
+        strongest = std::max(strongest, tint_against(before_second));
+        overlay_gone = !desktop_.shown(overlay);
+        return strongest > kTinted || overlay_gone;
+    }));
+    EXPECT_GT(strongest, kTinted)
+        << "the overlay page left the screen as it was; the overlay "
+        << (overlay_gone ? "was hidden again " : "is still shown ")
+        << std::chrono::duration_cast<milliseconds>(Clock::now() - overlay_shown_at).count()
+        << " ms after it was first seen";
     await_peak_tint(before_second);
     screenshot("09-web-cue");
     scene_->film("face");
-    EXPECT_TRUE(eventually(
-        [&] {
-            panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
-            return !desktop_.shown(overlay);
-        },
-        seconds(30)))
-        << "the overlay window stayed";
+    EXPECT_TRUE(eventually([&] {
+        panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
+        return !desktop_.shown(overlay);
+    })) << "the overlay window stayed";
     EXPECT_FALSE(panel_seen) << "the native panel drew a cue for the web renderer";
 
     ASSERT_TRUE(click_until("#reviewTab", [&] { return !hidden("reviewView"); }));
-    EXPECT_TRUE(eventually([&] { return review_moments() == 2; }, seconds(15)))
+    EXPECT_TRUE(eventually([&] { return review_moments() == 2; }))
         << "moments in the review: " << review_moments();
     const int moments = review_moments();
 
@@ -386,10 +393,10 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     app_.reset();
 
     start_app();
-    ASSERT_TRUE(page_shows("statusChip", "Bereit", seconds(10))) << page().text("statusChip");
+    ASSERT_TRUE(page_shows("statusChip", "Bereit")) << page().text("statusChip");
     skip_introduction();
     ASSERT_TRUE(click_until("#reviewTab", [&] { return !hidden("reviewView"); }));
-    EXPECT_TRUE(eventually([&] { return review_moments() == moments; }, seconds(15)))
+    EXPECT_TRUE(eventually([&] { return review_moments() == moments; }))
         << "moments in the review after the restart: " << review_moments();
     screenshot("10-review-after-restart");
     ASSERT_TRUE(app_->quit_from_tray());

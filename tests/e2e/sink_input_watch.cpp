@@ -62,7 +62,7 @@ int SinkInputWatch::appeared() {
 
 bool SinkInputWatch::await_more_than(int count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return appeared_ > count; });
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return appeared_ > count; });
 }
 
 std::string SinkInputWatch::last_listing() {

@@ -159,8 +159,14 @@ TEST_F(SimulatedCamera, TheRememberedCameraIsRecognisedOnAnotherPort) {
         start();
         ASSERT_TRUE(contains(untilState(MORVI_STATE_ACTIVE), {MORVI_EVENT_STATE, 2, 0}));
 
-        // The running session follows it to the other port.
+        // The running session follows it to the other port. The capture thread notices the loss
+        // in real time, the ticks come at once: the loss is awaited, or a busy machine lets all
+        // ticks pass before it.
         cameras->unplug(camera);
+        ASSERT_TRUE(contains(pumpUntil([](const std::vector<Event>& events) {
+                                 return contains(events, {MORVI_EVENT_RUNTIME_ERROR, ENODEV, 0});
+                             }),
+                             {MORVI_EVENT_RUNTIME_ERROR, ENODEV, 0}));
         cameras->replug(camera, 3);
         ASSERT_FALSE(tickUntilRestart(16).empty());
         EXPECT_TRUE(contains(untilState(MORVI_STATE_ACTIVE), {MORVI_EVENT_STATE, 2, 0}));

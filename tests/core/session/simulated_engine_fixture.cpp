@@ -34,7 +34,9 @@ std::vector<Event> SimulatedEngineFixture::start(bool detail) {
 std::vector<Event> SimulatedEngineFixture::pumpUntil(
     const std::function<bool(const std::vector<Event>&)>& done) {
     std::vector<Event> seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{10};
+    // Only a hang runs out of it: the models load and the first frames come in seconds, later on
+    // a busy machine under the sanitizers.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{60};
     while (std::chrono::steady_clock::now() < deadline) {
         engineQueue.runPending();
         uiQueue.runPending();

@@ -174,6 +174,16 @@ class TestedPage {
     await this.settle();
   }
 
+  // Waits until the page's transitions and animations that end have ended: they run in real time,
+  // outside the page's clock, and a busy machine draws them out. Endless ones (the breathing
+  // rings) and paused ones are not waited for.
+  animationsDone() {
+    return this.page.evaluate(() => Promise.all(document.getAnimations()
+        .filter((animation) => animation.playState !== 'paused' &&
+                               animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => {}))));
+  }
+
   // Lets promise chains run out: the stand-in's answers settle without the clock, so a few
   // message-loop turns (not timers, which the clock holds) are enough.
   async settle() {

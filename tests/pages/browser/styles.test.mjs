@@ -145,8 +145,6 @@ describe('breathing ring', () => {
     state: style(page, `#breathRing ${layer}`, 'animation-play-state'),
     colour: style(page, `#breathRing ${layer}`, 'border-top-color'),
   });
-  // Colour changes drift over 1.2 s of real time, which the page's test clock does not hold.
-  const afterDrift = () => new Promise((resolve) => setTimeout(resolve, 1400));
 
   test('active: breath green, a 4.6 s cycle, the inner ring 12 % ahead', async () => {
     const page = await openPage(session, {answers: {native_snapshot: snapshot(2)}});
@@ -156,7 +154,8 @@ describe('breathing ring', () => {
     assert.equal(await outer.state, 'running');
     assert.equal(await style(page, '#breathRing .ring-inner', 'animation-delay'), '-0.552s');
     assert.equal(await style(page, '#breathRing .ring-halo', 'animation-play-state'), 'running');
-    await afterDrift();
+    // Colours drift over 1.2 s of real time, which the test clock does not hold.
+    await page.animationsDone();
     assert.equal(await ring(page).colour, 'rgb(168, 199, 180)');
     await page.close();
   });
@@ -167,7 +166,7 @@ describe('breathing ring', () => {
     await page.tick(600);
     assert.equal(await ring(page).duration, '2.6s');
     assert.equal(await ring(page).state, 'running');
-    await afterDrift();
+    await page.animationsDone();
     assert.equal(await ring(page).colour, 'rgb(183, 174, 200)');
     await page.answer('native_snapshot', snapshot(2));
     await page.tick(600);
@@ -186,7 +185,7 @@ describe('breathing ring', () => {
       assert.equal(entries(transitions.duration)[at], '1.2s', layer);
       assert.equal(entries(transitions.easing)[at], 'cubic-bezier(0.33, 0, 0.2, 1)', layer);
     }
-    await afterDrift();
+    await page.animationsDone();
     assert.equal(await ring(page).colour, 'rgb(168, 199, 180)');
     await page.close();
   });
@@ -251,7 +250,7 @@ describe('breathing ring', () => {
     for (const [status, state, colour] of cases) {
       const page = await openPage(session, {answers: {native_snapshot: snapshot(status)}});
       await page.tick(600);
-      await afterDrift();
+      await page.animationsDone();
       for (const layer of ['.ring-halo', '.ring-outer', '.ring-inner']) {
         assert.equal(await ring(page, layer).state, state, `status ${status} ${layer}`);
         assert.equal(await ring(page, layer).duration, '4.6s');
@@ -265,7 +264,7 @@ describe('breathing ring', () => {
     const page = await openPage(session, {answers: {native_snapshot: snapshot(9)}});
     await page.tick(600);
     assert.equal(await page.page.getAttribute('#breathRing', 'aria-busy'), 'true');
-    await afterDrift();
+    await page.animationsDone();
     assert.equal(await style(page, '#breathRing .ring-outer', 'opacity'), '0');
     assert.equal(await style(page, '#focusLoader', 'display'), 'flex');
     assert.equal(await style(page, '#focusLoader span', 'animation-duration'), '2.8s');
@@ -375,7 +374,7 @@ test('controls: disabled buttons and groups, switches, hidden beats display', as
   assert.equal(await page.page.locator('#reviewNext').isDisabled(), true);
   assert.equal(await style(page, '#reviewNext', 'opacity'), '0.55');
   await page.page.locator('#settingsTab').click();
-  await new Promise((resolve) => setTimeout(resolve, 400));  // the switches' 250 ms transitions
+  await page.animationsDone();  // the switches' 250 ms transitions
   const switches = [
     // [switch, checked, track, knob]
     ['#visualToggle', true, 'rgb(30, 59, 52)', 'matrix(1, 0, 0, 1, 19, 0)'],
@@ -441,7 +440,7 @@ test('"Erweitert" shows a chevron that turns when open, reached by Tab with a vi
                  'the ring lies inside the clipping card');
        await keep(page.page.locator('.advanced'), 'advanced-focused-de.png');
        await page.page.keyboard.press('Enter');
-       await new Promise((resolve) => setTimeout(resolve, 400));  // the 250 ms turn
+       await page.animationsDone();  // the 250 ms turn
        assert.equal(await page.page.locator('.advanced').evaluate((details) => details.open), true);
        assert.equal(await page.page.locator('#developerToggle').isVisible(), true);
        assert.equal(await turn(), 45);
@@ -485,7 +484,7 @@ describe('introduction', () => {
         await page.tick(600);
       }
       assert.equal(await page.page.getAttribute('#onboarding', 'data-kind'), kind);
-      await new Promise((resolve) => setTimeout(resolve, 1400));  // colours drift in
+      await page.animationsDone();  // colours drift in
       if (kind === 'check') {
         assert.equal(await page.page.getAttribute('#onboardingRing', 'data-face'), 'true');
         assert.equal(await style(page, '#onboardingRing .ring-outer', 'border-top-color'),

@@ -3,7 +3,7 @@
 // and the main window driven as its user and its shell would. Orders and the lines they answer
 // on stdout:
 //   state          "state cues=<0|1>": whether the main page has switched cues on yet
-//   cue <style>    "shown <revision>" or "failed <text>"
+//   cue <style>    "shown <revision>" or "failed <text>": a cue held for three seconds
 //   hide-main      "done hide-main" once the main window is hidden, out of the screen's way
 //   show-main      "done show-main"
 //   size <w> <h>   "done size": the main window's size
@@ -13,8 +13,9 @@
 //                  through GTK's list of windows since the shell offers no way to run scripts
 //   dialog         "dialog <json>" for the message dialog on screen (the camera choice or the
 //                  background notice): {"text", "secondary", "items": the camera list's titles,
-//                  "buttons": [{"label", "sensitive", "x", "y"}]}, each button's centre on the
-//                  screen, for a click as its user makes it; "dialog none" when none is shown
+//                  "buttons": [{"label", "sensitive", "x", "y"}], "drawn"}, each button's centre
+//                  on the screen, for a click as its user makes it, and whether the dialog has
+//                  drawn itself since it was first asked for; "dialog none" when none is shown
 //   count-from-start  "done count-from-start": from the main page's next load on, its listeners,
 //                  timers and animation frame requests are tallied before its own scripts run,
 //                  and the Intl formatters it makes are counted; `window.__pageCounts()` then
@@ -160,6 +161,22 @@ nlohmann::json combo_items(GtkWidget* dialog) {
     return items;
 }
 
+gboolean note_drawn(GtkWidget* dialog, cairo_t*, gpointer) {
+    g_object_set_data(G_OBJECT(dialog), "morvi-probe-drawn", GINT_TO_POINTER(1));
+    return FALSE;
+}
+
+// Whether the dialog has drawn itself since it was first asked for: a screenshot then shows it.
+bool drawn(GtkWidget* dialog) {
+    if (g_object_get_data(G_OBJECT(dialog), "morvi-probe-watched") == nullptr) {
+        g_object_set_data(G_OBJECT(dialog), "morvi-probe-watched", GINT_TO_POINTER(1));
+        g_signal_connect_after(dialog, "draw", G_CALLBACK(note_drawn), nullptr);
+        // What it drew before the watch began is not known: it draws once more.
+        gtk_widget_queue_draw(dialog);
+    }
+    return g_object_get_data(G_OBJECT(dialog), "morvi-probe-drawn") != nullptr;
+}
+
 void describe_dialog() {
     GtkWidget* dialog = shown_message_dialog();
     if (dialog == nullptr) {
@@ -187,7 +204,8 @@ void describe_dialog() {
     say("dialog " + nlohmann::json{{"text", text_property(dialog, "text")},
                                    {"secondary", text_property(dialog, "secondary-text")},
                                    {"items", combo_items(dialog)},
-                                   {"buttons", buttons}}
+                                   {"buttons", buttons},
+                                   {"drawn", drawn(dialog)}}
                         .dump());
 }
 
@@ -342,7 +360,8 @@ void obey(const std::string& line) {
         // What the settings' renderer switch does when it moves to the web view, without the
         // cancel: nothing runs yet.
         cues.state().native_renderer = false;
-        const fw::Status shown = cues.display_visual_hint(style, 2, false, 1000);
+        // Held for three seconds: long enough for a web process on a busy machine to draw it.
+        const fw::Status shown = cues.display_visual_hint(style, 2, false, 3000);
         say(shown.ok() ? "shown " + std::to_string(cues.state().revision.load())
                        : "failed " + shown.error());
     } else if (order == "hide-main") {

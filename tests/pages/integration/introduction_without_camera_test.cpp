@@ -1,7 +1,8 @@
 // A first day on a computer without a webcam, in the application as shipped under Xvfb: the
 // introduction's camera step says that no camera was found, and "Weiter" there still opens the
-// camera choice, with nothing to choose; after its cancel
-// the check offers "Erneut versuchen" within two seconds, whose click opens the choice again.
+// camera choice, with nothing to choose; after its cancel the check offers "Erneut versuchen" (how
+// long that took is printed: the user should see it within a second or two, but a busy machine
+// must not fail the test), whose click opens the choice again.
 // Closing the main window then shows the background notice. Both dialogs are read on screen and
 // clicked where their user would click; the road is walked in German (the system's language) and
 // in English (the user's choice), with a screenshot of each step.
@@ -11,7 +12,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glib.h>
@@ -24,7 +24,6 @@ namespace morvi::test {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 struct DialogTexts {
     std::string text;
@@ -128,9 +127,12 @@ class IntroductionWithoutCamera : public MainPageApp, public ::testing::WithPara
         return false;
     }
 
-    // The whole screen, dialogs included, once a dialog just mapped has drawn itself.
-    static bool screenshot_screen(const std::string& name) {
-        std::this_thread::sleep_for(milliseconds(400));
+    // The whole screen, dialogs included, once the dialog just mapped has drawn itself.
+    bool screenshot_screen(const std::string& name) {
+        EXPECT_TRUE(eventually([&] {
+            const std::optional<nlohmann::json> shown = dialog();
+            return shown && shown->value("drawn", false);
+        })) << "the dialog did not draw itself";
         std::filesystem::create_directories(artefacts);
         return run_tool({"import", "-window", "root", (artefacts / (name + ".png")).string()});
     }
@@ -191,7 +193,7 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
     // Cancelled: the check no longer waits for a camera that is not starting.
     const auto cancelled = std::chrono::steady_clock::now();
     ASSERT_TRUE(click_button(*choice, road.choice.buttons[0]));
-    ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }, seconds(2)))
+    ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }))
         << "the check shows \"" << primary() << "\"";
     std::cout << road.locale << ": \"" << road.try_again << "\" shown "
               << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -

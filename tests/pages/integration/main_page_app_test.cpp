@@ -10,8 +10,9 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include <glib.h>
@@ -41,6 +42,65 @@ std::vector<std::string> csv_fields(const std::string& line) {
         }
     }
     return fields;
+}
+
+// What the diagnostics file holds so far of the rows written while the window was hidden: the
+// page's record number in each (-1 where a row holds none), or what keeps the file from reading.
+struct HiddenRows {
+    std::vector<long> sequence;
+    std::string error;
+};
+
+HiddenRows hidden_rows(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+        if (entry.path().extension() == ".csv") {
+            files.push_back(entry.path());
+        }
+    }
+    if (files.empty()) {
+        return {};
+    }
+    if (files.size() > 1) {
+        return {{}, std::to_string(files.size()) + " diagnostics files, not one for the run"};
+    }
+    std::ifstream file(files.front());
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(text, line)) {
+        lines.push_back(line);
+    }
+    // A last line without its line end is still being written.
+    if (!text.str().ends_with('\n') && !lines.empty()) {
+        lines.pop_back();
+    }
+    if (lines.empty()) {
+        return {};
+    }
+    const std::vector<std::string> header = csv_fields(lines.front());
+    const auto sequence_column = std::find(header.begin(), header.end(), "js_sequence");
+    const auto visible_column = std::find(header.begin(), header.end(), "native_visible");
+    if (sequence_column == header.end() || visible_column == header.end()) {
+        return {{}, "no js_sequence or native_visible column: " + lines.front()};
+    }
+    const auto sequence_at = static_cast<std::size_t>(sequence_column - header.begin());
+    const auto visible_at = static_cast<std::size_t>(visible_column - header.begin());
+    HiddenRows rows;
+    for (std::size_t at = 1; at < lines.size(); ++at) {
+        const std::vector<std::string> fields = csv_fields(lines[at]);
+        if (fields.size() != header.size()) {
+            return {{}, "a row of another length than the header: " + lines[at]};
+        }
+        const std::string& visible = fields[visible_at];
+        if (visible == "0" || visible == "false") {
+            rows.sequence.push_back(fields[sequence_at].empty() ? -1
+                                                                : std::stol(fields[sequence_at]));
+        }
+    }
+    return rows;
 }
 
 // The local day `days_back` days before today as the engine keys it, "yyyy-MM-dd".
@@ -168,37 +228,17 @@ TEST_F(MainPageWithReview, DiagnosticsKeepTakingThePageRecordsWhileTheWindowIsHi
         load_with({{"morvi.onboarding.v1", "done"}, {"morvi.settings.v3", R"({"logging":true})"}}));
     ASSERT_TRUE(order("hide-main"));
     ASSERT_TRUE(eventually([&] { return !x_.mapped(main_); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(support_ / "Diagnostics")) {
-        if (entry.path().extension() == ".csv") {
-            files.push_back(entry.path());
-        }
-    }
-    ASSERT_EQ(files.size(), 1u) << "one diagnostics file for the run";
-    std::ifstream file(files.front());
-    std::string line;
-    ASSERT_TRUE(std::getline(file, line));
-    const std::vector<std::string> header = csv_fields(line);
-    const auto column = std::find(header.begin(), header.end(), "js_sequence");
-    ASSERT_NE(column, header.end());
-    const auto sequence_at = static_cast<std::size_t>(column - header.begin());
-    const auto hidden_at = std::find(header.begin(), header.end(), "native_visible");
-    ASSERT_NE(hidden_at, header.end());
-    const auto visible_at = static_cast<std::size_t>(hidden_at - header.begin());
-
-    std::vector<long> hidden_sequence;
-    while (std::getline(file, line)) {
-        const std::vector<std::string> fields = csv_fields(line);
-        ASSERT_EQ(fields.size(), header.size()) << line;
-        const std::string& visible = fields[visible_at];
-        if (visible == "0" || visible == "false") {
-            hidden_sequence.push_back(fields[sequence_at].empty() ? -1
-                                                                  : std::stol(fields[sequence_at]));
-        }
-    }
-    ASSERT_GE(hidden_sequence.size(), 3u) << "rows written while the window was hidden";
+    // A row a second: three of them come within a few seconds, later on a busy machine.
+    HiddenRows rows;
+    ASSERT_TRUE(eventually(
+        [&] {
+            rows = hidden_rows(support_ / "Diagnostics");
+            return !rows.error.empty() || rows.sequence.size() >= 3;
+        },
+        std::chrono::seconds(60)))
+        << rows.sequence.size() << " rows written while the window was hidden";
+    ASSERT_EQ(rows.error, "");
+    const std::vector<long>& hidden_sequence = rows.sequence;
     // The file's rows and the page's records both come once a second on their own timers, so
     // a row may now and then repeat the record before it; the records themselves must go on.
     EXPECT_TRUE(std::is_sorted(hidden_sequence.begin(), hidden_sequence.end()));

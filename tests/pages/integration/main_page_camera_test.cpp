@@ -13,7 +13,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -67,10 +66,19 @@ class MainPageOnCamera : public MainPageApp {
                           kCameraPatience);
     }
 
+    // Once the ring's colour has drifted to where the page's state puts it: no colour transition
+    // runs any more.
+    bool colour_settled() {
+        return eventually([&] {
+            return run("document.getAnimations().some((a) => a instanceof CSSTransition)"
+                       " ? 'drifting' : 'still'") == "still";
+        });
+    }
+
     // What the page holds, tallied since its load (the probe's order "count-from-start"), once
     // the ring's colour has drifted back.
     nlohmann::json page_counts() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(colour_settled()) << "the ring's colour keeps drifting";
         return nlohmann::json::parse(run("JSON.stringify(window.__pageCounts())").value_or("{}"));
     }
 
@@ -114,7 +122,7 @@ TEST_F(MainPageOnCamera, FocusShowsDetectionActiveAndPausedInBothLanguagesAtBoth
         eventually([&] { return run("document.body.dataset.ring") == "paused"; }, kCameraPatience));
     EXPECT_EQ(run("document.body.dataset.status"), "paused");
     // The ring's colour drifts to grey over a second and more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(colour_settled()) << "the ring's colour keeps drifting";
     for (const std::string locale : {"en", "de"}) {
         ASSERT_TRUE(switch_language(locale));
         for (const auto& [size, extent] : window_sizes()) {

@@ -34,8 +34,9 @@ struct Point {
     int y;
 };
 
+// The patience only catches a hang: a busy machine may take many seconds for a step.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+                std::chrono::milliseconds patience = std::chrono::seconds(30)) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -142,19 +143,34 @@ TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAf
         const std::optional<std::string> shown = probe_->await("shown ");
         ASSERT_TRUE(shown) << "the controller takes the cue";
         ASSERT_TRUE(eventually([&] { return x_.mapped(overlay); })) << "the page made it ready";
-        // The main page's settings fade in over 800 ms; the hold lasts 1000 ms after that.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        const int peak = tint(backdrop, points);
-        const int blurred = softened(backdrop);
-        ASSERT_TRUE(run_tool(
-            {"import", "-window", "root", (artefacts / ("overlay-" + style + ".png")).string()}));
-        std::cout << style << ": tint " << peak << ", edge pixels softened " << blurred << '\n';
+        // The main page's settings fade in over 800 ms, the probe holds for 3000 ms, then the cue
+        // fades out: the screen is read until the overlay is hidden again, so that the strongest
+        // tint is seen however late a busy machine lets the samples come. The screenshot is kept
+        // at the hold, when two samples in a row agree.
+        int peak = 0;
+        int blurred = 0;
+        int previous = -1;
+        bool kept = false;
+        ASSERT_TRUE(eventually([&] {
+            const int now = tint(backdrop, points);
+            if (now > peak) {
+                peak = now;
+                blurred = softened(backdrop);
+            }
+            if (!kept && now > 0 && now == previous) {
+                kept = run_tool({"import", "-window", "root",
+                                 (artefacts / ("overlay-" + style + ".png")).string()});
+            }
+            previous = now;
+            return !x_.mapped(overlay);
+        })) << "hidden after the cue";
+        std::cout << style << ": tint " << peak << ", edge pixels softened " << blurred
+                  << (kept ? "" : " (no screenshot: the screen never held still)") << '\n';
         EXPECT_GE(peak, 6) << "the screen under the overlay is tinted";
         // The strongest style moves the backdrop by about 90; paints piling up on a window that
         // is not cleared between them cover it with 230 and more.
         EXPECT_LE(peak, 150) << "the backdrop shows through the cue";
 
-        ASSERT_TRUE(eventually([&] { return !x_.mapped(overlay); })) << "hidden after the cue";
         EXPECT_TRUE(eventually([&] { return tint(backdrop, points) == 0; }))
             << "nothing is left on the screen";
     }

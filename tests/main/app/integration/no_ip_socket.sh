@@ -1,6 +1,6 @@
 #!/bin/sh
 # The application as shipped, run for a while with every socket call of it and of its children
-# (the web processes included) traced: it opens none for IPv4 or IPv6. Run under xvfb-run and
+# (the web processes included) traced: it opens none for IPv4 or IPv6. Run under with_xvfb.sh and
 # dbus-run-session. Usage: no_ip_socket.sh <morvi> <seconds>
 set -eu
 app=$1

@@ -2,7 +2,7 @@
 // variables in a temporary folder, through one detection with a face and a hand: everything it
 // and its web processes make or write under HOME lies in the application's three folders (only
 // named caches of system libraries may sit beside them), and none of them opens an IP socket.
-// Run under xvfb-run and dbus-run-session. Usage:
+// Run under with_xvfb.sh and dbus-run-session. Usage:
 //   morvi_written_files_integration <probe on the simulated camera> <strace>
 #include <chrono>
 #include <cstdlib>

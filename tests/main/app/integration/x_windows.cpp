@@ -7,7 +7,10 @@
 #include <X11/Xutil.h>
 
 namespace morvi::test {
+
 namespace {
+
+constexpr std::chrono::seconds kPatience{30};
 
 std::string title_of(Display* display, Window window) {
     XTextProperty property;
@@ -76,7 +79,7 @@ Window XWindows::find_below(Window parent, const std::string& title, bool dialog
 }
 
 Window XWindows::await_shown(const std::string& title, bool dialog) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (const Window window = find(title, dialog, true); window != None) {
             return window;
@@ -104,7 +107,7 @@ bool XWindows::await_shown(const std::string& title) {
 }
 
 bool XWindows::await_hidden(const std::string& title) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (find(title, false, true) == None) {
             return true;
@@ -138,7 +141,7 @@ std::optional<XWindows::Facts> XWindows::facts(Window window) {
 
 std::optional<XWindows::Facts> XWindows::await_facts(
     const std::string& title, const std::function<bool(const Facts&)>& settled) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::optional<Facts> seen;
     while (std::chrono::steady_clock::now() < deadline) {
         if (const Window window = find(title, false, false); window != None) {

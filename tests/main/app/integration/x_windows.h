@@ -11,17 +11,18 @@
 
 namespace morvi::test {
 
-// The application's top-level windows as the X server sees them, on the test's display.
+// The application's top-level windows as the X server sees them, on the test's display. The waits
+// last half a minute: long enough for a busy machine, short enough to catch a hang.
 class XWindows {
   public:
     // Asks the shown top-level window titled `title` to close, as a window manager's close
-    // button does (WM_DELETE_WINDOW); false when no such window appears within ten seconds.
+    // button does (WM_DELETE_WINDOW); false when no such window appears within half a minute.
     bool close(const std::string& title);
-    // Whether a dialog window is shown within ten seconds.
+    // Whether a dialog window is shown within half a minute.
     bool await_dialog();
-    // Whether the top-level window titled `title` is shown within ten seconds.
+    // Whether the top-level window titled `title` is shown within half a minute.
     bool await_shown(const std::string& title);
-    // Whether the top-level window titled `title` is no longer shown within ten seconds.
+    // Whether the top-level window titled `title` is no longer shown within half a minute.
     bool await_hidden(const std::string& title);
     // The class of the top-level window titled `title` (WM_CLASS: instance name, class name);
     // nothing when there is no such window.
@@ -33,7 +34,7 @@ class XWindows {
         int input_rectangles;  // of its input shape; 0: every click goes through
     };
     // The facts of the top-level window titled `title` once `settled` holds for them, or as they
-    // are after ten seconds; nothing when no such window exists by then. A window is listed
+    // are after half a minute; nothing when no such window exists by then. A window is listed
     // before its creator has finished setting it up.
     std::optional<Facts> await_facts(const std::string& title,
                                      const std::function<bool(const Facts&)>& settled);

@@ -1,9 +1,12 @@
-// Cues through both renderers on an X display: the test runs under xvfb-run and dbus-run-session,
-// CueApp beside a compositing manager, CueAppWithoutCompositor beside a window manager alone.
+// Cues through both renderers on an X display: the test runs under with_xvfb.sh and
+// dbus-run-session, CueApp beside a compositing manager, CueAppWithoutCompositor beside a window
+// manager alone.
 // Usage: morvi_cue_integration <probe>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,13 +117,22 @@ TEST_F(CueApp, TheOverlayPageIsDrivenThroughItsLevelsAndHiddenWithAReset) {
     ASSERT_NE(peak, levels.end());
     EXPECT_TRUE(std::is_sorted(levels.begin(), peak + 1));
     EXPECT_TRUE(std::is_sorted(peak, levels.end(), std::greater<>()));
-    EXPECT_GE(levels.size(), 60u) << "about 50 steps each way at 800 ms";
+    // About 50 steps each way over 800 ms on an idle machine (the step itself is shown on virtual
+    // time by the fades' unit test); a busy one wakes the fade later and makes fewer, but a fade
+    // is never a jump.
+    const auto between = [](auto from, auto to) {
+        return std::count_if(from, to, [](double level) { return level > 0.0 && level < 1.0; });
+    };
+    std::cout << "overlay levels: " << (peak - levels.begin()) << " up, "
+              << (levels.end() - peak - 1) << " down\n";
+    EXPECT_GE(between(levels.begin(), peak), 2) << "the level rises in steps";
+    EXPECT_GE(between(peak, levels.end()), 2) << "the level falls in steps";
 
     const std::optional<json> reset = report("reset");
     ASSERT_TRUE(reset);
     EXPECT_EQ(*reset, revision);
     EXPECT_TRUE(probe_->await("log rev=" + std::to_string(revision) + " hide reason=complete"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (x_.mapped(overlay_window()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

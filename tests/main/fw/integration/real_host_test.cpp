@@ -1,5 +1,5 @@
 // Drives the GTK host through the probe program on an X display with a session bus: the test
-// runs under xvfb-run and dbus-run-session. Usage: morvi_fw_integration <probe> <artifact dir>
+// runs under with_xvfb.sh and dbus-run-session. Usage: morvi_fw_integration <probe> <artifact dir>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
