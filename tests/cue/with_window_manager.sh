@@ -1,9 +1,5 @@
 #!/bin/sh
-# Runs a command beside a window manager and a compositing manager on the current X display.
-openbox --sm-disable &
-manager=$!
-"$(dirname "$0")/with_compositor.sh" "$@"
-status=$?
-kill "$manager"
-wait "$manager" 2>/dev/null
-exit "$status"
+# Runs a command beside a window manager and a compositing manager on the current X display, once
+# both have taken the display.
+here=$(dirname "$0")
+exec "$here/with_window_manager_alone.sh" "$here/with_compositor.sh" "$@"
