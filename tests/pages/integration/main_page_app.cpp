@@ -78,9 +78,23 @@ bool MainPageApp::load_with(const Storage& storage) {
             run("window.__probeOld ? '' : (document.body.dataset.status || '')");
         return status && !status->empty();
     });
-    // The first poll's answers and the web fonts settle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    return booted;
+    return booted && settled();
+}
+
+bool MainPageApp::settled() {
+    // What the page shows, read over more than one of its polls (600 ms apart): unchanged, the
+    // polls' answers have arrived; the web fonts are loaded too.
+    const std::string shown =
+        "document.fonts.status + '|' + document.documentElement.lang + '|'"
+        " + document.body.dataset.status + '|' + document.body.innerText.replace(/\\s+/g, ' ')";
+    std::optional<std::string> before = run(shown);
+    return eventually([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::optional<std::string> now = run(shown);
+        const bool same = now && now == before && now->starts_with("loaded|");
+        before = std::move(now);
+        return same;
+    });
 }
 
 bool MainPageApp::resize(std::pair<int, int> extent) {
@@ -102,6 +116,13 @@ bool MainPageApp::switch_language(const std::string& locale) {
            eventually([&] { return run("document.documentElement.lang") == locale; });
 }
 
+bool MainPageApp::drawn() {
+    // On screen once the page has drawn what it shows now: two animation frames on.
+    run("window.__probeDrawn = false; requestAnimationFrame(() => requestAnimationFrame("
+        "() => { window.__probeDrawn = true; })); 'asked'");
+    return eventually([&] { return run("String(window.__probeDrawn)") == "true"; });
+}
+
 bool MainPageApp::screenshot(const std::string& name, const std::string& element) {
     if (element.empty()) {
         // What a click scrolled belongs at the top again: the sticky tab bar heads the shot.
@@ -110,7 +131,7 @@ bool MainPageApp::screenshot(const std::string& name, const std::string& element
         run("document.getElementById(" + quoted(element) +
             ").scrollIntoView({block: 'center'}); 'there'");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(drawn()) << "the page drew no frame for " << name;
     std::filesystem::create_directories(artefacts);
     return run_tool(
         {"import", "-window", std::to_string(main_), (artefacts / (name + ".png")).string()});

@@ -24,8 +24,9 @@ namespace morvi::test {
 extern std::string probe_program;
 extern std::filesystem::path artefacts;
 
+// Whether the condition comes to hold; the default patience only catches a hang.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds patience = std::chrono::seconds(15));
+                std::chrono::milliseconds patience = std::chrono::seconds(30));
 
 using Storage = std::vector<std::pair<std::string, std::string>>;
 
@@ -43,10 +44,14 @@ class MainPageApp : public ::testing::Test {
     // Loads the page afresh with only these stored values and waits until it has booted and
     // shown the engine's state.
     bool load_with(const Storage& storage);
+    // Waits until the page's web fonts are loaded and what it shows holds still over its polls.
+    bool settled();
     bool resize(std::pair<int, int> extent);
     bool click(const std::string& id);
     // Switches the page's language with its own button, as the user does.
     bool switch_language(const std::string& locale);
+    // Waits until the page has drawn what it shows now.
+    bool drawn();
     // The window as shown, scrolled to the top or, when named, to the element.
     bool screenshot(const std::string& name, const std::string& element = "");
 

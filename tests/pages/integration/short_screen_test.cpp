@@ -3,12 +3,10 @@
 // each view (every step of the introduction, the focus view, the review, the settings and the
 // developer view) can be scrolled into sight. A screenshot of each view's end is kept.
 // Usage: morvi_short_screen_integration <probe> <artefact folder> <screen height>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -79,7 +77,7 @@ class ShortScreen : public MainPageApp {
 
     // The window as it is now, without scrolling back to the top.
     bool raw_screenshot(const std::string& name) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_TRUE(drawn()) << "the page drew no frame for " << name;
         std::filesystem::create_directories(artefacts);
         return run_tool({"import", "-window", "root", (artefacts / (name + ".png")).string()});
     }
