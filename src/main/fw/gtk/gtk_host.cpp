@@ -1,5 +1,6 @@
 #include "fw/gtk/gtk_host.h"
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <glib-unix.h>
 
 #include "fw/bridge_script.h"
+#include "fw/gtk/child_processes.h"
 #include "fw/gtk/gl_rendering.h"
 #include "fw/gtk/gtk_web_view.h"
 #include "fw/page_policy.h"
@@ -154,7 +156,13 @@ void GtkHost::teardown() {
         g_object_unref(web_context_);
         web_context_ = nullptr;
     }
-    web_data_copy_.reset();
+    if (web_data_copy_ != nullptr) {
+        // WebKit's network process outlives the web context and writes into the copy until it
+        // ends, which would make the copy again behind its removal. What it would still write is
+        // thrown away anyway.
+        end_children("WebKitNetworkProcess", std::chrono::seconds(10));
+        web_data_copy_.reset();
+    }
     if (app_ != nullptr) {
         g_object_unref(app_);
         app_ = nullptr;

@@ -1,0 +1,79 @@
+#include "fw/gtk/child_processes.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace morvi::fw {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessStat {
+    char state = '\0';
+    int parent = -1;
+};
+
+// "pid (comm) state ppid …": the command may hold spaces and parentheses, so the fields are read
+// after its last closing parenthesis.
+ProcessStat read_stat(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    ProcessStat stat;
+    if (close == std::string::npos) {
+        return stat;
+    }
+    std::istringstream fields(line.substr(close + 1));
+    fields >> stat.state >> stat.parent;
+    return fields ? stat : ProcessStat{};
+}
+
+// The file name of the program in the first argument of the command line.
+std::string program_of(const fs::path& cmdline) {
+    std::ifstream in(cmdline, std::ios::binary);
+    std::string first;
+    std::getline(in, first, '\0');
+    return fs::path(first).filename().string();
+}
+
+}  // namespace
+
+std::vector<int> running_children(const fs::path& proc, int parent, const std::string& program) {
+    std::vector<int> children;
+    std::error_code error;
+    for (fs::directory_iterator entry(proc, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.size() > 9 ||
+            name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const ProcessStat stat = read_stat(entry->path() / "stat");
+        if (stat.parent == parent && stat.state != 'Z' && stat.state != 'X' &&
+            program_of(entry->path() / "cmdline") == program) {
+            children.push_back(std::stoi(name));
+        }
+    }
+    return children;
+}
+
+void end_children(const std::string& program, std::chrono::milliseconds limit) {
+    const int self = static_cast<int>(getpid());
+    for (const int child : running_children("/proc", self, program)) {
+        kill(child, SIGTERM);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!running_children("/proc", self, program).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace morvi::fw
