@@ -1,8 +1,10 @@
 #include "fw/gtk/gtk_host.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -140,10 +142,7 @@ void GtkHost::teardown() {
             *source = 0;
         }
     }
-    if (workers_ != nullptr) {
-        g_thread_pool_free(workers_, FALSE, TRUE);
-        workers_ = nullptr;
-    }
+    finish_workers();
     std::vector<GtkWindow*> open;
     for (const auto& [label, window] : windows_) {
         open.push_back(window->window);
@@ -173,7 +172,31 @@ void GtkHost::schedule_drain() {
     g_idle_add(on_drain, this);
 }
 
+void GtkHost::finish_workers() {
+    if (workers_ == nullptr) {
+        return;
+    }
+    workers_closed_ = true;
+    // A worker may be waiting for the UI thread, where the engine answers some of its calls: the
+    // main context goes on turning until every worker has finished, or each would wait for the
+    // other for good.
+    std::atomic<bool> finished{false};
+    std::thread waiter([workers = workers_, &finished] {
+        g_thread_pool_free(workers, FALSE, TRUE);
+        finished = true;
+        g_main_context_wakeup(nullptr);
+    });
+    while (!finished) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    waiter.join();
+    workers_ = nullptr;
+}
+
 void GtkHost::run_on_worker(std::function<void()> work) {
+    if (workers_closed_) {
+        return;  // the application is ending: the page that asked goes with it
+    }
     if (workers_ == nullptr) {
         workers_ = g_thread_pool_new(on_worker, this, 4, FALSE, nullptr);
     }

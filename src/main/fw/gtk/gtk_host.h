@@ -83,6 +83,8 @@ class GtkHost final : public Host {
     void destroyed(Window& window);
     // The window's minimum and, before it is shown, its opening size, within its monitor's room.
     void fit_to_screen(Window& window);
+    // Waits until the page commands running on worker threads have finished.
+    void finish_workers();
 
     static void on_startup(GApplication* app, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
@@ -108,6 +110,7 @@ class GtkHost final : public Host {
     std::map<std::string, std::unique_ptr<Window>> windows_;
     std::unique_ptr<GtkMenus> menus_;
     GThreadPool* workers_ = nullptr;
+    bool workers_closed_ = false;
     guint terminate_source_ = 0;
     guint interrupt_source_ = 0;
 };
