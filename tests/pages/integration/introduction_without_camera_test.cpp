@@ -150,6 +150,12 @@ class IntroductionWithoutCamera : public MainPageApp, public ::testing::WithPara
         return run("document.getElementById('onboardingTitle').textContent").value_or("");
     }
 
+    // The step the introduction's progress shows, 1 to 3.
+    std::string progress() {
+        return run("document.getElementById('onboardingProgress').getAttribute('aria-valuenow')")
+            .value_or("");
+    }
+
     std::string primary() {
         return run("(() => { const b = document.getElementById('onboardingPrimary');"
                    " return b.hidden ? '' : b.textContent; })()")
@@ -171,10 +177,7 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
     // "Weiter" to the camera permission, "Weiter" again starts the camera: the choice opens
     // with no camera in it.
     ASSERT_TRUE(click("onboardingPrimary"));
-    ASSERT_TRUE(eventually([&] {
-        return run("document.getElementById('onboardingProgress')"
-                   ".getAttribute('aria-valuenow')") == "2";
-    }));
+    ASSERT_TRUE(eventually([&] { return progress() == "2"; }));
     // No camera to allow: the step says none is there, and still goes on.
     EXPECT_EQ(title(), road.missing);
     EXPECT_EQ(run("document.getElementById('onboardingText').textContent"), road.unavailable);
@@ -188,6 +191,9 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
     EXPECT_TRUE((*choice)["buttons"][0]["sensitive"].get<bool>());
     EXPECT_FALSE((*choice)["buttons"][1]["sensitive"].get<bool>());
     EXPECT_TRUE(eventually([&] { return title() == road.choosing; })) << title();
+    // The page has taken in the start and moved on to the check: a choice closed before that
+    // keeps the permission step, as a start that did not take.
+    ASSERT_TRUE(eventually([&] { return progress() == "3"; })) << progress();
     ASSERT_TRUE(screenshot_screen(step + "3-camera-choice"));
 
     // Cancelled: the check no longer waits for a camera that is not starting.
@@ -237,16 +243,14 @@ TEST_P(IntroductionWithoutCamera, TheKeyboardAloneWalksOnAfterTheCameraChoiceIsE
     }
     ASSERT_EQ(page_focus(), "page onboardingPrimary");
     ASSERT_TRUE(press("space"));
-    ASSERT_TRUE(eventually([&] {
-        return run("document.getElementById('onboardingProgress')"
-                   ".getAttribute('aria-valuenow')") == "2";
-    }));
+    ASSERT_TRUE(eventually([&] { return progress() == "2"; }));
     ASSERT_TRUE(eventually([&] { return page_focus() == "page onboardingPrimary"; }))
         << page_focus();
 
     // Space starts the camera: the choice opens, with nothing to choose; Escape closes it.
     ASSERT_TRUE(press("space"));
     ASSERT_TRUE(await_dialog()) << "no camera choice";
+    ASSERT_TRUE(eventually([&] { return progress() == "3"; })) << progress();
     ASSERT_TRUE(press("Escape"));
     ASSERT_TRUE(eventually([&] { return !dialog().has_value(); }));
     ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }));
