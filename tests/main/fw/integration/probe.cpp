@@ -20,6 +20,7 @@
 #include "app/app_config.h"
 #include "app/embedded_config.h"
 #include "fw/gtk/gtk_host.h"
+#include "platform/glib_main_queue.h"
 #include "windows/hint_overlay.h"
 #include "windows/main_window.h"
 
@@ -34,7 +35,7 @@ void say(const std::string& line) {
 // Set by the exit event: the run loop has stopped.
 std::atomic<bool> exiting{false};
 
-void register_commands(fw::Host& host) {
+void register_commands(fw::Host& host, GlibMainQueue& ui_queue) {
     host.register_command("probe_ordered", [](const fw::CommandCall&) {
         return fw::CommandResult::value(
             R"({"zeta":1,"alpha":{"y":true,"b":[3,2,1]},"mid":"Grüße"})");
@@ -58,6 +59,15 @@ void register_commands(fw::Host& host) {
         exiting.wait(false);
         const bool answered = host.window_visible("main").has_value();
         say(answered ? "stall answered" : "stall released");
+        return fw::CommandResult::null();
+    });
+    // Like the engine's calls that are answered on the UI thread: its queue knows nothing of the
+    // host, so only a main context that still turns answers it once the loop has stopped.
+    host.register_async_command("probe_stall_on_ui_queue", [&ui_queue](const fw::CommandCall&) {
+        say("stalling on the ui queue");
+        exiting.wait(false);
+        ui_queue.sync([] {});
+        say("ui queue answered");
         return fw::CommandResult::null();
     });
     host.register_command("probe_report", [](const fw::CommandCall& call) {
@@ -225,8 +235,9 @@ int main() {
                     settle_run_folders(process_environment()).folders);
     fw::GtkHost host(std::move(config));
     std::atomic<bool> has_focus{true};
+    GlibMainQueue ui_queue;
 
-    register_commands(host);
+    register_commands(host, ui_queue);
     host.set_app_menu(fw::Menu{
         "Morvi",
         {fw::MenuItem{"app_settings", "Einstellungen …", true, "Ctrl+,"}, fw::MenuItem::separator(),

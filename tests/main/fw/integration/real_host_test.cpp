@@ -355,6 +355,19 @@ TEST_F(RealHost, AWorkerWaitingForTheUiThreadAtExitIsReleased) {
     EXPECT_TRUE(probe->await("stall released"));
 }
 
+// The same wait on a queue of the UI thread that the host does not know, as the engine's: the
+// teardown keeps the main context turning until the worker has its answer.
+TEST_F(RealHost, AWorkerWaitingOnAnotherUiQueueAtExitIsAnswered) {
+    auto probe = launch();
+    ASSERT_TRUE(probe->await("ready"));
+    ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
+    probe->send("emit main probe:stall-on-ui-queue {}");
+    ASSERT_TRUE(probe->await("stalling on the ui queue"));
+    probe->signal(SIGTERM);
+    EXPECT_EQ(probe->wait(), 0);
+    EXPECT_TRUE(probe->await("ui queue answered"));
+}
+
 }  // namespace
 }  // namespace morvi::test
 
