@@ -341,6 +341,12 @@ void Host::menu_clicked(const std::string& id) {
 
 void Host::invoke_command(const std::string& window, const std::string& name, std::string args,
                           std::function<void(const std::string& envelope)> reply) {
+    // Once the application is ending the engine has stopped and stored what it holds: a command
+    // now would start it again or write behind that.
+    if (stopping_) {
+        reply(reply_envelope(CommandResult::error("the application is ending")));
+        return;
+    }
     const auto found = commands_.find(name);
     if (found == commands_.end()) {
         reply(reply_envelope(CommandResult::error("unknown command: " + name)));

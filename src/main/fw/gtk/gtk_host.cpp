@@ -37,10 +37,9 @@ class PageReply {
     PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(JSC_CONTEXT(g_object_ref(context))) {}
-    ~PageReply() {
-        webkit_script_message_reply_unref(reply_);
-        g_object_unref(context_);
-    }
+    // A worker's answer refused once the application is ending is dropped on the worker: WebKit's
+    // objects are let go on the UI thread all the same, where the main context still turns.
+    ~PageReply() { g_main_context_invoke(nullptr, release, new Held{reply_, context_}); }
     PageReply(const PageReply&) = delete;
     PageReply& operator=(const PageReply&) = delete;
 
@@ -51,6 +50,18 @@ class PageReply {
     }
 
   private:
+    struct Held {
+        WebKitScriptMessageReply* reply;
+        JSCContext* context;
+    };
+    static gboolean release(gpointer data) {
+        const Held* held = static_cast<Held*>(data);
+        webkit_script_message_reply_unref(held->reply);
+        g_object_unref(held->context);
+        delete held;
+        return G_SOURCE_REMOVE;
+    }
+
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
 };
@@ -177,6 +188,11 @@ void GtkHost::finish_workers() {
         return;
     }
     workers_closed_ = true;
+    if (g_thread_pool_get_num_threads(workers_) == 0 && g_thread_pool_unprocessed(workers_) == 0) {
+        g_thread_pool_free(workers_, FALSE, TRUE);
+        workers_ = nullptr;
+        return;
+    }
     // A worker may be waiting for the UI thread, where the engine answers some of its calls: the
     // main context goes on turning until every worker has finished, or each would wait for the
     // other for good.
@@ -186,9 +202,13 @@ void GtkHost::finish_workers() {
         finished = true;
         g_main_context_wakeup(nullptr);
     });
+    // Held throughout, so that a worker letting go of a page's reply hands it to this thread
+    // instead of taking the context between two turns.
+    g_main_context_acquire(nullptr);
     while (!finished) {
         g_main_context_iteration(nullptr, TRUE);
     }
+    g_main_context_release(nullptr);
     waiter.join();
     workers_ = nullptr;
 }
