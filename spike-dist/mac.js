@@ -707,7 +707,8 @@
   let startingCamera = false;
   let loadingSince = null;
   let busy = false;
-  let polling = false;
+  // The snapshot request in flight, or null.
+  let polling = null;
   let failures = 0;
   let activeTab = 'focus';
   let sound = {enabled: false, preset: 1, volume: 0.35};
@@ -746,7 +747,7 @@
     render();
     try {
       await action();
-      await refresh();
+      await refreshAfterAction();
     } catch {
       showError(detectionReady ? 'actionError' : 'connectionError');
     } finally {
@@ -859,35 +860,48 @@
   }
 
   // One snapshot poll; skipped while one is in flight.
-  async function refresh() {
-    if (polling) {
+  // Asks for a snapshot unless one is on its way already; resolves once the one asked for has
+  // been taken in.
+  function refresh() {
+    if (polling === null) {
+      polling = poll().finally(() => {
+        polling = null;
+      });
+    }
+    return polling;
+  }
+
+  // After an action: a snapshot asked for once the action is done. One already on its way was
+  // asked before and may tell the state from before the action, which the action's next step
+  // would then be decided on.
+  async function refreshAfterAction() {
+    while (polling !== null) {
+      await polling.catch(() => {});
+    }
+    await refresh();
+  }
+
+  async function poll() {
+    let answer;
+    try {
+      answer = await invoke('native_snapshot');
+    } catch {
+      failures += 1;
+      if (failures >= 3) {
+        showError('connectionError');
+        render();
+      }
       return;
     }
-    polling = true;
-    try {
-      let answer;
-      try {
-        answer = await invoke('native_snapshot');
-      } catch {
-        failures += 1;
-        if (failures >= 3) {
-          showError('connectionError');
-          render();
-        }
-        return;
-      }
-      if (!isSnapshot(answer)) {
-        return;
-      }
-      state = answer;
-      failures = 0;
-      render();
-      await watchForCamera();
-      if (activeTab === 'review' && Date.now() - lastReview > 3000) {
-        await refreshReview();
-      }
-    } finally {
-      polling = false;
+    if (!isSnapshot(answer)) {
+      return;
+    }
+    state = answer;
+    failures = 0;
+    render();
+    await watchForCamera();
+    if (activeTab === 'review' && Date.now() - lastReview > 3000) {
+      await refreshReview();
     }
   }
 

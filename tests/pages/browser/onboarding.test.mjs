@@ -250,6 +250,26 @@ describe('"Kamera erlauben"', () => {
     await page.close();
   });
 
+  test('the start is judged on a snapshot asked for after it, not on a poll on its way before',
+       async () => {
+         const page = await firstLaunch({
+           answers: {native_camera_authorization: {value: 0}, native_start: {hold: true}},
+         });
+         await click(page, '#onboardingPrimary');
+         // A poll goes out and is slow to come back, as on a busy machine.
+         await page.answer('native_snapshot', {hold: true});
+         await page.tick(600);
+         await click(page, '#onboardingPrimary');
+         await page.answer('native_snapshot', snapshot(11));
+         await page.release('native_start', {value: null});
+         await page.settle();
+         // The poll asked before the start answers with the state from before it.
+         assert.equal(await page.release('native_snapshot', STOPPED), true);
+         await page.settle();
+         assert.equal(await progress(page), '3 / 3');
+         await page.close();
+       });
+
   test('a refused start stays on the permission with its button', async () => {
     const page = await firstLaunch({
       answers: {native_camera_authorization: {value: 0}, native_start: {error: 'kaputt'}},

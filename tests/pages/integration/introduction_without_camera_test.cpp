@@ -156,6 +156,12 @@ class IntroductionWithoutCamera : public MainPageApp, public ::testing::WithPara
             .value_or("");
     }
 
+    // What the introduction shows, for a failure's message.
+    std::string shown() {
+        return "step " + progress() + " \"" + title() + "\", button \"" + primary() +
+               "\", status " + run("document.body.dataset.status").value_or("?");
+    }
+
     std::string primary() {
         return run("(() => { const b = document.getElementById('onboardingPrimary');"
                    " return b.hidden ? '' : b.textContent; })()")
@@ -193,7 +199,7 @@ TEST_P(IntroductionWithoutCamera, ACancelledChoiceOffersAnotherTryAndBothDialogs
     EXPECT_TRUE(eventually([&] { return title() == road.choosing; })) << title();
     // The page has taken in the start and moved on to the check: a choice closed before that
     // keeps the permission step, as a start that did not take.
-    ASSERT_TRUE(eventually([&] { return progress() == "3"; })) << progress();
+    ASSERT_TRUE(eventually([&] { return progress() == "3"; })) << shown();
     ASSERT_TRUE(screenshot_screen(step + "3-camera-choice"));
 
     // Cancelled: the check no longer waits for a camera that is not starting.
@@ -250,7 +256,7 @@ TEST_P(IntroductionWithoutCamera, TheKeyboardAloneWalksOnAfterTheCameraChoiceIsE
     // Space starts the camera: the choice opens, with nothing to choose; Escape closes it.
     ASSERT_TRUE(press("space"));
     ASSERT_TRUE(await_dialog()) << "no camera choice";
-    ASSERT_TRUE(eventually([&] { return progress() == "3"; })) << progress();
+    ASSERT_TRUE(eventually([&] { return progress() == "3"; })) << shown();
     ASSERT_TRUE(press("Escape"));
     ASSERT_TRUE(eventually([&] { return !dialog().has_value(); }));
     ASSERT_TRUE(eventually([&] { return primary() == road.try_again; }));
