@@ -123,11 +123,11 @@ GtkWidget* panel_window(GtkWidget* other) {
     return panel;
 }
 
-int input_rectangles(Window window) {
+// How many rectangles make the window's shape of this kind (ShapeInput, ShapeBounding).
+int shape_rectangles(Window window, int kind) {
     int count = -1;
     int ordering = 0;
-    XRectangle* rectangles =
-        XShapeGetRectangles(x_display(), window, ShapeInput, &count, &ordering);
+    XRectangle* rectangles = XShapeGetRectangles(x_display(), window, kind, &count, &ordering);
     if (rectangles != nullptr) {
         XFree(rectangles);
     }
@@ -179,7 +179,7 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     EXPECT_EQ(attributes.depth, 32);
     EXPECT_EQ(attributes.width, area.width);
     EXPECT_EQ(attributes.height, area.height);
-    EXPECT_EQ(input_rectangles(xid), 0);
+    EXPECT_EQ(shape_rectangles(xid, ShapeInput), 0);
 
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2, 3, 4}));
@@ -314,17 +314,6 @@ TEST_F(CuePanelWithWindowManager, AWindowRaisedDuringTheHoldDoesNotCoverTheCue) 
 // Light lavender, the colour wash's colour, as the band shows it: opaque.
 constexpr Rgb kLavender{190, 174, 214};
 
-int bounding_rectangles(Window window) {
-    int count = -1;
-    int ordering = 0;
-    XRectangle* rectangles =
-        XShapeGetRectangles(x_display(), window, ShapeBounding, &count, &ordering);
-    if (rectangles != nullptr) {
-        XFree(rectangles);
-    }
-    return count;
-}
-
 // A screen without a compositing manager, beside a window manager: the cue is an opaque band.
 class CuePanelWithoutCompositor : public CuePanel {
   protected:
@@ -427,8 +416,8 @@ TEST_F(CuePanelWithoutCompositor, DrawsAnOpaqueBandAlongTheEdgesAndLeavesTheMidd
     EXPECT_TRUE(attributes.override_redirect);
     EXPECT_EQ(attributes.width, area.width);
     EXPECT_EQ(attributes.height, area.height);
-    EXPECT_EQ(input_rectangles(xid), 0);
-    EXPECT_GT(bounding_rectangles(xid), 0);
+    EXPECT_EQ(shape_rectangles(xid, ShapeInput), 0);
+    EXPECT_GT(shape_rectangles(xid, ShapeBounding), 0);
 
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));

@@ -19,6 +19,7 @@
 #include "platform/locale_file.h"
 #include "support/environment_fixture.h"
 #include "support/scoped_environment.h"
+#include "support/scoped_umask.h"
 #include "support/temp_folder.h"
 
 namespace morvi {
@@ -136,18 +137,6 @@ TEST_F(LocaleFileTest, TheStoredChoiceWinsOverTheSystemAndABadFileLeavesItToTheS
     EXPECT_EQ(interface_language(file_, german, log.sink()), "de");
     EXPECT_EQ(log.lines.size(), 1u);
 }
-
-// The umask of the process for as long as the object lives.
-class ScopedUmask {
-  public:
-    explicit ScopedUmask(mode_t mask) : saved_(umask(mask)) {}
-    ~ScopedUmask() { umask(saved_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-  private:
-    mode_t saved_;
-};
 
 TEST_F(LocaleFileTest, StoringWritesTheCodePrivatelyAndReplacesWhatWasThere) {
     fs::remove_all(file_.parent_path());

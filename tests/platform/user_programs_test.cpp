@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_umask.h"
 #include "support/temp_folder.h"
 
 namespace morvi {
@@ -23,18 +24,6 @@ std::string octal(mode_t mask) {
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mask));
     return text;
 }
-
-// Sets the umask for one test and restores it afterwards.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : saved_(umask(mask)) {}
-    ~Umask() { umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t saved_;
-};
 
 TEST(RunProgram, TellsAFailedExitFromAProgramThatCannotStart) {
     const ProgramExit succeeded = run_program({"sh", "-c", "exit 0"}, 022);
@@ -52,7 +41,7 @@ TEST(RunProgram, TellsAFailedExitFromAProgramThatCannotStart) {
 }
 
 TEST(RunProgram, TheProgramGetsTheMaskItIsGivenNotTheApplications) {
-    const Umask own(077);
+    const ScopedUmask own(077);
     for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{077}}) {
         EXPECT_TRUE(run_program({"sh", "-c", "test \"$(umask)\" = " + octal(mask)}, mask).succeeded)
             << octal(mask);
@@ -61,7 +50,7 @@ TEST(RunProgram, TheProgramGetsTheMaskItIsGivenNotTheApplications) {
 
 TEST(StartProgram, TheProgramRunsOnItsOwnWithTheMaskItIsGiven) {
     TempFolder folder;
-    const Umask own(077);
+    const ScopedUmask own(077);
     const fs::path record = folder.path() / "mask";
     EXPECT_EQ(
         start_program({"sh", "-c", "umask > \"$0.part\" && mv \"$0.part\" \"$0\"", record.string()},
@@ -84,7 +73,7 @@ TEST(StartedFileMask, IsTheMaskTheProcessStartedWithNotTheOneItSetsLater) {
     const mode_t in_force = umask(077);
     umask(in_force);
     EXPECT_EQ(started_file_mask(), in_force);
-    const Umask later(in_force == 077 ? 022 : 077);
+    const ScopedUmask later(in_force == 077 ? 022 : 077);
     EXPECT_EQ(started_file_mask(), in_force);
 }
 

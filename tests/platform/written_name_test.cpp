@@ -25,6 +25,7 @@
 #include "platform/store_file.h"
 #include "support/hang_guard.h"
 #include "support/temp_folder.h"
+#include "support/what_stands_at.h"
 
 namespace morvi {
 namespace {
@@ -48,18 +49,6 @@ std::set<std::string> names_in(const fs::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
-}
-
-// What stands at the name, not followed: its type and, for a link, where it leads.
-std::string what_stands_at(const fs::path& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-        return "nothing";
-    }
-    if (S_ISLNK(info.st_mode)) {
-        return "link to " + fs::read_symlink(path).string();
-    }
-    return "type " + std::to_string(info.st_mode & S_IFMT);
 }
 
 // Something that is not Morvi's regular file, put at the name; `foreign` is a file of someone

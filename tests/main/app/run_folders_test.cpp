@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/environment_fixture.h"
+#include "support/scoped_umask.h"
 
 namespace morvi {
 namespace {
@@ -27,18 +28,6 @@ mode_t mode_of(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
-// Sets the umask for one test and restores it afterwards.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : saved_(umask(mask)) {}
-    ~Umask() { umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t saved_;
-};
-
 class RunFoldersTest : public ::testing::Test {
   protected:
     fs::path home() const { return home_.path(); }
@@ -52,7 +41,7 @@ class RunFoldersTest : public ::testing::Test {
 };
 
 TEST_F(RunFoldersTest, AFreshHomeGetsThreePrivateFoldersWhateverTheUmask) {
-    const Umask open(0);
+    const ScopedUmask open(0);
     const SettledFolders settled = settle();
     EXPECT_THAT(settled.notes, IsEmpty());
     const RunFolders& folders = settled.folders;

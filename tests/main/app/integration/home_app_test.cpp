@@ -38,6 +38,7 @@
 #include "main/fw/integration/probe_process.h"
 #include "main/fw/integration/test_tools.h"
 #include "notifier_watcher.h"
+#include "support/what_stands_at.h"
 #include "tray_menu.h"
 
 namespace morvi::test {
@@ -415,18 +416,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What stands at a name, not followed: its type, for a link where it leads, for a folder what it
-// holds.
-std::string what_stands_at(const fs::path& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-        return "nothing";
-    }
-    if (S_ISLNK(info.st_mode)) {
-        return "link to " + fs::read_symlink(path).string();
-    }
-    std::string what = "type " + std::to_string(info.st_mode & S_IFMT);
-    if (S_ISDIR(info.st_mode)) {
+// What stands at a name, not followed, and for a folder what it holds.
+std::string what_is_kept_at(const fs::path& path) {
+    std::string what = what_stands_at(path);
+    if (fs::is_directory(fs::symlink_status(path))) {
         for (const auto& [inside, bytes] : stored_under(path)) {
             what += " " + inside.filename().string() + "=" + bytes;
         }
@@ -502,7 +495,7 @@ TEST_P(OddThingsTest, AreLeftAsTheyAreToldOnceAndNeverStopTheApplication) {
     place(names.back());
     std::map<fs::path, std::string> before;
     for (const fs::path& name : names) {
-        before[name] = what_stands_at(name);
+        before[name] = what_is_kept_at(name);
     }
 
     // Writes at every name: a language chosen, the camera remembered, rows, cue and camera lines.
@@ -522,13 +515,13 @@ TEST_P(OddThingsTest, AreLeftAsTheyAreToldOnceAndNeverStopTheApplication) {
     EXPECT_EQ(what_stands_at(device_node), "type " + std::to_string(S_IFCHR)) << device_node;
     for (const fs::path& name : names) {
         // The preferences move aside what they cannot read, and start anew beside it.
-        bool kept = what_stands_at(name) == before[name];
+        bool kept = what_is_kept_at(name) == before[name];
         for (const auto& entry : fs::directory_iterator(name.parent_path())) {
             const std::string sibling = entry.path().filename().string();
             kept = kept || (sibling.starts_with(name.filename().string() + ".corrupt-") &&
-                            what_stands_at(entry.path()) == before[name]);
+                            what_is_kept_at(entry.path()) == before[name]);
         }
-        EXPECT_TRUE(kept) << name << " was " << before[name] << ", is " << what_stands_at(name);
+        EXPECT_TRUE(kept) << name << " was " << before[name] << ", is " << what_is_kept_at(name);
         EXPECT_EQ(app->log_lines(name.string()).size(), 1u) << name << "\n" << app->log();
     }
 }
