@@ -83,15 +83,18 @@ bool MainPageApp::load_with(const Storage& storage) {
 
 bool MainPageApp::settled() {
     // What the page shows, read over more than one of its polls (600 ms apart): unchanged, the
-    // polls' answers have arrived; the web fonts are loaded too.
+    // polls' answers have arrived; the web fonts are loaded too, and the page's start is over (a
+    // start slowed down by a busy machine holds still as well, with the controls still locked).
     const std::string shown =
-        "document.fonts.status + '|' + document.documentElement.lang + '|'"
-        " + document.body.dataset.status + '|' + document.body.innerText.replace(/\\s+/g, ' ')";
+        "document.fonts.status + '|' + (document.body.innerText.includes("
+        "(MORVI_MAC_COPY[document.documentElement.lang] || {}).appStartingTitle) ? 'starting' :"
+        " 'started') + '|' + document.documentElement.lang + '|' + document.body.dataset.status"
+        " + '|' + document.body.innerText.replace(/\\s+/g, ' ')";
     std::optional<std::string> before = run(shown);
     return eventually([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         std::optional<std::string> now = run(shown);
-        const bool same = now && now == before && now->starts_with("loaded|");
+        const bool same = now && now == before && now->starts_with("loaded|started|");
         before = std::move(now);
         return same;
     });
