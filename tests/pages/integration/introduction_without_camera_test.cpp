@@ -244,8 +244,11 @@ TEST_P(IntroductionWithoutCamera, TheKeyboardAloneWalksOnAfterTheCameraChoiceIsE
     ASSERT_TRUE(load_with(road.storage));
     // The pointer rests far from the window: nothing but the keyboard focus decides where keys go.
     ASSERT_TRUE(run_tool({"xdotool", "mousemove", "1270", "1010"}));
+    // Each Tab is taken in before the next: a busy machine may show the page's focus late.
     for (int tabs = 0; tabs < 4 && page_focus() != "page onboardingPrimary"; ++tabs) {
+        const std::string before = page_focus();
         ASSERT_TRUE(press("Tab"));
+        ASSERT_TRUE(eventually([&] { return page_focus() != before; })) << "Tab moved nothing";
     }
     ASSERT_EQ(page_focus(), "page onboardingPrimary");
     ASSERT_TRUE(press("space"));
