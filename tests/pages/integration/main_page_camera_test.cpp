@@ -192,7 +192,8 @@ TEST_F(MainPageOnCamera, TheRingRestsWhileTheWindowIsHiddenAndThePageGoesOnPolli
     EXPECT_EQ(run(ring), "running,running,running");
     ASSERT_TRUE(order("hide-main"));
     ASSERT_TRUE(eventually([&] { return run("document.visibilityState") == "hidden"; }));
-    EXPECT_EQ(run(ring), "paused,paused,paused");
+    // The page rests the ring on the visibility change, which may reach it a moment later.
+    EXPECT_TRUE(eventually([&] { return run(ring) == "paused,paused,paused"; })) << *run(ring);
     film("hand-at-mouth");
     EXPECT_TRUE(
         eventually([&] { return run("document.body.dataset.hint") == "true"; }, kCameraPatience));
