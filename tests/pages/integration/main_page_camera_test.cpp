@@ -193,7 +193,8 @@ TEST_F(MainPageOnCamera, TheRingRestsWhileTheWindowIsHiddenAndThePageGoesOnPolli
     ASSERT_TRUE(order("hide-main"));
     ASSERT_TRUE(eventually([&] { return run("document.visibilityState") == "hidden"; }));
     // The page rests the ring on the visibility change, which may reach it a moment later.
-    EXPECT_TRUE(eventually([&] { return run(ring) == "paused,paused,paused"; })) << *run(ring);
+    EXPECT_TRUE(eventually([&] { return run(ring) == "paused,paused,paused"; }))
+        << run(ring).value_or("no answer");
     film("hand-at-mouth");
     EXPECT_TRUE(
         eventually([&] { return run("document.body.dataset.hint") == "true"; }, kCameraPatience));
