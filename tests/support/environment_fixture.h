@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/environment.h"
+#include "support/temp_folder.h"
 
 namespace morvi::test {
 
@@ -24,22 +25,18 @@ inline Environment environment_of(std::map<std::string, std::string> variables) 
         };
 }
 
-// A home folder of the running test's own, empty when the test starts and removed when it ends.
+// A home folder of the running test's own, not yet made when the test starts and removed when it
+// ends. It lies in a fresh temporary folder, so that no other test, nor another copy of the suite
+// running at the same time, can share it.
 class TestHome {
   public:
-    TestHome()
-        : path_(std::filesystem::path(::testing::TempDir()) /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-        std::filesystem::remove_all(path_);
-    }
-    ~TestHome() { std::filesystem::remove_all(path_); }
-    TestHome(const TestHome&) = delete;
-    TestHome& operator=(const TestHome&) = delete;
+    TestHome() : path_(folder_.path() / "home") {}
 
     const std::filesystem::path& path() const { return path_; }
     std::string string() const { return path_.string(); }
 
   private:
+    TempFolder folder_;
     std::filesystem::path path_;
 };
 

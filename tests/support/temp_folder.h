@@ -8,12 +8,12 @@
 
 namespace morvi {
 
-// A fresh folder, removed with everything in it at the end of the test.
+// A fresh folder of a unique name, removed with everything in it at the end of the test.
 class TempFolder {
   public:
     TempFolder() {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "morvi-capture-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "morvi-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "no temporary folder";
         path_ = pattern;

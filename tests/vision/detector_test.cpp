@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decision/face_region.h"
+#include "support/temp_folder.h"
 #include "vision/composites.h"
 #include "vision/face_pipeline.h"
 #include "vision/hand_pipeline.h"
@@ -298,10 +299,8 @@ void swap_models(const std::filesystem::path& dir) {
 class OnnxDetectorModels : public testing::TestWithParam<BrokenModels> {};
 
 TEST_P(OnnxDetectorModels, BrokenModelsMakeEveryRequestFail) {
-    const std::filesystem::path dir =
-        std::filesystem::path(testing::TempDir()) / ("models-" + std::string(GetParam().name));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const TempFolder folder;
+    const std::filesystem::path& dir = folder.path();
     GetParam().prepare(dir);
 
     const BgraFrame frame = photo(test::kAstronautPhoto).frame();
@@ -312,7 +311,6 @@ TEST_P(OnnxDetectorModels, BrokenModelsMakeEveryRequestFail) {
     }
     EXPECT_TRUE(detector.faceResults().empty());
     EXPECT_TRUE(detector.handResults().empty());
-    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(

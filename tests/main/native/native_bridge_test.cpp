@@ -8,6 +8,7 @@
 
 #include "bridge_fixture.h"
 #include "native/native_bridge.h"
+#include "support/temp_folder.h"
 
 namespace morvi {
 namespace {
@@ -360,7 +361,8 @@ TEST_F(Bridge, TheRegisteredCallbacksReachTheInstalledBridge) {
     const AppLocale locale("de");
     MenuMemory memory;
     AlphaUiState page_report;
-    const HintWindowState hints("/tmp/hints.log");
+    const TempFolder folder;
+    const HintWindowState hints(folder.path() / "hints.log");
     native_bridge::install(other, Tray(other, locale, memory, page_report), hints, EngineLink{},
                            {});
     native_bridge::receive(1, 0.5, 1);

@@ -13,6 +13,7 @@
 #include "diagnostics/local_time.h"
 #include "main/diagnostics/row_fields.h"
 #include "supervision/supervision_thread.h"
+#include "support/temp_folder.h"
 
 namespace morvi::supervision {
 namespace {
@@ -33,10 +34,8 @@ std::vector<std::string> lines_of(const fs::path& file) {
 // the engine reports frames from threads of their own. The records are never released: the
 // detached thread outlives the test.
 TEST(SupervisionThread, WritesWholeRowsWhileOthersChangeTheRecords) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "supervision-thread";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path csv = folder / "morvi-alpha-log-20261210-174322.csv";
+    const TempFolder folder;
+    const fs::path csv = folder.path() / "morvi-alpha-log-20261210-174322.csv";
     std::ofstream(csv, std::ios::binary) << diagnostics::csv_header();
 
     auto* spike = new SpikeState(csv, std::chrono::steady_clock::now());
@@ -84,6 +83,8 @@ TEST(SupervisionThread, WritesWholeRowsWhileOthersChangeTheRecords) {
     done = true;
     heartbeat.join();
     engine.join();
+    // The thread goes on after the test; it writes nothing more into a folder about to go.
+    spike->logging = false;
 
     const std::vector<std::string> lines = lines_of(csv);
     ASSERT_GE(lines.size(), 6u);

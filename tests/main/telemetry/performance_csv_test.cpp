@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "state/performance.h"
+#include "support/temp_folder.h"
 
 namespace morvi {
 namespace {
@@ -14,11 +15,11 @@ namespace {
 // then it is compiled into a temporary folder from the locale sources, if those are there.
 bool use_german_locale() {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        const std::filesystem::path folder =
-            std::filesystem::path(testing::TempDir()) / "morvi-locales";
+        // A folder of this run's own: another copy of the suite may compile at the same time.
+        static const TempFolder compiled;
+        const std::filesystem::path& folder = compiled.path();
         const std::string compile = "localedef -i de_DE -f UTF-8 '" +
                                     (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        std::filesystem::create_directories(folder);
         [[maybe_unused]] const int ignored = std::system(compile.c_str());
         setenv("LOCPATH", folder.c_str(), 1);
         if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
