@@ -91,6 +91,7 @@
   // superseded cue do no harm. Effects are injected:
   //   command(name, args)  calls a shell command; may return a promise, reject or throw
   //   after(ms, callback)  starts a timer and returns its handle; cancelTimer(handle) stops it
+  //   painted(callback)    calls back once the page has drawn a frame after this call
   //   restyle(style, intensity), draw(properties)  write the container's attributes and properties
   //   reducedMotion()      whether the system asks for reduced motion, read at each call
   class HintCue {
@@ -128,8 +129,17 @@
         this.state = 'held';
         this.send('trace_visual_hint', {revision, stage: 'held'});
         if (!tuning.held) {
-          this.holdTimer = this.effects.after(tuning.fadeInMs + tuning.holdMs,
-                                              () => this.release(revision));
+          // The hold counts from the first frame drawn in the shown window: on a busy machine
+          // that frame may come long after the answer, and a hold timed from the answer would
+          // end before anything of the cue was on the screen.
+          this.effects.painted(() => {
+            if (this.revision !== revision || this.state !== 'held') {
+              return;
+            }
+            this.send('trace_visual_hint', {revision, stage: 'painted'});
+            this.holdTimer = this.effects.after(tuning.fadeInMs + tuning.holdMs,
+                                                () => this.release(revision));
+          });
         }
       });
     }
@@ -233,6 +243,8 @@
     },
     after: (ms, callback) => window.setTimeout(callback, ms),
     cancelTimer: (handle) => window.clearTimeout(handle),
+    // The second frame begins once the first, the one asked for now, has been drawn.
+    painted: (callback) => window.requestAnimationFrame(() => window.requestAnimationFrame(callback)),
     restyle(style, intensity) {
       container.dataset.style = style;
       container.dataset.intensity = String(intensity);

@@ -41,6 +41,17 @@ async function sentSince(page, seen) {
   return fresh.map(({command, args}) => [command, args]);
 }
 
+// Runs the page's clock until the cue's hold has begun: the page starts it once it has drawn the
+// frame after the ready answer, which the clock's frames decide.
+async function untilPainted(page, revision) {
+  const painted = async () => (await page.calls())
+    .some(({args}) => args?.stage === 'painted' && args.revision === revision);
+  for (let ms = 0; ms < 100 && !(await painted()); ms += 1) {
+    await page.tick(1);
+  }
+  assert.ok(await painted(), `cue ${revision}: no frame drawn in 100 ms of the page's clock`);
+}
+
 describe('the page', () => {
   test('its markup, first paint, global and listeners, from its own files only', async () => {
     const before = session.server.requests.length;
@@ -110,6 +121,8 @@ describe('cues', () => {
       ['ready_visual_hint', {revision: 1, reducedMotion: false}],
       ['trace_visual_hint', {revision: 1, stage: 'held'}],
     ]);
+    await untilPainted(page, 1);
+    assert.deepEqual(await sentSince(page, seen), [['trace_visual_hint', {revision: 1, stage: 'painted'}]]);
     assert.deepEqual(await drawn(page), {style: 'wash-focus', intensity: '2', level: '0', color: '0',
                                          blur: '1.000px', saturation: '1.0000'});
     await page.emit('morvi:hint-level', {revision: 1, level: 0.5});
@@ -164,9 +177,11 @@ describe('cues', () => {
     assert.equal((await drawn(page)).level, '0.8', 'a reset while entering is ignored');
     await page.release('ready_visual_hint', {value: null});
     await page.settle();
+    await untilPainted(page, 10);
     await page.tick(1400);
     assert.deepEqual((await sentSince(page, seen)).map(([command, args]) => [command, args.revision]), [
       ['ready_visual_hint', 10],
+      ['trace_visual_hint', 10],
       ['trace_visual_hint', 10],
       ['trace_visual_hint', 10],
       ['complete_visual_hint', 10],
@@ -187,7 +202,7 @@ describe('cues', () => {
 
   test('hold timing', async () => {
     const cases = [
-      // [label, payload, reduced motion, ms after ready until complete (null: never)]
+      // [label, payload, reduced motion, ms after the first frame until complete (null: never)]
       ['reduced motion takes 150 ms for any fade-in',
        cue(1, {animation: {blur: 6, fadeIn: 3000, fadeOut: 400}}), true, 1150],
       ['no hold and no animation', cue(1, {preview_hold_ms: 0, animation: undefined}), false, 1850],
@@ -200,6 +215,9 @@ describe('cues', () => {
       }
       await page.emit('morvi:visual-hint', payload);
       const complete = async () => (await page.calls()).find((call) => call.command === 'complete_visual_hint');
+      if (completeAt !== null) {
+        await untilPainted(page, 1);
+      }
       await page.tick((completeAt ?? 60000) - 1);
       assert.equal(await complete(), undefined, label);
       await page.tick(1);
@@ -215,10 +233,11 @@ describe('cues', () => {
     const page = await overlay({answers: {ready_visual_hint: {error: 'Hinweisfenster nicht verfügbar'}}});
     await page.page.evaluate((payload) => window.__morviHintOverlay.show(payload), cue(3));
     await page.settle();
+    await untilPainted(page, 3);
     await page.tick(1400);
     assert.deepEqual((await page.calls()).map((call) => call.command),
                      ['ready_visual_hint', 'trace_visual_hint', 'trace_visual_hint',
-                      'complete_visual_hint']);
+                      'trace_visual_hint', 'complete_visual_hint']);
     assert.deepEqual(page.errors, []);
     await page.close();
   });

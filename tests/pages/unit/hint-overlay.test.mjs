@@ -167,9 +167,11 @@ describe('the engine\'s intensity table', () => {
 });
 
 // A cue with recorded effects: commands answer as `answer` says (a value, a rejection, a throw
-// or a promise the test settles), timers run only in `advance`.
-function fixture({answer = () => null} = {}) {
+// or a promise the test settles), timers run only in `advance`, and a frame is drawn at once or,
+// without `drawsAtOnce`, only in `drawFrame`.
+function fixture({answer = () => null, drawsAtOnce = true} = {}) {
   const calls = [];
+  const frameWaits = [];
   const drawn = [];
   const styles = [];
   const timers = new Map();
@@ -186,6 +188,13 @@ function fixture({answer = () => null} = {}) {
       return nextTimer++;
     },
     cancelTimer: (handle) => timers.delete(handle),
+    painted(callback) {
+      if (drawsAtOnce) {
+        callback();
+      } else {
+        frameWaits.push(callback);
+      }
+    },
     restyle: (style, intensity) => styles.push([style, intensity]),
     draw: (properties) => drawn.push(plain(properties)),
     reducedMotion: () => state.reducedMotion,
@@ -200,6 +209,7 @@ function fixture({answer = () => null} = {}) {
       return calls.splice(0).map(({name, args}) => [name, args]);
     },
     lastDrawn: () => drawn.at(-1),
+    drawFrame: () => frameWaits.splice(0).forEach((callback) => callback()),
     timerDelays: () => [...timers.values()].map((timer) => timer.at - now),
     async advance(ms) {
       const end = now + ms;
@@ -233,7 +243,8 @@ describe('the cue\'s states', () => {
     assert.deepEqual(f.sent(), [['ready_visual_hint', {revision: 1, reducedMotion: false}]]);
     await flush();
     assert.equal(f.cue.state, 'held');
-    assert.deepEqual(f.sent(), [['trace_visual_hint', {revision: 1, stage: 'held'}]]);
+    assert.deepEqual(f.sent(), [['trace_visual_hint', {revision: 1, stage: 'held'}],
+                                ['trace_visual_hint', {revision: 1, stage: 'painted'}]]);
     assert.deepEqual(f.timerDelays(), [1400]);
     f.cue.setLevel({revision: 1, level: 0.5});
     assert.equal(f.lastDrawn()['--cue-color'], '1');
@@ -363,6 +374,33 @@ describe('the cue\'s states', () => {
     }
   });
 
+  test('the hold starts with the first frame drawn after the ready answer', async () => {
+    const f = fixture({drawsAtOnce: false});
+    f.cue.show(cuePayload(1));
+    await flush();
+    assert.equal(f.cue.state, 'held');
+    await f.advance(5000);
+    assert.deepEqual(f.timerDelays(), [], 'no hold runs while nothing has been drawn');
+    assert.equal(f.cue.state, 'held');
+    f.drawFrame();
+    assert.deepEqual(f.timerDelays(), [1400]);
+    await f.advance(1400);
+    assert.equal(f.cue.state, 'releasing');
+    assert.deepEqual(f.sent().map(([name, args]) => args.stage ?? name),
+                     ['ready_visual_hint', 'held', 'painted', 'release', 'complete_visual_hint']);
+
+    // A frame that comes only after the cue was cancelled or followed by another starts nothing.
+    for (const end of [(cue) => cue.cancel(2), (cue) => cue.show(cuePayload(3))]) {
+      const late = fixture({drawsAtOnce: false});
+      late.cue.show(cuePayload(2));
+      await flush();
+      end(late.cue);
+      late.drawFrame();
+      assert.deepEqual(late.timerDelays(), []);
+      assert.ok(!late.calls.some(({args}) => args.stage === 'painted' && args.revision === 2));
+    }
+  });
+
   test('command failures are swallowed: the cue goes on', async () => {
     const failures = {
       rejected: () => Promise.reject('Hinweisfenster nicht verfügbar'),
@@ -378,7 +416,7 @@ describe('the cue\'s states', () => {
       await f.advance(1400);
       assert.deepEqual(f.sent().map(([name]) => name),
                        ['ready_visual_hint', 'trace_visual_hint', 'trace_visual_hint',
-                        'complete_visual_hint'], label);
+                        'trace_visual_hint', 'complete_visual_hint'], label);
       assert.equal(f.cue.state, 'releasing', label);
     }
   });
