@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,6 +210,19 @@ class Road : public ::testing::Test {
         return pixels;
     }
 
+    // What the application's cue log holds, once diagnostics are on.
+    std::string cue_log() const {
+        std::string text;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_, error)) {
+            if (entry.path().filename().string().starts_with("morvi-alpha-hints-")) {
+                std::ifstream file(entry.path());
+                text.append(std::istreambuf_iterator<char>(file), {});
+            }
+        }
+        return text;
+    }
+
     // Waits while the tint still grows, so that a screenshot shows the cue at its full strength.
     void await_peak_tint(const std::vector<Rgb>& before) {
         int strongest = 0;
@@ -344,6 +358,8 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     ASSERT_TRUE(click_until("#nativeCueToggle", [&] { return settled("nativeCueToggle", false); }))
         << "the renderer stayed native";
     screenshot("08-developer-web-renderer");
+    // The cue log tells what the shell and the overlay page did, should the cue not show.
+    ASSERT_TRUE(click_until("#loggingToggle", [&] { return settled("loggingToggle", true); }));
     ASSERT_TRUE(click_until("#focusTab", [&] { return !hidden("focusView"); }));
 
     // A second approach is drawn by the overlay page's window instead of the panel.
@@ -368,11 +384,18 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
         overlay_gone = !desktop_.shown(overlay);
         return strongest > kTinted || overlay_gone;
     }));
+    if (strongest > kTinted) {
+        std::cout
+            << "overlay window on screen to its first tinted frame: "
+            << std::chrono::duration_cast<milliseconds>(Clock::now() - overlay_shown_at).count()
+            << " ms\n";
+    }
     EXPECT_GT(strongest, kTinted)
         << "the overlay page left the screen as it was; the overlay "
         << (overlay_gone ? "was hidden again " : "is still shown ")
         << std::chrono::duration_cast<milliseconds>(Clock::now() - overlay_shown_at).count()
-        << " ms after it was first seen";
+        << " ms after it was first seen; the cue log:\n"
+        << cue_log();
     await_peak_tint(before_second);
     screenshot("09-web-cue");
     scene_->film("face");
