@@ -157,7 +157,9 @@ TEST_F(MainPageOnCamera, SettingsShowTheCameraPictureWithItsLandmarks) {
         ASSERT_TRUE(switch_language(locale));
         for (const auto& [size, extent] : window_sizes()) {
             ASSERT_TRUE(resize(extent));
-            EXPECT_EQ(run(shown), "shown") << locale << " " << size;
+            // Each new camera frame replaces the picture, which is incomplete until decoded.
+            EXPECT_TRUE(eventually([&] { return run(shown) == "shown"; }, kCameraPatience))
+                << locale << " " << size;
             ASSERT_TRUE(screenshot("settings-preview-" + locale + "-" + size, "cameraFrame"));
         }
     }
