@@ -16,7 +16,7 @@ daemon=$!
 tries=0
 until pactl info >/dev/null 2>&1; do
   tries=$((tries + 1))
-  if [ "$tries" -gt 100 ] || ! kill -0 "$daemon" 2>/dev/null; then
+  if [ "$tries" -gt 600 ] || ! kill -0 "$daemon" 2>/dev/null; then
     echo "with_sound_server.sh: PulseAudio did not start" >&2
     cat "$folder/pulseaudio.log" >&2
     kill "$daemon" 2>/dev/null
