@@ -69,7 +69,7 @@ struct RunningApp {
         if (!probe.await("ready")) {
             return;
         }
-        if (const std::optional<NotifierItem> item = watcher->await_item()) {
+        if (const std::optional<NotifierItem> item = watcher->await_item(probe.pid())) {
             tray = std::make_unique<TrayMenu>(*item);
         }
         eventually([&] {
