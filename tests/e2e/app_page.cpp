@@ -32,8 +32,10 @@ bool AppPage::click(const std::string& selector) {
     if (!centre || !(std::istringstream(*centre) >> x >> y)) {
         return false;
     }
-    return run_tool({"xdotool", "mousemove", "--sync", "--window", std::to_string(main_),
-                     std::to_string(x), std::to_string(y), "click", "1"});
+    // Without --sync, which waits for a motion that never comes when the pointer already rests
+    // there (a second click on the same element): the server takes the move before the click.
+    return run_tool({"xdotool", "mousemove", "--window", std::to_string(main_), std::to_string(x),
+                     std::to_string(y), "click", "1"});
 }
 
 }  // namespace morvi::test

@@ -70,7 +70,7 @@ struct RunningApp {
         if (!probe.await("ready")) {
             return;
         }
-        if (const std::optional<NotifierItem> item = watcher->await_item()) {
+        if (const std::optional<NotifierItem> item = watcher->await_item(probe.pid())) {
             tray = std::make_unique<TrayMenu>(*item);
         }
         eventually([&] {
@@ -438,12 +438,12 @@ using RoadWithoutCompositor = Road;
 // the cue, and the settings' sample cue too, is the panel's opaque band along the screen's edges.
 TEST_F(RoadWithoutCompositor, AHandAtTheMouthAndTheSampleCueShowABandAlongTheEdges) {
     start_app();
-    ASSERT_TRUE(page_shows("statusChip", "Bereit", seconds(10))) << page().text("statusChip");
+    ASSERT_TRUE(page_shows("statusChip", "Bereit")) << page().text("statusChip");
     skip_introduction();
     scene_->film("face");
     ASSERT_TRUE(click_until("#primaryAction",
                             [&] { return page().text("primaryAction") != "Kamera starten"; }));
-    ASSERT_TRUE(page_shows("statusChip", "Aktiv", seconds(60))) << page().text("statusChip");
+    ASSERT_TRUE(page_shows("statusChip", "Aktiv")) << page().text("statusChip");
 
     const int w = desktop_.width();
     const int h = desktop_.height();
@@ -475,26 +475,26 @@ TEST_F(RoadWithoutCompositor, AHandAtTheMouthAndTheSampleCueShowABandAlongTheEdg
 
     scene_->film("hand-at-mouth");
     ASSERT_TRUE(scene_->await_delivery()) << "the camera did not film the hand";
-    ASSERT_TRUE(eventually([&] { return least_moved(band, band_before) > kTinted; }, seconds(20)))
+    ASSERT_TRUE(eventually([&] { return least_moved(band, band_before) > kTinted; }))
         << "no band along the edges; the page says " << page().text("focusTitle");
     await_peak_tint(band_before);
     screenshot("11-band-without-compositor");
     EXPECT_EQ(most_moved(middle, middle_before), 0) << "the band reached into the screen";
-    EXPECT_TRUE(page_shows("focusTitle", "Ein Moment für dich.", seconds(10)));
+    EXPECT_TRUE(page_shows("focusTitle", "Ein Moment für dich."));
 
     scene_->film("face");
-    EXPECT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }, seconds(30)))
+    EXPECT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }))
         << "the cue panel stayed";
-    EXPECT_TRUE(eventually([&] { return most_moved(band, band_before) == 0; }, seconds(5)))
+    EXPECT_TRUE(eventually([&] { return most_moved(band, band_before) == 0; }))
         << "the band stayed on the screen";
 
     // The settings' sample cue looks like the moment's.
     ASSERT_TRUE(click_until("#settingsTab", [&] { return !hidden("settingsView"); }));
     const std::vector<Rgb> before_sample = screen_at(band);
     ASSERT_TRUE(page().click("#preview"));
-    EXPECT_TRUE(eventually([&] { return least_moved(band, before_sample) > kTinted; }, seconds(20)))
+    EXPECT_TRUE(eventually([&] { return least_moved(band, before_sample) > kTinted; }))
         << "the sample cue left the edges as they were";
-    EXPECT_TRUE(eventually([&] { return most_moved(band, before_sample) == 0; }, seconds(20)))
+    EXPECT_TRUE(eventually([&] { return most_moved(band, before_sample) == 0; }))
         << "the sample's band stayed on the screen";
     ASSERT_TRUE(app_->quit_from_tray());
     EXPECT_EQ(app_->probe.wait(), 0);

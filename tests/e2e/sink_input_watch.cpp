@@ -1,73 +1,86 @@
 #include "sink_input_watch.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace morvi::test {
 namespace {
 
-std::string list_sink_inputs() {
-    const char* argv[] = {"pactl", "list", "sink-inputs", nullptr};
-    gchar* out = nullptr;
-    const bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
-                                  nullptr, nullptr, &out, nullptr, nullptr, nullptr);
-    std::string listing = ran && out != nullptr ? out : "";
-    g_free(out);
-    return listing;
+// The server's main thread logs a new sink input in one message: a line naming it, then a line
+// each property, indented. Each line of the log names the thread and the source file first;
+// other threads may write lines in between.
+constexpr char kMainThread[] = "[pulseaudio] ";
+constexpr char kCreated[] = "[pulseaudio] sink-input.c: Created input ";
+constexpr char kProperty[] = "[pulseaudio] sink-input.c:     ";
+
+// The sink inputs in the log's text, in the order they were created.
+std::vector<SinkInputWatch::Logged> sink_inputs_in(const std::string& log) {
+    std::vector<SinkInputWatch::Logged> inputs;
+    std::istringstream text(log);
+    // Only whole lines count: the server may be writing the last one.
+    for (std::string line; std::getline(text, line) && !text.eof();) {
+        if (line.find(kCreated) != std::string::npos) {
+            if (!inputs.empty()) {
+                inputs.back().complete = true;
+            }
+            inputs.push_back({line + '\n'});
+        } else if (inputs.empty()) {
+            continue;
+        } else if (line.find(kProperty) != std::string::npos) {
+            inputs.back().lines += line + '\n';
+        } else if (line.find(kMainThread) != std::string::npos) {
+            inputs.back().complete = true;
+        }
+    }
+    return inputs;
 }
 
 }  // namespace
 
 SinkInputWatch::SinkInputWatch() {
-    GError* error = nullptr;
-    subscription_ =
-        g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "pactl", "subscribe", nullptr);
-    if (subscription_ == nullptr) {
-        const std::string message = error->message;
-        g_error_free(error);
-        throw std::runtime_error("pactl subscribe: " + message);
+    const char* log = std::getenv("MORVI_SOUND_SERVER_LOG");
+    if (log == nullptr) {
+        throw std::runtime_error("no MORVI_SOUND_SERVER_LOG: run under with_sound_server.sh");
     }
-    reader_ = std::thread([this] { read_events(); });
+    log_ = log;
+    before_ = logged().size();
 }
 
-SinkInputWatch::~SinkInputWatch() {
-    g_subprocess_force_exit(subscription_);
-    g_subprocess_wait(subscription_, nullptr, nullptr);
-    reader_.join();
-    g_object_unref(subscription_);
-}
-
-void SinkInputWatch::read_events() {
-    GDataInputStream* input = g_data_input_stream_new(g_subprocess_get_stdout_pipe(subscription_));
-    while (char* line = g_data_input_stream_read_line(input, nullptr, nullptr, nullptr)) {
-        const bool appeared = std::string(line).starts_with("Event 'new' on sink-input");
-        g_free(line);
-        if (appeared) {
-            std::string listing = list_sink_inputs();
-            {
-                std::lock_guard lock(mutex_);
-                ++appeared_;
-                listing_ = std::move(listing);
-            }
-            changed_.notify_all();
-        }
-    }
-    g_object_unref(input);
+std::vector<SinkInputWatch::Logged> SinkInputWatch::logged() {
+    std::ifstream file(log_);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::vector<Logged> inputs = sink_inputs_in(text.str());
+    inputs.erase(inputs.begin(),
+                 inputs.begin() + static_cast<std::ptrdiff_t>(std::min(before_, inputs.size())));
+    return inputs;
 }
 
 int SinkInputWatch::appeared() {
-    std::lock_guard lock(mutex_);
-    return appeared_;
+    return static_cast<int>(logged().size());
 }
 
 bool SinkInputWatch::await_more_than(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return appeared_ > count; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<Logged> inputs = logged();
+        if (std::ranges::count_if(inputs, &Logged::complete) > count) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 std::string SinkInputWatch::last_listing() {
-    std::lock_guard lock(mutex_);
-    return listing_;
+    const std::vector<Logged> inputs = logged();
+    const auto last = std::ranges::find_if(inputs.rbegin(), inputs.rend(), &Logged::complete);
+    return last == inputs.rend() ? "" : last->lines;
 }
 
 }  // namespace morvi::test

@@ -1,40 +1,41 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include <cstddef>
 #include <string>
-#include <thread>
-
-#include <gio/gio.h>
+#include <vector>
 
 namespace morvi::test {
 
-// Watches the sound server named by PULSE_SERVER for playback streams (sink inputs) as `pactl`
-// reports them: each new one is listed with `pactl list sink-inputs` at once, so that even a
-// short sound is seen with the application that plays it.
+// Watches the private sound server of with_sound_server.sh for playback streams (sink inputs) in
+// the log it keeps (named by MORVI_SOUND_SERVER_LOG): the server writes each stream there with its
+// properties as it creates it, so that even a sound that is over before anyone could ask the server
+// about it is seen with the application that played it.
 class SinkInputWatch {
   public:
     SinkInputWatch();
-    ~SinkInputWatch();
-    SinkInputWatch(const SinkInputWatch&) = delete;
-    SinkInputWatch& operator=(const SinkInputWatch&) = delete;
 
     // Sink inputs that appeared since the watch began.
     int appeared();
-    // Waits until more than `count` have appeared, up to a long while; whether they did.
+    // Waits until more than `count` have appeared with all their properties written, up to a long
+    // while; whether they did.
     bool await_more_than(int count);
-    // What `pactl list sink-inputs` said when the last one appeared.
+    // What the server wrote of the last one that appeared with all its properties: its name, its
+    // sink and each property, a line each.
     std::string last_listing();
 
-  private:
-    void read_events();
+    // A sink input as the log tells of it.
+    struct Logged {
+        std::string lines;
+        // Whether all its lines are written: the server has gone on to write something else.
+        bool complete = false;
+    };
 
-    GSubprocess* subscription_;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int appeared_ = 0;
-    std::string listing_;
+  private:
+    std::vector<Logged> logged();
+
+    std::string log_;
+    // Sink inputs in the log when the watch began.
+    std::size_t before_ = 0;
 };
 
 }  // namespace morvi::test

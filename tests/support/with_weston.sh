@@ -13,9 +13,10 @@ XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --xwayland --soc
   --idle-time=0 >"$log" 2>&1 &
 compositor=$!
 display=
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log")
   [ -n "$display" ] && break
+  kill -0 "$compositor" 2>/dev/null || break
   sleep 0.1
 done
 if [ -z "$display" ]; then

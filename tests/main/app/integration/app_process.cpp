@@ -1,6 +1,7 @@
 #include "app_process.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "support/subprocess_exit.h"
 
@@ -25,6 +26,11 @@ AppProcess::AppProcess(const std::string& program,
 AppProcess::~AppProcess() {
     end_and_reap(process_);
     g_object_unref(process_);
+}
+
+int AppProcess::pid() {
+    const char* identifier = g_subprocess_get_identifier(process_);
+    return identifier == nullptr ? 0 : std::atoi(identifier);
 }
 
 void AppProcess::signal(int number) {

@@ -22,6 +22,8 @@ class AppProcess {
     AppProcess& operator=(const AppProcess&) = delete;
 
     void signal(int number);
+    // The running application's process id; 0 once it has ended.
+    int pid();
     // The exit code once the application ends; nothing when it does not end within `patience`
     // (it is then killed) or ends by a signal.
     std::optional<int> wait(std::chrono::seconds patience = std::chrono::seconds(30));

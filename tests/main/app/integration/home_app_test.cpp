@@ -115,7 +115,7 @@ class RunningApp {
     // The tray item's menu once the application has registered it; its icon image must be
     // readable by the tray host as a PNG file.
     std::unique_ptr<TrayMenu> tray() {
-        const std::optional<NotifierItem> item = watcher->await_item();
+        const std::optional<NotifierItem> item = watcher->await_item(probe_.pid());
         if (!item) {
             ADD_FAILURE() << "no tray item";
             return nullptr;

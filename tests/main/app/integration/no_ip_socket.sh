@@ -1,18 +1,42 @@
 #!/bin/sh
-# The application as shipped, run for a while with every socket call of it and of its children
-# (the web processes included) traced: it opens none for IPv4 or IPv6. Run under with_xvfb.sh and
-# dbus-run-session. Usage: no_ip_socket.sh <morvi> <seconds>
+# The application as shipped, run with every socket call of it and of its children (the web
+# processes included) traced from its start until a while after its main window shows: it opens
+# none for IPv4 or IPv6. Run under with_xvfb.sh and dbus-run-session.
+# Usage: no_ip_socket.sh <morvi> <seconds>
 set -eu
 app=$1
 seconds=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/home"
+# Folders of its own, whatever the caller's desktop sets: a second run of the suite beside this one
+# must not meet this application in a shared runtime folder.
+for folder in home data config cache state runtime; do
+    mkdir "$work/$folder"
+done
+chmod 700 "$work/runtime"
 
 # The shell in front records its process id, which the application keeps through exec.
-HOME="$work/home" strace -f -qq -e trace=socket -e signal=none -o "$work/trace" \
+HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+    XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime" \
+    strace -f -qq -e trace=socket -e signal=none -o "$work/trace" \
     sh -c 'echo $$ > "$1"; exec "$2"' sh "$work/pid" "$app" &
 tracer=$!
+
+# The application ends on SIGTERM once it has set up its handler, which it does before it shows
+# its main window; a signal before that would kill it. Traced and sanitized, the start is slow.
+# Only a shown window counts: the toolkit's hidden leader window, named after the program, comes
+# before the handler (and the search ignores case).
+tries=0
+until xdotool search --onlyvisible --name '^Morvi$' >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 600 ] || ! kill -0 "$tracer" 2>/dev/null; then
+        echo "the application showed no main window" >&2
+        kill -TERM "$(cat "$work/pid")" 2>/dev/null || true
+        wait "$tracer" || true
+        exit 1
+    fi
+    sleep 0.1
+done
 sleep "$seconds"
 kill -TERM "$(cat "$work/pid")"
 status=0
@@ -30,4 +54,5 @@ if [ "$status" -ne 0 ]; then
     echo "the application ended with status $status" >&2
     exit 1
 fi
-echo "$(grep -c 'socket(' "$work/trace") socket calls in ${seconds} s, none for IPv4 or IPv6"
+echo "$(grep -c 'socket(' "$work/trace") socket calls up to ${seconds} s after the main window" \
+    "showed, none for IPv4 or IPv6"

@@ -1,5 +1,6 @@
 #include "notifier_watcher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -26,6 +27,21 @@ constexpr char kInterface[] = R"(
     const std::string reason = error == nullptr ? "" : error->message;
     g_clear_error(&error);
     throw std::runtime_error(what + ": " + reason);
+}
+
+// The process behind a connection to the bus; 0 when the bus does not know it (any more).
+int process_of(GDBusConnection* bus, const gchar* connection) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", connection), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply == nullptr) {
+        return 0;
+    }
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<int>(pid);
 }
 
 }  // namespace
@@ -81,13 +97,16 @@ NotifierWatcher::~NotifierWatcher() {
     g_object_unref(bus_);
 }
 
-std::optional<NotifierItem> NotifierWatcher::await_item() {
+std::optional<NotifierItem> NotifierWatcher::await_item(int pid) {
     std::unique_lock lock(mutex_);
-    if (!registered_.wait_for(lock, std::chrono::seconds(30), [this] { return !items_.empty(); })) {
+    const auto of_pid = [pid](const Registration& registration) { return registration.pid == pid; };
+    if (!registered_.wait_for(lock, std::chrono::seconds(30),
+                              [&] { return std::ranges::any_of(items_, of_pid); })) {
         return std::nullopt;
     }
-    NotifierItem item = items_.front();
-    items_.pop_front();
+    const auto found = std::ranges::find_if(items_, of_pid);
+    NotifierItem item = found->item;
+    items_.erase(found);
     return item;
 }
 
@@ -101,9 +120,10 @@ void NotifierWatcher::on_method(GDBusConnection*, const gchar* sender, const gch
         // Items name either their object path on the caller's connection or a bus name.
         NotifierItem item = service[0] == '/' ? NotifierItem{sender, service}
                                               : NotifierItem{service, "/StatusNotifierItem"};
+        const int pid = process_of(watcher->bus_, sender);
         {
             std::lock_guard lock(watcher->mutex_);
-            watcher->items_.push_back(std::move(item));
+            watcher->items_.push_back({pid, std::move(item)});
         }
         watcher->registered_.notify_all();
     }

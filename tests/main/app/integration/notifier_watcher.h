@@ -27,10 +27,17 @@ class NotifierWatcher {
     NotifierWatcher(const NotifierWatcher&) = delete;
     NotifierWatcher& operator=(const NotifierWatcher&) = delete;
 
-    // The next item that registers; nothing when none does for a long while.
-    std::optional<NotifierItem> await_item();
+    // The item that the process `pid` registers; nothing when it registers none for a long while.
+    // Items of other processes are passed over: an application of an earlier test may have
+    // registered one that its test never took.
+    std::optional<NotifierItem> await_item(int pid);
 
   private:
+    struct Registration {
+        int pid;
+        NotifierItem item;
+    };
+
     static void on_method(GDBusConnection* connection, const gchar* sender, const gchar* path,
                           const gchar* interface, const gchar* method, GVariant* parameters,
                           GDBusMethodInvocation* invocation, gpointer self);
@@ -46,7 +53,7 @@ class NotifierWatcher {
 
     std::mutex mutex_;
     std::condition_variable registered_;
-    std::deque<NotifierItem> items_;
+    std::deque<Registration> items_;
 };
 
 }  // namespace morvi::test

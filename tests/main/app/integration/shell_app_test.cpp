@@ -136,9 +136,10 @@ class ShellApp : public ::testing::Test {
 
     // Reads the tray menu and compares it entry by entry; the id of the last entry, the quit
     // entry.
-    static std::optional<std::int32_t> expect_menu(const std::vector<Expected>& expected,
+    static std::optional<std::int32_t> expect_menu(AppProcess& app,
+                                                   const std::vector<Expected>& expected,
                                                    std::unique_ptr<TrayMenu>& menu) {
-        const std::optional<NotifierItem> item = watcher->await_item();
+        const std::optional<NotifierItem> item = watcher->await_item(app.pid());
         if (!item) {
             ADD_FAILURE() << "the application registered no tray item";
             return std::nullopt;
@@ -187,7 +188,7 @@ std::optional<int> timed_exit(AppProcess& app) {
 TEST_F(ShellApp, TheTrayMenuReadsInGermanAndItsQuitEntryEndsTheAppAfterOneSave) {
     std::unique_ptr<AppProcess> app = launch();
     std::unique_ptr<TrayMenu> menu;
-    const std::optional<std::int32_t> quit = expect_menu(kGermanMenu, menu);
+    const std::optional<std::int32_t> quit = expect_menu(*app, kGermanMenu, menu);
     ASSERT_TRUE(quit.has_value());
     EXPECT_EQ(flushes(), 0);
 
@@ -200,7 +201,7 @@ TEST_F(ShellApp, TheLocaleFileGivesAnEnglishMenuAndSigtermEndsTheAppAfterOneSave
     choose_english();
     std::unique_ptr<AppProcess> app = launch();
     std::unique_ptr<TrayMenu> menu;
-    ASSERT_TRUE(expect_menu(kEnglishMenu, menu).has_value());
+    ASSERT_TRUE(expect_menu(*app, kEnglishMenu, menu).has_value());
 
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0);
@@ -210,7 +211,7 @@ TEST_F(ShellApp, TheLocaleFileGivesAnEnglishMenuAndSigtermEndsTheAppAfterOneSave
 TEST_F(ShellApp, WithTheBackgroundNoticeOpenTheTraysQuitEndsTheAppAtOnceAfterOneSave) {
     std::unique_ptr<AppProcess> app = launch();
     std::unique_ptr<TrayMenu> menu;
-    const std::optional<std::int32_t> quit = expect_menu(kGermanMenu, menu);
+    const std::optional<std::int32_t> quit = expect_menu(*app, kGermanMenu, menu);
     ASSERT_TRUE(quit.has_value());
     open_background_notice();
 
@@ -222,7 +223,7 @@ TEST_F(ShellApp, WithTheBackgroundNoticeOpenTheTraysQuitEndsTheAppAtOnceAfterOne
 TEST_F(ShellApp, WithTheBackgroundNoticeOpenSigtermEndsTheAppAtOnceAfterOneSave) {
     std::unique_ptr<AppProcess> app = launch();
     std::unique_ptr<TrayMenu> menu;
-    ASSERT_TRUE(expect_menu(kGermanMenu, menu).has_value());
+    ASSERT_TRUE(expect_menu(*app, kGermanMenu, menu).has_value());
     open_background_notice();
 
     app->signal(SIGTERM);
@@ -268,7 +269,7 @@ TEST_F(ShellApp, WhateverStandsAtTheLocaleFilesNameTheAppStartsAndEndsOnSigterm)
         std::unique_ptr<AppProcess> app = launch();
         EXPECT_TRUE(XWindows().await_shown("Morvi")) << "no window within half a minute";
         std::unique_ptr<TrayMenu> menu;
-        EXPECT_TRUE(expect_menu(c.english ? kEnglishMenu : kGermanMenu, menu).has_value());
+        EXPECT_TRUE(expect_menu(*app, c.english ? kEnglishMenu : kGermanMenu, menu).has_value());
 
         app->signal(SIGTERM);
         EXPECT_EQ(app->wait(), 0);

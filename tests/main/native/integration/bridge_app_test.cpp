@@ -77,7 +77,7 @@ class BridgeApp : public ::testing::Test {
 
 TEST_F(BridgeApp, TheStatusLineFollowsTheEngineThroughACancelledCameraChoice) {
     std::unique_ptr<AppProcess> app = launch();
-    const std::optional<NotifierItem> item = watcher->await_item();
+    const std::optional<NotifierItem> item = watcher->await_item(app->pid());
     ASSERT_TRUE(item.has_value()) << "the application registered no tray item";
     TrayMenu menu(*item);
 
