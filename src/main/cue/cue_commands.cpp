@@ -66,6 +66,9 @@ fw::CommandResult trace_visual_hint(CueController& cues, std::uint64_t revision,
     if (!kept.empty()) {
         cues.hint_log(revision, "renderer " + kept);
     }
+    if (kept == "painted") {
+        cues.painted_visual_hint(revision);
+    }
     return fw::CommandResult::null();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -51,6 +52,9 @@ class CueController {
     fw::Status ready_visual_hint(std::uint64_t revision, bool reduced_motion);
     // The overlay page has held the cue: fade the level out and hide the window after it.
     void complete_visual_hint(std::uint64_t revision, bool reduced_motion);
+    // The overlay page has drawn the cue's first frame and starts its hold only now: the safety
+    // hide starts again from here, so that it does not cut short a page that drew late.
+    void painted_visual_hint(std::uint64_t revision);
 
     // Starts a level fade towards `target` ("in" or "out"; an "out" fade that runs to its end
     // makes the window nearly transparent); returns at once. A 0-ms fade sets the level now.
@@ -63,6 +67,9 @@ class CueController {
     // the cue); with fade_first the level is first faded out over 150 ms.
     void schedule_hint_hide(std::uint64_t revision, std::uint64_t delay_ms, bool only_if_incomplete,
                             bool fade_first, std::string_view reason);
+    // Schedules the safety hide of a web cue whose page may never complete it; an earlier arming
+    // of it is void from now on.
+    void arm_safety_hide(std::uint64_t revision);
     // Hides the overlay window now and tells the page with "morvi:hint-reset".
     void hide_hint_overlay(std::uint64_t revision, std::string_view reason, std::uint64_t after_ms);
 
@@ -71,6 +78,7 @@ class CueController {
                   std::uint64_t duration_ms, std::uint64_t generation);
     void decide_hide(std::uint64_t revision, std::uint64_t delay_ms, bool only_if_incomplete,
                      bool fade_first, const std::string& reason);
+    void schedule_decision(std::uint64_t delay_ms, std::function<void()> decide);
     void send_level(std::uint64_t revision, double level);
     BlurAnimation animation() const;
 

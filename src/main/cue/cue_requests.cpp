@@ -78,6 +78,7 @@ fw::Status CueController::display_visual_hint(std::string_view style, std::uint8
     // instead of tinting it: the panel, which draws a band there, shows every cue, samples too.
     if (state_.native_renderer || !panel_->screen_composited()) {
         const std::uint64_t revision = ++state_.revision;
+        state_.safety_hide_ms = 0;
         const BlurAnimation animation = this->animation();
         hint_log(revision, "show renderer=native style=" + style_text + " intensity=" +
                                std::to_string(strength) + " hold_ms=" + std::to_string(hold_ms) +
@@ -102,9 +103,9 @@ fw::Status CueController::display_visual_hint(std::string_view style, std::uint8
                            " blur=" + shortest_decimal(animation.blur) +
                            " fade_in=" + std::to_string(animation.fadeIn) +
                            " fade_out=" + std::to_string(animation.fadeOut));
+    state_.safety_hide_ms = held ? 0 : safety_hide_delay(style, hold_ms, animation);
     if (!held) {
-        schedule_hint_hide(revision, safety_hide_delay(style, hold_ms, animation), true, true,
-                           "fallback");
+        arm_safety_hide(revision);
     }
     return overlay_.send_event("morvi:visual-hint", visual_hint_payload(revision, hold_ms, style,
                                                                         strength, held, animation));
@@ -112,6 +113,7 @@ fw::Status CueController::display_visual_hint(std::string_view style, std::uint8
 
 void CueController::cancel_visual_hint() {
     const std::uint64_t revision = ++state_.revision;
+    state_.safety_hide_ms = 0;
     ++state_.fade_generation;
     state_.level_milli = 0;
     panel_->cancel();

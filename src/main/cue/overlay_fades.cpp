@@ -150,13 +150,37 @@ void CueController::put_overlay_alpha(std::uint64_t revision, std::string_view r
     hint_log(revision, "alpha " + three_decimals(alpha) + " " + std::string(reason));
 }
 
+void CueController::painted_visual_hint(std::uint64_t revision) {
+    if (revision != state_.revision || state_.completed_revision == revision ||
+        state_.safety_hide_ms == 0) {
+        return;
+    }
+    hint_log(revision, "safety from first frame after_ms=" + std::to_string(state_.safety_hide_ms));
+    arm_safety_hide(revision);
+}
+
 void CueController::schedule_hint_hide(std::uint64_t revision, std::uint64_t delay_ms,
                                        bool only_if_incomplete, bool fade_first,
                                        std::string_view reason) {
     const std::string name(reason);
-    auto decide = [this, revision, delay_ms, only_if_incomplete, fade_first, name] {
+    schedule_decision(delay_ms, [this, revision, delay_ms, only_if_incomplete, fade_first, name] {
         decide_hide(revision, delay_ms, only_if_incomplete, fade_first, name);
-    };
+    });
+}
+
+void CueController::arm_safety_hide(std::uint64_t revision) {
+    const std::uint64_t generation = ++state_.safety_generation;
+    const std::uint64_t delay_ms = state_.safety_hide_ms;
+    schedule_decision(delay_ms, [this, revision, delay_ms, generation] {
+        if (state_.safety_generation != generation) {
+            hint_log(revision, "fallback superseded after_ms=" + std::to_string(delay_ms));
+            return;
+        }
+        decide_hide(revision, delay_ms, true, true, "fallback");
+    });
+}
+
+void CueController::schedule_decision(std::uint64_t delay_ms, std::function<void()> decide) {
     const bool started = time_.start_thread([this, delay_ms, decide] {
         if (time_.sleep_for(duration(delay_ms))) {
             posts_.post(decide);

@@ -17,6 +17,10 @@ struct HintWindowState {
     std::atomic<std::uint64_t> revision{0};
     std::atomic<std::uint64_t> completed_revision{0};
     std::atomic<std::uint64_t> fade_generation{0};
+    // The safety hide of the current web cue: how long after its arming it fires, and which
+    // arming is the live one (an earlier one does nothing when it fires).
+    std::atomic<std::uint64_t> safety_hide_ms{0};
+    std::atomic<std::uint64_t> safety_generation{0};
     std::atomic<std::int64_t> level_milli{0};
     Guarded<BlurAnimation> blur_animation;
     std::atomic<bool> native_renderer{true};

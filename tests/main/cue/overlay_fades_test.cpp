@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,71 @@ TEST_F(OverlayFades, APageThatNeverCompletesIsFadedOutAndHiddenByTheSafetyHide) 
     EXPECT_FALSE(overlay().visible);
     EXPECT_EQ(events().back().first, "morvi:hint-reset");
     EXPECT_EQ(lines().back(), rev(n, "hide reason=fallback after_ms=230"));
+}
+
+// The page starts its hold only once it has drawn the cue's first frame; a page that drew late
+// is given its whole cue from that frame before the safety hide steps in.
+TEST_F(OverlayFades, APageThatDrawsLateHasTheSafetyHideFromItsFirstFrame) {
+    enable_web_cues();
+    const std::uint64_t n = show_web_cue();
+    EXPECT_TRUE(cues->ready_visual_hint(n, false).ok());
+    run_until(2000);
+    log->clear();
+
+    EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
+    EXPECT_THAT(lines(), ElementsAre(rev(n, "renderer painted"),
+                                     rev(n, "safety from first frame after_ms=3600")));
+    run_until(5599);
+    EXPECT_THAT(lines(), Contains(rev(n, "fallback superseded after_ms=3600")));
+    EXPECT_THAT(lines(), Not(Contains(rev(n, "fallback after_ms=3600"))));
+    EXPECT_TRUE(overlay().visible);
+    EXPECT_EQ(levels(n).back(), 1.0);
+
+    run_until(5600);
+    EXPECT_THAT(lines(), Contains(rev(n, "fallback after_ms=3600")));
+    run_until(5830);
+    EXPECT_FALSE(overlay().visible);
+}
+
+// Only the newest web cue that is still waiting for its page has a safety hide to start again.
+TEST_F(OverlayFades, AFirstFrameOfNoCueWaitingForItsPageChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<std::uint64_t()> cue;  // the revision the page reports
+    };
+    const std::vector<Case> cases = {
+        {"held",
+         [this] {
+             EXPECT_TRUE(cues->display_visual_hint("soft-focus", 2, true, 1000).ok());
+             return state.revision.load();
+         }},
+        {"older",
+         [this] {
+             const std::uint64_t older = show_web_cue();
+             show_web_cue();
+             return older;
+         }},
+        {"completed",
+         [this] {
+             const std::uint64_t n = show_web_cue();
+             cues->complete_visual_hint(n, false);
+             return n;
+         }},
+        {"cancelled",
+         [this] {
+             show_web_cue();
+             cues->cancel_visual_hint();
+             return state.revision.load();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enable_web_cues();
+        const std::uint64_t reported = c.cue();
+        log->clear();
+        EXPECT_EQ(trace_visual_hint(*cues, reported, "painted").text(), "null");
+        EXPECT_THAT(lines(), Not(Contains(HasSubstr("safety from first frame"))));
+    }
 }
 
 TEST_F(OverlayFades, ACompleteDuringTheFallbackHidesItselfAndSkipsTheFallbacksHide) {
