@@ -114,8 +114,12 @@ class OverlayApp : public ::testing::Test {
 };
 
 TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAfterwards) {
-    const Window main = window("Morvi");
-    ASSERT_TRUE(eventually([&] { return main != 0 && x_.mapped(main); }));
+    // The probe is ready once its windows are made; the X server may learn of them later.
+    Window main = 0;
+    ASSERT_TRUE(eventually([&] {
+        main = window("Morvi");
+        return main != 0 && x_.mapped(main);
+    }));
     ASSERT_TRUE(main_page_booted());
     // The page pushes its remaining settings right after switching cues on.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
