@@ -159,8 +159,9 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
 
     cue->setCallback(record);
-    // Colour wash at intensity 3: light lavender at alpha 0.24.
-    cue->show(5, 3, 2.0, 100, 4000, 100, 1);
+    // Colour wash at intensity 3: light lavender at alpha 0.24, held until cancelled, so that the
+    // checks below happen during the hold however late a busy machine paints it.
+    cue->show(5, 3, 2.0, 100, 30000, 100, 1);
     const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
                      kGrey.blue * 0.76 + 214 * 0.24};
     ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), tinted); }))
@@ -181,6 +182,7 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     EXPECT_EQ(attributes.height, area.height);
     EXPECT_EQ(shape_rectangles(xid, ShapeInput), 0);
 
+    cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2, 3, 4}));
     ASSERT_TRUE(XGetWindowAttributes(x_display(), xid, &attributes));
