@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,11 +112,12 @@ GtkWidget* grey_backdrop(int width, int height) {
 }
 
 // The one GTK window of this process that the test did not make.
-GtkWidget* panel_window(GtkWidget* other) {
+GtkWidget* panel_window(std::initializer_list<GtkWidget*> made_by_the_test) {
     GtkWidget* panel = nullptr;
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item != nullptr; item = item->next) {
-        if (item->data != other) {
+        if (std::find(made_by_the_test.begin(), made_by_the_test.end(), item->data) ==
+            made_by_the_test.end()) {
             panel = GTK_WIDGET(item->data);
         }
     }
@@ -132,6 +134,29 @@ int shape_rectangles(Window window, int kind) {
         XFree(rectangles);
     }
     return count;
+}
+
+// Whether `upper` lies above `lower` among the root window's children.
+bool stacked_above(Window upper, Window lower) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x_display(), DefaultRootWindow(x_display()), &root, &parent, &children,
+                   &count) == 0) {
+        return false;
+    }
+    // Bottom to top.
+    int upper_at = -1;
+    int lower_at = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        upper_at = children[i] == upper ? static_cast<int>(i) : upper_at;
+        lower_at = children[i] == lower ? static_cast<int>(i) : lower_at;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return lower_at >= 0 && upper_at > lower_at;
 }
 
 class CuePanel : public ::testing::Test {
@@ -159,8 +184,9 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
 
     cue->setCallback(record);
-    // Colour wash at intensity 3: light lavender at alpha 0.24.
-    cue->show(5, 3, 2.0, 100, 4000, 100, 1);
+    // Colour wash at intensity 3: light lavender at alpha 0.24, held until cancelled, so that the
+    // checks below happen during the hold however late a busy machine paints it.
+    cue->show(5, 3, 2.0, 100, 30000, 100, 1);
     const Rgb tinted{kGrey.red * 0.76 + 190 * 0.24, kGrey.green * 0.76 + 174 * 0.24,
                      kGrey.blue * 0.76 + 214 * 0.24};
     ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), tinted); }))
@@ -169,7 +195,7 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     EXPECT_TRUE(near(screen_pixel(area.width - 1, area.height - 1), tinted));
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
 
-    GtkWidget* panel = panel_window(backdrop);
+    GtkWidget* panel = panel_window({backdrop});
     ASSERT_NE(panel, nullptr);
     const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
     XWindowAttributes attributes;
@@ -181,6 +207,7 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     EXPECT_EQ(attributes.height, area.height);
     EXPECT_EQ(shape_rectangles(xid, ShapeInput), 0);
 
+    cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2, 3, 4}));
     ASSERT_TRUE(XGetWindowAttributes(x_display(), xid, &attributes));
@@ -236,7 +263,7 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
     const gint64 shown_at = g_get_monotonic_time();
     cue->show(5, 3, 2.0, 30000, 0, 100, 1);
     ASSERT_TRUE(spin_until([] { return has_event(2); }));
-    GtkWidget* panel = panel_window(backdrop);
+    GtkWidget* panel = panel_window({backdrop});
     ASSERT_NE(panel, nullptr);
     const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
     ASSERT_TRUE(spin_until([&] {
@@ -296,12 +323,18 @@ TEST_F(CuePanelWithWindowManager, AWindowRaisedDuringTheHoldDoesNotCoverTheCue) 
     Window child = 0;
     XTranslateCoordinates(x_display(), xid, DefaultRootWindow(x_display()), 150, 150, &x, &y,
                           &child);
+    GtkWidget* panel = panel_window({backdrop, window});
+    ASSERT_NE(panel, nullptr);
+    const Window panel_xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
     gchar* raise = g_strdup_printf("xdotool windowraise %lu", xid);
     ASSERT_TRUE(g_spawn_command_line_sync(raise, nullptr, nullptr, nullptr, nullptr));
     g_free(raise);
-    // Long enough for the window manager to restack and the compositor to paint the result.
-    spin_until([] { return false; }, 0.5);
-    EXPECT_TRUE(near(screen_pixel(x, y), tinted)) << "the raised window covers the cue";
+    // xdotool has ended: the server has taken the raise. The panel raises itself again at its
+    // next frame, and the compositor then paints it over the window.
+    EXPECT_TRUE(spin_until([&] { return stacked_above(panel_xid, xid); }))
+        << "the raised window stays above the cue";
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(x, y), tinted); }))
+        << "the raised window covers the cue";
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
 
     cue->cancel();
@@ -408,7 +441,7 @@ TEST_F(CuePanelWithoutCompositor, DrawsAnOpaqueBandAlongTheEdgesAndLeavesTheMidd
     }
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
 
-    GtkWidget* panel = panel_window(backdrop);
+    GtkWidget* panel = panel_window({backdrop});
     ASSERT_NE(panel, nullptr);
     const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
     XWindowAttributes attributes;

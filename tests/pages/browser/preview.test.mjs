@@ -70,14 +70,15 @@ const frameShown = (page) =>
     page.page.evaluate(() => !document.getElementById('cameraFrame').hidden);
 
 // Decoding runs in real time, outside the page's stopped clock: waits until `predicate` holds.
+// The limit only catches a hang: a busy machine may take seconds to decode.
 async function until(page, predicate) {
-  for (let attempt = 0; attempt < 300; attempt += 1) {
-    if (await predicate()) {
-      return;
+  const deadline = Date.now() + 30000;
+  while (!(await predicate())) {
+    if (Date.now() > deadline) {
+      throw new Error('the preview did not get there');
     }
     await sleep(10);
   }
-  throw new Error('the preview did not get there');
 }
 
 // One poll with `frame` as the answer, waiting until it is on screen.

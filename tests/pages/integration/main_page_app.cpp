@@ -35,8 +35,11 @@ void MainPageApp::SetUp() {
     prepare_home();
     probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
     ASSERT_TRUE(probe_->await("ready"));
-    main_ = x_.find(std::filesystem::path(probe_program).filename().string(), "Morvi");
-    ASSERT_TRUE(eventually([&] { return main_ != 0 && x_.mapped(main_); }));
+    // The probe is ready once its windows are made; the X server may learn of them later.
+    ASSERT_TRUE(eventually([&] {
+        main_ = x_.find(std::filesystem::path(probe_program).filename().string(), "Morvi");
+        return main_ != 0 && x_.mapped(main_);
+    }));
     // Storage belongs to the page's origin: scripts wait for the page, not the empty one
     // the web view holds before it.
     ASSERT_TRUE(eventually([&] {

@@ -85,6 +85,15 @@ class OverlayApp : public ::testing::Test {
         return false;
     }
 
+    // The main page saves its settings once the shell has taken every one of them: from then on
+    // no renderer switch of its start can come after a cue and cancel it.
+    bool main_page_settings_taken() {
+        return eventually([&] {
+            probe_->send("run localStorage.getItem('morvi.settings.v3') !== null");
+            return probe_->await("value ") == "value true";
+        });
+    }
+
     // The strongest tint among the points: how far the screen there is from the backdrop.
     static int tint(Backdrop& backdrop, const std::vector<Point>& points) {
         int strongest = 0;
@@ -114,11 +123,14 @@ class OverlayApp : public ::testing::Test {
 };
 
 TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAfterwards) {
-    const Window main = window("Morvi");
-    ASSERT_TRUE(eventually([&] { return main != 0 && x_.mapped(main); }));
+    // The probe is ready once its windows are made; the X server may learn of them later.
+    Window main = 0;
+    ASSERT_TRUE(eventually([&] {
+        main = window("Morvi");
+        return main != 0 && x_.mapped(main);
+    }));
     ASSERT_TRUE(main_page_booted());
-    // The page pushes its remaining settings right after switching cues on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(main_page_settings_taken());
     probe_->send("hide-main");
     ASSERT_TRUE(probe_->await("done hide-main"));
     ASSERT_TRUE(eventually([&] { return !x_.mapped(main); }));

@@ -23,6 +23,7 @@ namespace {
 int screen_height = 0;
 
 struct Frame {
+    bool known = false;
     long left = 0, right = 0, top = 0, bottom = 0;
 };
 
@@ -39,7 +40,7 @@ Frame frame_extents(Display* display, Window window) {
                            &count, &left_over, &data) == Success &&
         data != nullptr && count == 4 && format == 32) {
         const auto* values = reinterpret_cast<const long*>(data);
-        frame = {values[0], values[1], values[2], values[3]};
+        frame = {true, values[0], values[1], values[2], values[3]};
     }
     if (data != nullptr) {
         XFree(data);
@@ -85,15 +86,24 @@ class ShortScreen : public MainPageApp {
 
 TEST_F(ShortScreen, TheWindowFitsAndEveryViewScrollsToItsLastControl) {
     Display* display = x_.handle();
-    const Frame frame = frame_extents(display, main_);
-    Window child = 0;
+    Frame frame;
     int x = 0;
     int y = 0;
-    XTranslateCoordinates(display, main_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    const XDisplay::Geometry inner = x_.geometry(main_);
+    XDisplay::Geometry inner{};
+    // The window manager frames the window and the host fits it to the screen once it is
+    // mapped, both as late as a busy machine lets them: the window is read until it fits.
+    eventually([&] {
+        frame = frame_extents(display, main_);
+        Window child = 0;
+        XTranslateCoordinates(display, main_, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        inner = x_.geometry(main_);
+        return frame.known && y - frame.top >= 0 &&
+               y + inner.height + frame.bottom <= screen_height;
+    });
     std::cout << "screen height " << screen_height << ", window " << inner.width << "x"
               << inner.height << " at " << x << "," << y << ", frame top " << frame.top
               << " bottom " << frame.bottom << "\n";
+    EXPECT_TRUE(frame.known) << "the window manager frames the window";
     EXPECT_GE(y - frame.top, 0);
     EXPECT_LE(y + inner.height + frame.bottom, screen_height);
     const XDisplay::SizeHints hints = x_.size_hints(main_);

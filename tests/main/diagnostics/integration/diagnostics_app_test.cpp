@@ -1,7 +1,9 @@
 // The application's shell with the real engine, commands and supervision thread under Xvfb with a
-// session bus and a temporary HOME: a fixture page switches diagnostics on for five seconds while
-// it sends heartbeats, samples and a hostile visibility text, then off. Usage:
+// session bus and a temporary HOME: a fixture page switches diagnostics on and sends heartbeats,
+// samples and a hostile visibility text until the file holds rows enough, then switches them off.
+// Usage:
 //   morvi_diagnostics_integration <probe>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,14 +64,46 @@ std::vector<std::string> lines_of(const fs::path& file) {
     return lines;
 }
 
-TEST_F(DiagnosticsApp, FiveSecondsOfDiagnosticsWriteWholeRows) {
+// The lines of the run's CSV files in the folder that a line feed has ended so far.
+std::vector<std::string> ended_lines(const fs::path& folder) {
+    std::vector<std::string> lines;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (!entry.path().filename().string().starts_with("morvi-alpha-")) {
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+    }
+    return lines;
+}
+
+// The header and four rows, the last with a sample: the supervision thread writes a row a
+// second, as late as a busy machine lets it.
+bool rows_enough(const fs::path& folder) {
+    const std::vector<std::string> lines = ended_lines(folder);
+    return lines.size() >= 5 && row_fields(lines.back()).size() > 9 &&
+           row_fields(lines.back())[9] != "-1";
+}
+
+TEST_F(DiagnosticsApp, DiagnosticsWriteWholeRows) {
+    const fs::path folder = home_ / ".local/share/morvi/Diagnostics";
     ProbeProcess probe(probe_program, home_.string());
     EXPECT_EQ(report(probe, "on"), (json{{"value", nullptr}}));
+    // The limit only catches a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!rows_enough(folder) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    probe.send("stop");
     EXPECT_EQ(report(probe, "off"), (json{{"value", nullptr}}));
     probe.signal(SIGTERM);
     EXPECT_EQ(probe.wait(), 0);
 
-    const fs::path folder = home_ / ".local/share/morvi/Diagnostics";
     std::vector<fs::path> csv_files;
     const std::regex csv_name(R"(morvi-alpha-log-\d{8}-\d{6}\.csv)");
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -178,14 +179,38 @@ TEST_F(RealHost, ClosingTheMainWindowHidesItAndItsPageKeepsItsTimers) {
     EXPECT_TRUE(probe->await("background-notice"));
     EXPECT_TRUE(eventually([&] { return !x_.mapped(main); }));
 
-    probe->send("emit main probe:ticks null");
-    const int before = report(*probe, "main", "ticks").get<int>();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    probe->send("emit main probe:ticks null");
-    const int after = report(*probe, "main", "ticks").get<int>();
-    // 50 ticks when nothing is late; a throttled hidden page gets at most one a second (5). The
-    // margin is for a machine busy with parallel test runs, where timers fire late.
-    EXPECT_GE(after - before, 25) << "a 100 ms interval in a hidden page over 5 s";
+    const auto ticks = [&](const std::string& measure) {
+        probe->send("emit main probe:ticks " + measure);
+        return report(*probe, "main", "ticks");
+    };
+    // WebKit throttles a page once it knows itself hidden, and a timer of it only once the timer
+    // has fired five times.
+    ASSERT_TRUE(eventually([&] {
+        const ordered_json now = ticks("null");
+        return now.value("hidden", false) && now.value("count", 0) > 5;
+    }));
+    ticks(R"("start")");
+    // Twenty ticks of the hidden page, however late a busy machine lets them come; a throttled
+    // page takes twenty seconds, well within the limit, which only catches a hang.
+    std::vector<double> times;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (times.size() < 20 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        times = ticks("null").at("times").get<std::vector<double>>();
+    }
+    ASSERT_GE(times.size(), 20u) << "the hidden page's timer stopped";
+    // Throttled, WebKit lets a hidden page's timers fire on whole seconds only, so no two ticks
+    // come closer than about a second; a busy machine makes ticks late, but the next one is then
+    // due an interval after the late one. The first gap may have been due before the page hid.
+    double closest = times.back() - times.front();
+    for (std::size_t i = 2; i < times.size(); ++i) {
+        closest = std::min(closest, times[i] - times[i - 1]);
+    }
+    const double span = (times.back() - times.front()) / 1000.0;
+    std::cout << times.size() << " ticks over " << span << " s of the hidden page's clock ("
+              << static_cast<double>(times.size() - 1) / span << " a second), the closest "
+              << closest << " ms apart\n";
+    EXPECT_LT(closest, 500.0) << "the hidden page's 100 ms interval fires once a second at most";
     EXPECT_EQ(window("Morvi"), main) << "the window was hidden, not destroyed";
     ends_with_code_zero(*probe);
 }
