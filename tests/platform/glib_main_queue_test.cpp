@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -163,13 +162,19 @@ TEST_F(GlibMainQueueTest, TimersFireOnTheLoopThreadUntilCancelled) {
 }
 
 TEST_F(GlibMainQueueTest, ACancelledTimerNeverFires) {
-    std::atomic<bool> fired{false};
-    auto timer = queue->after(0.01, [&] { fired = true; });
-    timer->cancel();
+    bool fired = false;  // touched only on the loop thread
+    std::unique_ptr<QueueTimer> timer;
+    // Made and cancelled within one piece of work on the loop thread, so however long this takes
+    // the loop cannot come round to the timer in between.
+    queue->sync([&] {
+        timer = queue->after(0.01, [&] { fired = true; });
+        timer->cancel();
+    });
+    // The cancelled timer was due before this one.
     Latch later;
     auto marker = queue->after(0.05, [&] { later.open(); });
     later.wait();
-    EXPECT_FALSE(fired);
+    queue->sync([&] { EXPECT_FALSE(fired); });
 }
 
 TEST(GlibMainQueueDefault, TheDefaultContextIsNotOwnedByAThreadThatDoesNotIterateIt) {
