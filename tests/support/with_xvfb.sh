@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs a command on a virtual X server of its own, with DISPLAY set to it.
+# Runs a command on a virtual X server of its own, with DISPLAY set to it and no Wayland display.
 # Usage: with_xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] command [argument...]
 #
 # The server chooses a free display number itself and reports it once it takes connections
@@ -41,6 +41,8 @@ if [ -z "$number" ]; then
   exit 1
 fi
 
-DISPLAY=":$number" "$@"
+# The command draws on this server alone, never on a Wayland session the caller runs in, which GTK
+# would otherwise prefer.
+env -u WAYLAND_DISPLAY GDK_BACKEND=x11 DISPLAY=":$number" "$@"
 status=$?
 exit "$status"
