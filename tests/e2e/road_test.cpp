@@ -331,10 +331,14 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
     EXPECT_TRUE(page_shows("focusTitle", "Ein Moment für dich."));
     EXPECT_EQ(page().run("document.body.dataset.hint"), "true");
 
-    // 4. The hand leaves: the cue fades out on its own and the panel goes.
+    // 4. The hand leaves: the cue fades out on its own and the panel goes. Only once the engine
+    // has seen the hand leave can a new approach begin: a hand back at the mouth before then is
+    // the same approach, and gives no second cue.
     scene_->film("face");
     ASSERT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }))
         << "the cue panel stayed";
+    ASSERT_TRUE(eventually([&] { return page().run("document.body.dataset.hint") == "false"; }))
+        << "the engine still sees the hand at the mouth";
     EXPECT_TRUE(eventually([&] { return tint_against(before) <= kTinted; }));
     screenshot("06-cue-faded");
 
@@ -372,7 +376,9 @@ TEST_F(Road, AHandAtTheMouthBecomesACueASoundAndACountedMomentThatOutlivesAResta
         panel_seen = panel_seen || desktop_.shown_cue_panel() != 0;
         overlay = desktop_.titled(kOverlayTitle);
         return desktop_.shown(overlay);
-    })) << "the overlay window was not shown";
+    })) << "the overlay window was not shown; the page's cue flag is "
+        << page().run("document.body.dataset.hint").value_or("unread") << "; the cue log:\n"
+        << cue_log();
     // Read until the screen is tinted or the overlay is gone again, which tells a page that drew
     // nothing during its cue from one that is slow to show.
     const auto overlay_shown_at = Clock::now();
