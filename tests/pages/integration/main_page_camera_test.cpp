@@ -150,14 +150,24 @@ TEST_F(MainPageOnCamera, SettingsShowTheCameraPictureWithItsLandmarks) {
         " image.naturalWidth > 0 && overlay.querySelectorAll('polyline').length > 0 &&"
         " overlay.querySelectorAll('circle').length > 0 ? 'shown' : ''; })()";
     ASSERT_TRUE(eventually([&] { return run(shown) == "shown"; }, kCameraPatience));
-    // Picture and overlay turn together, so the user sees a mirror.
-    EXPECT_EQ(run("getComputedStyle(document.getElementById('cameraFrame')).transform"),
-              "matrix(-1, 0, 0, 1, 0, 0)");
+    // Picture and overlay turn together, so the user sees a mirror. It is read while the picture
+    // is shown: an engine slowed down may leave the page without a new picture for longer than
+    // its grace, and the page then shows its message in the picture's place for a while.
+    std::optional<std::string> mirror;
+    EXPECT_TRUE(eventually(
+        [&] {
+            mirror =
+                run("(() => { const frame = document.getElementById('cameraFrame');"
+                    " return frame.hidden ? 'hidden' : getComputedStyle(frame).transform; })()");
+            return mirror == "matrix(-1, 0, 0, 1, 0, 0)";
+        },
+        kCameraPatience))
+        << mirror.value_or("no answer");
     for (const std::string locale : {"en", "de"}) {
         ASSERT_TRUE(switch_language(locale));
         for (const auto& [size, extent] : window_sizes()) {
             ASSERT_TRUE(resize(extent));
-            // Each new camera frame replaces the picture, which is incomplete until decoded.
+            // As above, the picture may give way to the message for a while.
             EXPECT_TRUE(eventually([&] { return run(shown) == "shown"; }, kCameraPatience))
                 << locale << " " << size;
             ASSERT_TRUE(screenshot("settings-preview-" + locale + "-" + size, "cameraFrame"));
