@@ -367,30 +367,29 @@ TEST_F(RealHost, SigtermEndsTheRunWithCodeZeroThroughTheExitEvent) {
     EXPECT_TRUE(probe->await("exit"));
 }
 
-// A page command on a worker thread that needs the UI thread while the application ends: the
-// teardown waits for the worker, so the worker's call must fail rather than wait.
+// A page command on a worker thread that needs the UI thread while the application ends, through
+// the host's own queue or through a queue of the UI thread that the host does not know, as the
+// engine's: the teardown waits for the worker, so the worker's call must fail or be answered on a
+// main context that keeps turning, rather than wait.
 TEST_F(RealHost, AWorkerWaitingForTheUiThreadAtExitIsReleased) {
-    auto probe = launch();
-    ASSERT_TRUE(probe->await("ready"));
-    ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
-    probe->send("emit main probe:stall {}");
-    ASSERT_TRUE(probe->await("stalling"));
-    probe->signal(SIGTERM);
-    EXPECT_EQ(probe->wait(), 0);
-    EXPECT_TRUE(probe->await("stall released"));
-}
-
-// The same wait on a queue of the UI thread that the host does not know, as the engine's: the
-// teardown keeps the main context turning until the worker has its answer.
-TEST_F(RealHost, AWorkerWaitingOnAnotherUiQueueAtExitIsAnswered) {
-    auto probe = launch();
-    ASSERT_TRUE(probe->await("ready"));
-    ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
-    probe->send("emit main probe:stall-on-ui-queue {}");
-    ASSERT_TRUE(probe->await("stalling on the ui queue"));
-    probe->signal(SIGTERM);
-    EXPECT_EQ(probe->wait(), 0);
-    EXPECT_TRUE(probe->await("ui queue answered"));
+    struct Case {
+        const char* event;
+        const char* stalling;
+        const char* released;
+    };
+    for (const Case& c :
+         {Case{"probe:stall", "stalling", "stall released"},
+          Case{"probe:stall-on-ui-queue", "stalling on the ui queue", "ui queue answered"}}) {
+        SCOPED_TRACE(c.event);
+        auto probe = launch();
+        ASSERT_TRUE(probe->await("ready"));
+        ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
+        probe->send(std::string("emit main ") + c.event + " {}");
+        ASSERT_TRUE(probe->await(c.stalling));
+        probe->signal(SIGTERM);
+        EXPECT_EQ(probe->wait(), 0);
+        EXPECT_TRUE(probe->await(c.released));
+    }
 }
 
 }  // namespace
