@@ -68,6 +68,11 @@ bool MainPageApp::order(const std::string& line) {
 }
 
 bool MainPageApp::load_with(const Storage& storage) {
+    // The page in the window stores its preferences once its start is over: a start still under
+    // way would write them over the storage given here, just before the reload reads it.
+    if (!settled()) {
+        return false;
+    }
     std::string script = "window.__probeOld = true; localStorage.clear();";
     for (const auto& [key, value] : storage) {
         script += " localStorage.setItem(" + quoted(key) + ", " + quoted(value) + ");";

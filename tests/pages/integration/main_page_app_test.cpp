@@ -49,6 +49,8 @@ std::vector<std::string> csv_fields(const std::string& line) {
 struct HiddenRows {
     std::vector<long> sequence;
     std::string error;
+    // Every whole row of the run's file, the window shown or hidden; none without a file.
+    std::size_t rows = 0;
 };
 
 HiddenRows hidden_rows(const std::filesystem::path& folder) {
@@ -89,6 +91,7 @@ HiddenRows hidden_rows(const std::filesystem::path& folder) {
     const auto sequence_at = static_cast<std::size_t>(sequence_column - header.begin());
     const auto visible_at = static_cast<std::size_t>(visible_column - header.begin());
     HiddenRows rows;
+    rows.rows = lines.size() - 1;
     for (std::size_t at = 1; at < lines.size(); ++at) {
         const std::vector<std::string> fields = csv_fields(lines[at]);
         if (fields.size() != header.size()) {
@@ -245,7 +248,8 @@ TEST_F(MainPageWithReview, DiagnosticsKeepTakingThePageRecordsWhileTheWindowIsHi
         },
         std::chrono::seconds(60)))
         << rows.sequence.size() << " rows written while the window was hidden, the page's record "
-        << advance(rows.sequence) << " on";
+        << advance(rows.sequence) << " on; " << rows.rows << " rows in all; the page answers "
+        << run("'still'").value_or("nothing");
     ASSERT_EQ(rows.error, "");
     std::cout << rows.sequence.size() << " rows written while the window was hidden, the page's "
               << "record " << advance(rows.sequence) << " on\n";
