@@ -1,0 +1,207 @@
+// Pictures of the screen read from a real X server: run under Xvfb (with_xvfb.sh --screen
+// 1280x800x24), and under a headless weston whose Xwayland holds no pixels of the windows on
+// screen (with_weston.sh). Usage: ... morvi_x11_screen_picture_test --gtest_filter=...
+
+#include "cue/x11_screen_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
+namespace morvi {
+namespace {
+
+constexpr int kRootWidth = 1280;
+constexpr int kRootHeight = 800;
+
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+
+    bool operator==(const Rgb&) const = default;
+};
+
+Rgb pixel_of(const CueImage& picture, int x, int y) {
+    const unsigned char* row =
+        cairo_image_surface_get_data(picture.get()) +
+        static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(picture.get());
+    const std::uint32_t value = reinterpret_cast<const std::uint32_t*>(row)[x];
+    return {static_cast<int>(value >> 16 & 0xff), static_cast<int>(value >> 8 & 0xff),
+            static_cast<int>(value & 0xff)};
+}
+
+// A plain rectangle of one colour on the screen: a window the server paints itself.
+struct Patch {
+    int x;
+    int y;
+    int width;
+    int height;
+    Rgb colour;
+};
+
+class OnAnXServer : public ::testing::Test {
+  protected:
+    OnAnXServer() : display_{XOpenDisplay(nullptr)} {}
+    ~OnAnXServer() override {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+
+    void SetUp() override { ASSERT_NE(display_, nullptr) << "no X display"; }
+
+    // Shows the patches above everything, unmanaged, and waits until they are mapped.
+    void show(const std::vector<Patch>& patches) {
+        for (const Patch& patch : patches) {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.background_pixel = static_cast<unsigned long>(
+                patch.colour.red << 16 | patch.colour.green << 8 | patch.colour.blue);
+            const Window window =
+                XCreateWindow(display_, DefaultRootWindow(display_), patch.x, patch.y,
+                              static_cast<unsigned>(patch.width),
+                              static_cast<unsigned>(patch.height), 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+            XMapRaised(display_, window);
+        }
+        XSync(display_, False);
+    }
+
+    // Takes pictures of `area` until one shows every patch in its place; false when none did
+    // after a generous wait.
+    static bool shows(ScreenPicture& pictures, const CueScreen& area,
+                      const std::vector<Patch>& patches, std::string& fault) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+        while (std::chrono::steady_clock::now() < deadline) {
+            fault = check(pictures.take(area), area, patches);
+            if (fault.empty()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds{5});
+        }
+        return false;
+    }
+
+    // Empty when the picture shows the patches where they are on the screen.
+    static std::string check(const CueImage& picture, const CueScreen& area,
+                             const std::vector<Patch>& patches) {
+        if (picture == nullptr) {
+            return "no picture";
+        }
+        if (cairo_image_surface_get_format(picture.get()) != CAIRO_FORMAT_RGB24 ||
+            cairo_image_surface_get_width(picture.get()) != area.width ||
+            cairo_image_surface_get_height(picture.get()) != area.height) {
+            return "not an RGB24 picture of the area's size";
+        }
+        for (const Patch& patch : patches) {
+            for (int y = patch.y; y < patch.y + patch.height; ++y) {
+                for (int x = patch.x; x < patch.x + patch.width; ++x) {
+                    const int left = x - area.x;
+                    const int top = y - area.y;
+                    if (left < 0 || top < 0 || left >= area.width || top >= area.height) {
+                        continue;
+                    }
+                    if (!(pixel_of(picture, left, top) == patch.colour)) {
+                        return "wrong colour at " + std::to_string(x) + "," + std::to_string(y);
+                    }
+                }
+            }
+        }
+        return {};
+    }
+
+    Display* display_;
+};
+
+const std::vector<Patch> kPatches{{100, 60, 40, 30, {255, 0, 0}},
+                                  {140, 60, 40, 30, {0, 255, 0}},
+                                  {100, 90, 80, 20, {0, 0, 255}},
+                                  {185, 75, 1, 1, {250, 252, 250}}};
+
+using X11ScreenPictureTest = OnAnXServer;
+
+TEST_F(X11ScreenPictureTest, ShowsTheWindowsOnScreenWhereTheyAre) {
+    ASSERT_TRUE(x_server_holds_window_pixels(display_));
+    const std::unique_ptr<ScreenPicture> pictures = make_x11_screen_picture(display_);
+    ASSERT_NE(pictures, nullptr);
+    show(kPatches);
+    std::string fault;
+    // The area reaches beyond the patches, which lie away from its origin.
+    EXPECT_TRUE(shows(*pictures, {90, 50, 101, 71}, kPatches, fault)) << fault;
+    // The whole screen, and a single pixel in a patch.
+    EXPECT_TRUE(shows(*pictures, {0, 0, kRootWidth, kRootHeight}, kPatches, fault)) << fault;
+    EXPECT_TRUE(shows(*pictures, {185, 75, 1, 1}, kPatches, fault)) << fault;
+}
+
+TEST_F(X11ScreenPictureTest, AnAreaNotWhollyOnTheScreenGivesNoPicture) {
+    const std::unique_ptr<X11ScreenPicture> pictures =
+        X11ScreenPicture::connect(DisplayString(display_));
+    ASSERT_NE(pictures, nullptr);
+    for (const CueScreen area :
+         {CueScreen{-1, 0, 50, 50}, CueScreen{0, -20, 50, 50},
+          CueScreen{kRootWidth - 40, 0, 41, 10}, CueScreen{0, kRootHeight - 1, 10, 2},
+          CueScreen{0, 0, kRootWidth + 1, kRootHeight}, CueScreen{kRootWidth, 0, 1, 1},
+          CueScreen{0, 0, 0, 10}, CueScreen{0, 0, 10, -1}, CueScreen{70000, 0, 10, 10},
+          CueScreen{0, 0, 70000, 10}}) {
+        EXPECT_EQ(pictures->take(area), nullptr)
+            << area.x << "," << area.y << " " << area.width << "x" << area.height;
+    }
+    // The connection still serves pictures after the refusals.
+    EXPECT_NE(pictures->take({kRootWidth - 1, kRootHeight - 1, 1, 1}), nullptr);
+}
+
+TEST_F(X11ScreenPictureTest, NoDisplayGivesNoPictures) {
+    EXPECT_EQ(X11ScreenPicture::connect(":65000"), nullptr);
+    EXPECT_EQ(X11ScreenPicture::connect("no display at all"), nullptr);
+    EXPECT_FALSE(x_server_holds_window_pixels(nullptr));
+    EXPECT_EQ(make_x11_screen_picture(nullptr), nullptr);
+}
+
+using X11ScreenPictureThreads = OnAnXServer;
+
+TEST_F(X11ScreenPictureThreads, ManyPicturesTakenAtOnceAllShowTheScreen) {
+    const std::unique_ptr<ScreenPicture> pictures = make_x11_screen_picture(display_);
+    ASSERT_NE(pictures, nullptr);
+    show(kPatches);
+    std::string fault;
+    ASSERT_TRUE(shows(*pictures, {0, 0, 400, 300}, kPatches, fault)) << fault;
+
+    constexpr int kThreads = 8;
+    constexpr int kTakes = 12;
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kTakes; ++i) {
+                // Areas of different sizes and places, each holding part of the patches.
+                const CueScreen area{t * 10, i * 5, 160 + t * 40, 100 + i * 20};
+                if (check(pictures->take(area), area, kPatches).empty()) {
+                    ++good;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(good.load(), kThreads * kTakes);
+}
+
+using XwaylandServer = OnAnXServer;
+
+TEST_F(XwaylandServer, HoldsNoPixelsOfTheWindowsOnScreen) {
+    EXPECT_FALSE(x_server_holds_window_pixels(display_));
+    EXPECT_EQ(make_x11_screen_picture(display_), nullptr);
+}
+
+}  // namespace
+}  // namespace morvi
