@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a command on a virtual X server of its own, with DISPLAY set to it and no Wayland display.
-# Usage: with_xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] command [argument...]
+# Usage: with_xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] [--without EXTENSION] command [argument...]
 #
 # The server chooses a free display number itself and reports it once it takes connections
 # (-displayfd): a number picked by looking for a free one beforehand (xvfb-run -a) can be taken by
@@ -10,6 +10,12 @@ set -u
 screen=1280x1024x24
 if [ "${1:-}" = "--screen" ]; then
   screen=$2
+  shift 2
+fi
+# A server that lacks an extension, for the clients' way without it.
+without=
+if [ "${1:-}" = "--without" ]; then
+  without="-extension $2"
   shift 2
 fi
 
@@ -31,7 +37,7 @@ trap 'exit 130' INT
 mkfifo "$folder/display"
 # -noreset: when its last client leaves, the server stays as it is instead of starting afresh, which
 # refuses a client that connects meanwhile (a test opening its next connection, on a busy machine).
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$folder/display" \
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset $without 3>"$folder/display" \
   2>"$folder/xvfb.log" &
 server=$!
 read -r number <"$folder/display" || number=
