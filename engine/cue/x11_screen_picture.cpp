@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace morvi {
 namespace {
@@ -175,7 +176,8 @@ bool x_server_holds_window_pixels(Display* display) {
         return false;
     }
     // Recent Xwayland servers name themselves with an extension; earlier ones only through the
-    // names of their RandR outputs.
+    // names of their monitors (XWAYLAND0, ...). None of these requests can fail, so no X error
+    // reaches the caller's connection, where GDK takes one it did not expect for a fatal fault.
     int opcode = 0;
     int first_event = 0;
     int first_error = 0;
@@ -185,23 +187,30 @@ bool x_server_holds_window_pixels(Display* display) {
     int major = 0;
     int minor = 0;
     if (!XRRQueryExtension(display, &first_event, &first_error) ||
-        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 3)) {
+        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 5)) {
         return true;
     }
-    XRRScreenResources* resources =
-        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (resources == nullptr) {
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), False, &count);
+    if (monitors == nullptr) {
         return true;
+    }
+    std::vector<Atom> atoms;
+    for (int i = 0; i < count; ++i) {
+        atoms.push_back(monitors[i].name);
+    }
+    XRRFreeMonitors(monitors);
+    std::vector<char*> names(atoms.size(), nullptr);
+    if (!atoms.empty()) {
+        XGetAtomNames(display, atoms.data(), static_cast<int>(atoms.size()), names.data());
     }
     bool xwayland = false;
-    for (int i = 0; i < resources->noutput && !xwayland; ++i) {
-        if (XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
-            xwayland = std::string_view{output->name, static_cast<std::size_t>(output->nameLen)}
-                           .starts_with("XWAYLAND");
-            XRRFreeOutputInfo(output);
+    for (char* name : names) {
+        if (name != nullptr) {
+            xwayland = xwayland || std::string_view{name}.starts_with("XWAYLAND");
+            XFree(name);
         }
     }
-    XRRFreeScreenResources(resources);
     return !xwayland;
 }
 
