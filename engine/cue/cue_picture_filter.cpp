@@ -1,7 +1,7 @@
 #include "cue/cue_picture_filter.h"
 
 #include <libyuv/planar_functions.h>
-#include <libyuv/rotate_argb.h>
+#include <libyuv/rotate.h>
 
 #include <algorithm>
 #include <array>
@@ -67,6 +67,32 @@ std::vector<int> box_radii_for_gaussian(double sigma) {
     return radii;
 }
 
+// One row of a box blur down the columns: each byte the mean of its column's sum, rounded (the sum
+// times 2^16 / box, both in 16 bits, which the processor multiplies many at once: exact up to
+// boxes of 21 bytes, a blur radius of 10, and at most a level above beyond; a plain column keeps
+// its value at any size); then each sum moved a row down, which 16 bits hold for any box up to 257
+// bytes. The pointers never overlap, which the compiler is told so that it can do many bytes at
+// once; a second copy for processors with AVX2 does twice as many (most of a blur's time is here).
+__attribute__((target_clones("avx2", "default"))) void write_row_and_slide(
+    std::uint16_t* __restrict sums, std::uint8_t* __restrict out,
+    const std::uint8_t* __restrict entering, const std::uint8_t* __restrict leaving, int count,
+    std::uint16_t reciprocal) {
+    for (int i = 0; i < count; ++i) {
+        // The product's high half, plus one when its low half reaches a half.
+        const auto high = static_cast<std::uint16_t>(
+            (static_cast<std::uint32_t>(sums[i]) * static_cast<std::uint32_t>(reciprocal)) >> 16);
+        const auto low = static_cast<std::uint16_t>(sums[i] * reciprocal);
+        out[i] = static_cast<std::uint8_t>(high + (low >> 15));
+        sums[i] = static_cast<std::uint16_t>(sums[i] + entering[i] - leaving[i]);
+    }
+}
+
+void add_row(std::uint16_t* __restrict sums, const std::uint8_t* __restrict row, int count) {
+    for (int i = 0; i < count; ++i) {
+        sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
+    }
+}
+
 // One box blur down the columns of bytes: each output byte is the rounded mean of the 2 × radius
 // + 1 bytes above and below it in the same column, the picture's first and last rows repeated
 // beyond its edges. A running sum per column keeps the cost independent of the radius, and the
@@ -74,29 +100,18 @@ std::vector<int> box_radii_for_gaussian(double sigma) {
 // an approximate reciprocal, which would darken plain white by a level at every pass.)
 void box_blur_columns(const std::uint8_t* source, std::ptrdiff_t source_stride,
                       std::uint8_t* target, std::ptrdiff_t target_stride, int row_bytes, int rows,
-                      int radius, std::vector<std::uint32_t>& sums) {
-    // The mean as a fixed-point product: 255 × (2 × radius + 1) × scale stays below 2^32.
-    constexpr int kShift = 22;
-    const std::uint32_t box = 2 * static_cast<std::uint32_t>(radius) + 1;
-    const std::uint32_t scale = ((1u << kShift) + box / 2) / box;
-    const std::uint32_t half = 1u << (kShift - 1);
+                      int radius, std::vector<std::uint16_t>& sums) {
+    const int box = 2 * radius + 1;
+    const auto reciprocal = static_cast<std::uint16_t>((0x10000 + box / 2) / box);
     const auto row = [&](int y) { return source + std::clamp(y, 0, rows - 1) * source_stride; };
 
     sums.assign(static_cast<std::size_t>(row_bytes), 0);
     for (int y = -radius; y <= radius; ++y) {
-        const std::uint8_t* in = row(y);
-        for (int i = 0; i < row_bytes; ++i) {
-            sums[i] += in[i];
-        }
+        add_row(sums.data(), row(y), row_bytes);
     }
     for (int y = 0; y < rows; ++y) {
-        std::uint8_t* out = target + y * target_stride;
-        const std::uint8_t* entering = row(y + radius + 1);
-        const std::uint8_t* leaving = row(y - radius);
-        for (int i = 0; i < row_bytes; ++i) {
-            out[i] = static_cast<std::uint8_t>((sums[i] * scale + half) >> kShift);
-            sums[i] = sums[i] + entering[i] - leaving[i];
-        }
+        write_row_and_slide(sums.data(), target + y * target_stride, row(y + radius + 1),
+                            row(y - radius), row_bytes, reciprocal);
     }
 }
 
@@ -104,7 +119,7 @@ void box_blur_columns(const std::uint8_t* source, std::ptrdiff_t source_stride,
 // (`source` may be the second); returns the buffer holding the last.
 std::uint8_t* blur_down(const std::uint8_t* source, std::ptrdiff_t source_stride, int row_bytes,
                         int rows, const std::vector<int>& radii, std::uint8_t* first,
-                        std::uint8_t* second, std::vector<std::uint32_t>& sums) {
+                        std::uint8_t* second, std::vector<std::uint16_t>& sums) {
     const std::uint8_t* in = source;
     std::ptrdiff_t in_stride = source_stride;
     std::uint8_t* out = first;
@@ -166,21 +181,33 @@ void blur_cue_picture(cairo_surface_t* picture, double radius) {
     cairo_surface_flush(picture);
     const int width = pixels->width;
     const int height = pixels->height;
-    // Separable: the boxes down the columns, then, on the picture turned a quarter, down its
-    // columns again, which were the rows.
-    const std::size_t bytes =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    std::vector<std::uint8_t> first(bytes);
-    std::vector<std::uint8_t> second(bytes);
-    std::vector<std::uint32_t> sums;
-    std::uint8_t* down = blur_down(pixels->data, pixels->stride, width * 4, height, radii,
-                                   first.data(), second.data(), sums);
-    std::uint8_t* turned = down == first.data() ? second.data() : first.data();
-    libyuv::ARGBRotate(down, width * 4, turned, height * 4, width, height, libyuv::kRotate90);
-    std::uint8_t* across =
-        blur_down(turned, height * 4, height * 4, width, radii, down, turned, sums);
-    libyuv::ARGBRotate(across, height * 4, pixels->data, pixels->stride, height, width,
-                       libyuv::kRotate270);
+    // Each colour (and the alpha of a picture that has one) as a plane of its own, which libyuv
+    // turns a quarter quickly: its rows are blurred as the columns of the turned plane.
+    const bool alpha = cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> planes(size * (alpha ? 4 : 3));
+    std::array<std::uint8_t*, 4> plane{planes.data(), planes.data() + size,
+                                       planes.data() + 2 * size,
+                                       alpha ? planes.data() + 3 * size : nullptr};
+    libyuv::SplitARGBPlane(pixels->data, pixels->stride, plane[0], width, plane[1], width, plane[2],
+                           width, plane[3], width, width, height);
+    std::vector<std::uint8_t> first(size);
+    std::vector<std::uint8_t> second(size);
+    std::vector<std::uint16_t> sums;
+    for (std::uint8_t* channel : plane) {
+        if (channel == nullptr) {
+            continue;
+        }
+        std::uint8_t* down =
+            blur_down(channel, width, width, height, radii, first.data(), second.data(), sums);
+        std::uint8_t* turned = down == first.data() ? second.data() : first.data();
+        libyuv::RotatePlane(down, width, turned, height, width, height, libyuv::kRotate90);
+        std::uint8_t* across = blur_down(turned, height, height, width, radii, down, turned, sums);
+        libyuv::RotatePlane(across, height, channel, width, height, width, libyuv::kRotate270);
+    }
+    // Without an alpha plane the unused byte of each pixel becomes 255.
+    libyuv::MergeARGBPlane(plane[0], width, plane[1], width, plane[2], width, plane[3], width,
+                           pixels->data, pixels->stride, width, height);
     cairo_surface_mark_dirty(picture);
 }
 

@@ -289,6 +289,34 @@ TEST(SaturateCuePicture, OutOfRangeAmountsAreLimited) {
     }
 }
 
+TEST(CuePictureFilters, KeepThePicturesAlphaWhereItHasOne) {
+    // Premultiplied: half-transparent lavender on the left, clear on the right.
+    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture{
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 6), cairo_surface_destroy};
+    const auto pixel = [&](int x, int y) {
+        return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture.get()) +
+                                                y * cairo_image_surface_get_stride(picture.get())) +
+               x;
+    };
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            *pixel(x, y) = x < 20 ? 0x80604070u : 0u;
+        }
+    }
+    cairo_surface_mark_dirty(picture.get());
+    blur_cue_picture(picture.get(), 2.7);
+    saturate_cue_picture(picture.get(), 0.5);
+    cairo_surface_flush(picture.get());
+    EXPECT_EQ(*pixel(0, 3) >> 24, 0x80u);
+    EXPECT_EQ(*pixel(39, 3), 0u);
+    const std::uint32_t edge = *pixel(20, 3);
+    EXPECT_GT(edge >> 24, 0x10u);
+    EXPECT_LT(edge >> 24, 0x70u);
+    for (int shift : {0, 8, 16}) {
+        EXPECT_LE(edge >> shift & 0xff, edge >> 24) << "not premultiplied";
+    }
+}
+
 TEST(CuePictureFilters, LeaveTheBytesBeyondEachRowAlone) {
     constexpr int kWidth = 7;
     constexpr int kHeight = 5;
