@@ -1,10 +1,15 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "cue/cue_image.h"
+#include "cue/cue_picture_filter.h"
 #include "cue/cue_renderer.h"
+#include "cue/x11_screen_picture.h"
 
 namespace morvi {
 namespace {
@@ -91,6 +96,100 @@ BENCHMARK(BM_DrawCueImage)
     ->Args({0, 2560, 1440})
     ->Args({3, 1920, 1080})
     ->Args({3, 2560, 1440})
+    ->Unit(benchmark::kMillisecond);
+
+// A picture of the screen as the worker filters it: a cue that blurs or drains the colour of the
+// screen draws the filtered picture, which must be ready within 150 ms of the cue's start at
+// 2560 × 1440 (the picture's taking included, which X11 does through shared memory).
+CueImage screen_like_picture(int width, int height) {
+    CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                     cairo_surface_destroy};
+    unsigned char* data = cairo_image_surface_get_data(picture.get());
+    const int stride = cairo_image_surface_get_stride(picture.get());
+    std::uint32_t state = 1;
+    for (int y = 0; y < height; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = state >> 8;
+        }
+    }
+    cairo_surface_mark_dirty(picture.get());
+    return picture;
+}
+
+// The blur radii of the three strengths (device pixels at scale 1), the largest a cue asks for.
+void radii_and_screens(benchmark::internal::Benchmark* bench) {
+    for (const int tenths : {14, 27, 44, 100}) {
+        bench->Args({tenths, 1920, 1080})->Args({tenths, 2560, 1440});
+    }
+}
+
+void BM_BlurCuePicture(benchmark::State& state) {
+    const CueImage picture =
+        screen_like_picture(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        blur_cue_picture(picture.get(), static_cast<double>(state.range(0)) / 10);
+    }
+}
+BENCHMARK(BM_BlurCuePicture)->Apply(radii_and_screens)->Unit(benchmark::kMillisecond);
+
+// The saturation floors of the three strengths.
+void BM_SaturateCuePicture(benchmark::State& state) {
+    const CueImage picture =
+        screen_like_picture(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        saturate_cue_picture(picture.get(), static_cast<double>(state.range(0)) / 100);
+    }
+}
+BENCHMARK(BM_SaturateCuePicture)
+    ->Args({76, 1920, 1080})
+    ->Args({76, 2560, 1440})
+    ->Args({34, 1920, 1080})
+    ->Args({34, 2560, 1440})
+    ->Unit(benchmark::kMillisecond);
+
+// The picture's taking, from the X server named by DISPLAY (run under
+// tests/support/with_xvfb.sh --screen 2560x1440x24); skipped without one. The second measures
+// what the goal counts: the picture taken and blurred at the largest radius a cue asks for.
+std::unique_ptr<X11ScreenPicture> display_pictures() {
+    const char* display = std::getenv("DISPLAY");
+    return display == nullptr ? nullptr : X11ScreenPicture::connect(display);
+}
+
+void BM_TakeScreenPicture(benchmark::State& state) {
+    const std::unique_ptr<X11ScreenPicture> pictures = display_pictures();
+    const CueScreen area{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    if (pictures == nullptr || pictures->take(area) == nullptr) {
+        state.SkipWithError("no X display of that size");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pictures->take(area).get());
+    }
+}
+BENCHMARK(BM_TakeScreenPicture)
+    ->Args({1920, 1080})
+    ->Args({2560, 1440})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TakeAndBlurScreenPicture(benchmark::State& state) {
+    const std::unique_ptr<X11ScreenPicture> pictures = display_pictures();
+    const CueScreen area{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    if (pictures == nullptr || pictures->take(area) == nullptr) {
+        state.SkipWithError("no X display of that size");
+        return;
+    }
+    for (auto _ : state) {
+        const CueImage picture = pictures->take(area);
+        blur_cue_picture(picture.get(), 10.0);
+        benchmark::DoNotOptimize(picture.get());
+    }
+}
+BENCHMARK(BM_TakeAndBlurScreenPicture)
+    ->Args({1920, 1080})
+    ->Args({2560, 1440})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -72,11 +73,12 @@ std::vector<int> box_radii_for_gaussian(double sigma) {
 // boxes of 21 bytes, a blur radius of 10, and at most a level above beyond; a plain column keeps
 // its value at any size); then each sum moved a row down, which 16 bits hold for any box up to 257
 // bytes. The pointers never overlap, which the compiler is told so that it can do many bytes at
-// once; a second copy for processors with AVX2 does twice as many (most of a blur's time is here).
-__attribute__((target_clones("avx2", "default"))) void write_row_and_slide(
-    std::uint16_t* __restrict sums, std::uint8_t* __restrict out,
-    const std::uint8_t* __restrict entering, const std::uint8_t* __restrict leaving, int count,
-    std::uint16_t reciprocal) {
+// once.
+[[gnu::always_inline]] inline void write_row_and_slide_loop(std::uint16_t* __restrict sums,
+                                                            std::uint8_t* __restrict out,
+                                                            const std::uint8_t* __restrict entering,
+                                                            const std::uint8_t* __restrict leaving,
+                                                            int count, std::uint16_t reciprocal) {
     for (int i = 0; i < count; ++i) {
         // The product's high half, plus one when its low half reaches a half.
         const auto high = static_cast<std::uint16_t>(
@@ -86,6 +88,34 @@ __attribute__((target_clones("avx2", "default"))) void write_row_and_slide(
         sums[i] = static_cast<std::uint16_t>(sums[i] + entering[i] - leaving[i]);
     }
 }
+
+void write_row_and_slide_plain(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
+                               const std::uint8_t* leaving, int count, std::uint16_t reciprocal) {
+    write_row_and_slide_loop(sums, out, entering, leaving, count, reciprocal);
+}
+
+#if defined(__x86_64__)
+// Most of a blur's time is spent in this loop, which AVX2 does twice as wide. Chosen when called
+// rather than by the loader (target_clones), whose early choice ThreadSanitizer does not survive.
+[[gnu::target("avx2")]] void write_row_and_slide_avx2(std::uint16_t* sums, std::uint8_t* out,
+                                                      const std::uint8_t* entering,
+                                                      const std::uint8_t* leaving, int count,
+                                                      std::uint16_t reciprocal) {
+    write_row_and_slide_loop(sums, out, entering, leaving, count, reciprocal);
+}
+
+void write_row_and_slide(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
+                         const std::uint8_t* leaving, int count, std::uint16_t reciprocal) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? write_row_and_slide_avx2 : write_row_and_slide_plain)(sums, out, entering, leaving,
+                                                                  count, reciprocal);
+}
+#else
+void write_row_and_slide(std::uint16_t* sums, std::uint8_t* out, const std::uint8_t* entering,
+                         const std::uint8_t* leaving, int count, std::uint16_t reciprocal) {
+    write_row_and_slide_plain(sums, out, entering, leaving, count, reciprocal);
+}
+#endif
 
 void add_row(std::uint16_t* __restrict sums, const std::uint8_t* __restrict row, int count) {
     for (int i = 0; i < count; ++i) {
@@ -185,22 +215,23 @@ void blur_cue_picture(cairo_surface_t* picture, double radius) {
     // turns a quarter quickly: its rows are blurred as the columns of the turned plane.
     const bool alpha = cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32;
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> planes(size * (alpha ? 4 : 3));
-    std::array<std::uint8_t*, 4> plane{planes.data(), planes.data() + size,
-                                       planes.data() + 2 * size,
-                                       alpha ? planes.data() + 3 * size : nullptr};
+    // Every byte of these is written before it is read.
+    const auto planes = std::make_unique_for_overwrite<std::uint8_t[]>(size * (alpha ? 4 : 3));
+    const auto first = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    const auto second = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    const std::array<std::uint8_t*, 4> plane{planes.get(), planes.get() + size,
+                                             planes.get() + 2 * size,
+                                             alpha ? planes.get() + 3 * size : nullptr};
     libyuv::SplitARGBPlane(pixels->data, pixels->stride, plane[0], width, plane[1], width, plane[2],
                            width, plane[3], width, width, height);
-    std::vector<std::uint8_t> first(size);
-    std::vector<std::uint8_t> second(size);
     std::vector<std::uint16_t> sums;
     for (std::uint8_t* channel : plane) {
         if (channel == nullptr) {
             continue;
         }
         std::uint8_t* down =
-            blur_down(channel, width, width, height, radii, first.data(), second.data(), sums);
-        std::uint8_t* turned = down == first.data() ? second.data() : first.data();
+            blur_down(channel, width, width, height, radii, first.get(), second.get(), sums);
+        std::uint8_t* turned = down == first.get() ? second.get() : first.get();
         libyuv::RotatePlane(down, width, turned, height, width, height, libyuv::kRotate90);
         std::uint8_t* across = blur_down(turned, height, height, width, radii, down, turned, sums);
         libyuv::RotatePlane(across, height, channel, width, height, width, libyuv::kRotate270);
