@@ -62,4 +62,16 @@ void draw_ambient(cairo_t* cr, const CueRecipe& recipe, double width, double hei
             {1.0, kLightLavender, recipe.ambientEdgeAlpha}});
 }
 
+void draw_shade(cairo_t* cr, const CueRecipe& recipe, double width, double height) {
+    // An ellipse through the four corners, clear over the middle half of its radius. The rise
+    // starts gently and steepens toward the corners, so no edge shows where the shade begins.
+    const double shade = recipe.focusShade;
+    radial(cr, width / 2, height / 2, width / std::sqrt(2.0), height / std::sqrt(2.0),
+           {{0.0, kShadeGrey, 0.0},
+            {0.45, kShadeGrey, 0.0},
+            {0.6, kShadeGrey, 0.2 * shade},
+            {0.8, kShadeGrey, 0.62 * shade},
+            {1.0, kShadeGrey, shade}});
+}
+
 }  // namespace morvi

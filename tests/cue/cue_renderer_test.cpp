@@ -113,24 +113,29 @@ TEST(CueRenderer, AmbientGlowsStandOnOppositeEdges) {
     EXPECT_LT(image.at(399, 112).alpha, 0.1);
 }
 
-// The layers drawn the plain way, one after the other over a cleared target: the look the
-// renderer must keep.
+// The cue drawn the plain way over a cleared target: the look the renderer must keep. A scene
+// with a gradient is one image of its layers at their peak, faded as a whole, as a compositing
+// manager fades the window; flat layers alone are painted one after the other.
 void draw_reference(cairo_t* cr, const CueScene& scene, cairo_surface_t* image, double opacity) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const CueLayer& layer : scene.layers()) {
-        if (layer.kind == CueLayer::Kind::flat) {
+    const bool hasGradient =
+        std::any_of(scene.layers().begin(), scene.layers().end(),
+                    [](const CueLayer& l) { return l.kind != CueLayer::Kind::flat; });
+    if (hasGradient) {
+        if (image != nullptr) {
+            cairo_set_source_surface(cr, image, 0, 0);
+            cairo_paint_with_alpha(cr, opacity);
+        }
+    } else {
+        for (const CueLayer& layer : scene.layers()) {
             cairo_set_source_rgba(cr, layer.color.red, layer.color.green, layer.color.blue,
                                   layer.alpha);
-        } else if (image != nullptr) {
-            cairo_set_source_surface(cr, image, 0, 0);
-        } else {
-            continue;
+            cairo_paint_with_alpha(cr, opacity);
         }
-        cairo_paint_with_alpha(cr, opacity);
     }
     cairo_restore(cr);
 }
