@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -24,6 +27,7 @@
 #include "platform/glib_main_queue.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
@@ -123,6 +127,28 @@ GtkWidget* plain_backdrop(int width, int height, const Rgb& colour) {
 
 GtkWidget* grey_backdrop(int width, int height) {
     return plain_backdrop(width, height, kGrey);
+}
+
+// The opacity a compositing manager gives the window, 0 to 1; 1 without the property.
+double window_opacity(Window window) {
+    Display* display = x_display();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr || count == 0) {
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return 1.0;
+    }
+    const unsigned long value = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+    return static_cast<double>(value & 0xffffffffUL) / 0xffffffffUL;
 }
 
 double luminance(const Rgb& c) {
@@ -400,15 +426,31 @@ TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen)
         gEvents.clear();
         cue->setCallback(record);
         cue->show(1, c.intensity, 2.0, 100, 30000, 100, ++revision);
-        double share = 0;
-        const bool seen = spin_until([&] {
-            share = share_changed(before, screen_luminance(area.width, area.height), c.levels);
-            return share >= 0.25;
-        });
+        // The peak: the window fully opaque, and the screen showing it so, the corner shaded and
+        // veiled, the middle veiled.
+        const double shade = CueRecipe::make(1, c.intensity, 2.0).focusShade;
+        const double veil = CueRecipe::make(1, c.intensity, 2.0).focusVeil;
+        const auto veiled = [&](const Rgb& under) {
+            return Rgb{under.red * (1 - veil) + 250 * veil, under.green * (1 - veil) + 252 * veil,
+                       under.blue * (1 - veil) + 250 * veil};
+        };
+        const Rgb& b = *c.colour;
+        const Rgb corner =
+            veiled({b.red * (1 - shade) + 88 * shade, b.green * (1 - shade) + 96 * shade,
+                    b.blue * (1 - shade) + 110 * shade});
+        ASSERT_TRUE(spin_until([&] {
+            GtkWidget* panel = panel_window({backdrop});
+            return panel != nullptr && gtk_widget_get_window(panel) != nullptr &&
+                   window_opacity(GDK_WINDOW_XID(gtk_widget_get_window(panel))) == 1.0 &&
+                   near(screen_pixel(0, 0), corner, 4) &&
+                   near(screen_pixel(area.width / 2, area.height / 2), veiled(b), 1.5);
+        })) << c.backdrop
+            << ", strength " << c.intensity << ": the cue never reached its peak";
+        const double share =
+            share_changed(before, screen_luminance(area.width, area.height), c.levels);
         std::printf("soft focus %d over %s: %.0f %% of the screen changes by %.0f levels\n",
                     c.intensity, c.backdrop, share * 100, c.levels);
-        EXPECT_TRUE(seen) << c.backdrop << ", strength " << c.intensity << ": only " << share * 100
-                          << " %";
+        EXPECT_GE(share, 0.25) << c.backdrop << ", strength " << c.intensity;
         // Nothing darker in the middle than the backdrop.
         EXPECT_GE(luminance(screen_pixel(area.width / 2, area.height / 2)),
                   luminance(*c.colour) - 1)
@@ -496,6 +538,82 @@ TEST_F(CuePanelCompositedWithPicture, ShowsTheFilteredPictureBeneathTheVeilAndLe
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     gtk_widget_destroy(backdrop);
+}
+
+// Takes its first picture only once let go, of red; every later one at once, of green.
+class HeldScreenPicture final : public ScreenPicture {
+  public:
+    HeldScreenPicture(CueImage first, CueImage later)
+        : first_{std::move(first)}, later_{std::move(later)} {}
+
+    CueImage take(const CueScreen&) override {
+        std::unique_lock lock{mutex_};
+        if (takes_++ > 0) {
+            return later_;
+        }
+        changed_.wait(lock, [this] { return letGo_; });
+        firstReturned_ = true;
+        return first_;
+    }
+    void letGo() {
+        const std::lock_guard lock{mutex_};
+        letGo_ = true;
+        changed_.notify_all();
+    }
+    bool firstReturned() const {
+        const std::lock_guard lock{mutex_};
+        return firstReturned_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    CueImage first_;
+    CueImage later_;
+    int takes_ = 0;
+    bool letGo_ = false;
+    bool firstReturned_ = false;
+};
+
+// A picture that arrives once its cue has ended is dropped, not shown in a later cue.
+TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDropped) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const auto plain = [&](double red, double green) {
+        CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height),
+                         cairo_surface_destroy};
+        cairo_t* cr = cairo_create(picture.get());
+        cairo_set_source_rgb(cr, red, green, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return picture;
+    };
+    const auto pictures = std::make_shared<HeldScreenPicture>(plain(1, 0), plain(0, 1));
+    GlibMainQueue ui;
+    SystemClock clock;
+    GtkCueSurface surface{clock, {pictures, true}};
+    const auto cue = NativeCue::create(ui, clock, surface, [] { return false; });
+    gEvents.clear();
+    cue->setCallback(record);
+    const int cx = area.width / 2;
+    const int cy = area.height / 2;
+    // Green under the veil of soft focus at strength 2.
+    const Rgb green{250 * 0.09, 255 * 0.91 + 252 * 0.09, 250 * 0.09};
+
+    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
+    ASSERT_TRUE(spin_until([] { return has_event(2); }));
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    cue->show(1, 2, 2.0, 100, 30000, 100, 2);
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), green, 4); }))
+        << "the second cue's picture does not show";
+    pictures->letGo();
+    ASSERT_TRUE(spin_until([&] { return pictures->firstReturned(); }));
+    spin_until([] { return false; }, 0.5);
+    EXPECT_TRUE(near(screen_pixel(cx, cy), green, 4)) << "the ended cue's picture came back";
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return gEvents.back() == 4; }));
 }
 
 // Styles that only tint the screen never take a picture.
