@@ -244,6 +244,30 @@ TEST(CueRenderer, ImageFramesKeepToTheClipAndTheImageExtent) {
     }
 }
 
+// Wash-focus has flat layers alone, but over a picture of the screen it is one opaque image,
+// faded as a whole.
+TEST(CueRenderer, AFlatStyleOverAPictureDrawsTheBackdropImage) {
+    const CueScene scene{CueRecipe::make(4, 3, 2.0)};
+    const CueImage backdrop{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30),
+                            cairo_surface_destroy};
+    cairo_t* cr = cairo_create(backdrop.get());
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.4);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const CueRenderer renderer{scene, backdrop};
+    for (const double opacity : {0.0, 0.45, 1.0}) {
+        const auto drawn = pixels_after(40, 30, [&](cairo_t* c) { renderer.draw(c, opacity); });
+        const auto expected = pixels_after(40, 30, [&](cairo_t* c) {
+            cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(c);
+            cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+            cairo_set_source_surface(c, backdrop.get(), 0, 0);
+            cairo_paint_with_alpha(c, opacity);
+        });
+        EXPECT_EQ(drawn, expected) << "opacity " << opacity;
+    }
+}
+
 TEST(CueRenderer, AnImageLayerNotYetDrawnLeavesTheScreenClear) {
     const CueRenderer renderer{CueScene{CueRecipe::make(0, 3, 2.0)}, nullptr};
     const auto drawn = pixels_after(40, 30, [&](cairo_t* cr) { renderer.draw(cr, 0.8); });
