@@ -395,6 +395,10 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
     gtk_widget_destroy(backdrop);
 }
 
+// Filtering a full-screen picture takes seconds in a build with address checks on a busy
+// machine.
+constexpr double kPictureWait = 90;
+
 // Soft focus over plain screens: the shade toward the edges shows on white, the veil on black,
 // and the middle is never darkened.
 TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen) {
@@ -507,7 +511,7 @@ TEST_F(CuePanelCompositedWithPicture, ShowsTheFilteredPictureBeneathTheVeilAndLe
     const Rgb pictured{kPictured.red * 0.91 + 250 * 0.09, kPictured.green * 0.91 + 252 * 0.09,
                        kPictured.blue * 0.91 + 250 * 0.09};
     cue->show(1, 2, 2.0, 100, 30000, 100, 1);
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }))
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }, kPictureWait))
         << "the picture does not show: " << screen_pixel(cx, cy).red << " "
         << screen_pixel(cx, cy).green << " " << screen_pixel(cx, cy).blue;
     const CueScreen monitor{area.x, area.y, area.width, area.height};
@@ -532,7 +536,7 @@ TEST_F(CuePanelCompositedWithPicture, ShowsTheFilteredPictureBeneathTheVeilAndLe
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     EXPECT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
     cue->show(1, 2, 2.0, 100, 30000, 100, 4);
-    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }));
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }, kPictureWait));
     EXPECT_EQ(pictures->areas().size(), 2u);
     gEvents.clear();
     cue->cancel();
@@ -606,7 +610,7 @@ TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDroppe
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     cue->show(1, 2, 2.0, 100, 30000, 100, 2);
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), green, 4); }))
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), green, 4); }, kPictureWait))
         << "the second cue's picture does not show";
     pictures->letGo();
     ASSERT_TRUE(spin_until([&] { return pictures->firstReturned(); }));
@@ -614,6 +618,105 @@ TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDroppe
     EXPECT_TRUE(near(screen_pixel(cx, cy), green, 4)) << "the ended cue's picture came back";
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return gEvents.back() == 4; }));
+}
+
+// Lines of black word-like marks on white, as a page of text shows.
+void draw_text_page(cairo_t* cr, int width, int height) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (int y = 4; y < height; y += 14) {
+        for (int x = 3 + (y / 14) % 5; x < width; x += 7) {
+            if ((x / 7 + y / 14) % 6 != 0) {  // a gap between words
+                cairo_rectangle(cr, x, y, 4, 2 + (x + y) % 7);
+            }
+        }
+    }
+    cairo_fill(cr);
+}
+
+gboolean draw_text_backdrop(GtkWidget* widget, cairo_t* cr, gpointer) {
+    draw_text_page(cr, gtk_widget_get_allocated_width(widget),
+                   gtk_widget_get_allocated_height(widget));
+    return TRUE;
+}
+
+// The variance of the Laplacian of the luminance in the middle half of the screen: how much fine
+// detail it shows.
+double fine_detail(int width, int height) {
+    Display* display = x_display();
+    const int left = width / 4;
+    const int top = height / 4;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width / 2, height / 2,
+                              AllPlanes, ZPixmap);
+    const auto at = [&](int x, int y) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        return luminance({static_cast<double>(pixel >> 16 & 0xff),
+                          static_cast<double>(pixel >> 8 & 0xff),
+                          static_cast<double>(pixel & 0xff)});
+    };
+    double sum = 0;
+    double squares = 0;
+    int count = 0;
+    for (int y = 1; y < height / 2 - 1; ++y) {
+        for (int x = 1; x < width / 2 - 1; ++x) {
+            const double laplacian =
+                at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1) - 4 * at(x, y);
+            sum += laplacian;
+            squares += laplacian * laplacian;
+            ++count;
+        }
+    }
+    XDestroyImage(image);
+    const double mean = sum / count;
+    return squares / count - mean * mean;
+}
+
+// Soft focus over a page of text, with a picture of that page: the fine detail falls by far more
+// than the veil alone would lower it.
+TEST(CuePanelCompositedWithTextPicture, SoftFocusBlursTheFineDetailOfAPageOfText) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    CueImage page{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height),
+                  cairo_surface_destroy};
+    cairo_t* cr = cairo_create(page.get());
+    draw_text_page(cr, area.width, area.height);
+    cairo_destroy(cr);
+    cairo_surface_flush(page.get());
+    GtkWidget* backdrop = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_widget_set_app_paintable(backdrop, TRUE);
+    g_signal_connect(backdrop, "draw", G_CALLBACK(draw_text_backdrop), nullptr);
+    gtk_window_move(GTK_WINDOW(backdrop), 0, 0);
+    gtk_window_resize(GTK_WINDOW(backdrop), area.width, area.height);
+    gtk_widget_show(backdrop);
+    ASSERT_TRUE(spin_until([&] {
+        return fine_detail(area.width, area.height) > 0 &&
+               near(screen_pixel(area.width / 2, 0), Rgb{255, 255, 255});
+    }));
+    const double before = fine_detail(area.width, area.height);
+
+    const auto pictures = std::make_shared<FakeScreenPicture>(page);
+    GlibMainQueue ui;
+    SystemClock clock;
+    GtkCueSurface surface{clock, {pictures, true}};
+    const auto cue = NativeCue::create(ui, clock, surface, [] { return false; });
+    gEvents.clear();
+    cue->setCallback(record);
+    cue->show(1, 2, 2.7, 100, 30000, 100, 1);
+    double now = before;
+    const bool blurred = spin_until(
+        [&] {
+            now = fine_detail(area.width, area.height);
+            return now <= 0.6 * before;
+        },
+        kPictureWait);
+    std::printf("soft focus 2 over text: the fine detail falls by %.1f %% (%.1f to %.1f)\n",
+                100 * (1 - now / before), before, now);
+    EXPECT_TRUE(blurred) << "the fine detail fell only by " << 100 * (1 - now / before) << " %";
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    gtk_widget_destroy(backdrop);
 }
 
 // Styles that only tint the screen never take a picture.
