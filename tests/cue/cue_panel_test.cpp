@@ -514,7 +514,11 @@ TEST_F(CuePanelCompositedWithPicture, ShowsTheFilteredPictureBeneathTheVeilAndLe
     ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }, kPictureWait))
         << "the picture does not show: " << screen_pixel(cx, cy).red << " "
         << screen_pixel(cx, cy).green << " " << screen_pixel(cx, cy).blue;
-    const CueScreen monitor{area.x, area.y, area.width, area.height};
+    // In device pixels, also on a HiDPI screen.
+    const int scale =
+        gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0));
+    const CueScreen monitor{area.x * scale, area.y * scale, area.width * scale,
+                            area.height * scale};
     EXPECT_EQ(pictures->areas(), std::vector<CueScreen>{monitor});
 
     // A cue replacing it with the same filter keeps the picture instead of picturing the panel.
