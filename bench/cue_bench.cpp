@@ -6,15 +6,18 @@
 #include <memory>
 #include <optional>
 
+#include "cue/cue_backdrop.h"
 #include "cue/cue_image.h"
 #include "cue/cue_picture_filter.h"
 #include "cue/cue_renderer.h"
+#include "cue/cue_way.h"
 #include "cue/x11_screen_picture.h"
 
 namespace morvi {
 namespace {
 
-// Every style (0 vignette and 3 ambient glow have gradient images) on two screen sizes.
+// Every style (0 vignette, 1 soft focus, 2 desaturate and 3 ambient glow have gradient images)
+// on two screen sizes.
 void styles_and_screens(benchmark::internal::Benchmark* bench) {
     for (int style = 0; style <= 5; ++style) {
         bench->Args({style, 1920, 1080})->Args({style, 2560, 1440});
@@ -82,6 +85,73 @@ void BM_CueFramePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_CueFramePaint)->Apply(styles_and_screens)->Unit(benchmark::kMillisecond);
 
+// A still picture of a screen: fine black text-like stripes on white.
+CueImage text_picture(int width, int height) {
+    CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                     cairo_surface_destroy};
+    cairo_t* cr = cairo_create(picture.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (int y = 0; y < height; y += 6) {
+        for (int x = (y / 6) % 7; x < width; x += 9) {
+            cairo_rectangle(cr, x, y, 5, 2);
+        }
+    }
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture.get());
+    return picture;
+}
+
+// One frame of a style that filters the screen, once its backdrop has arrived: the filtered
+// picture with the shade and the veil over it, one opaque image, painted at the frame's level.
+void BM_CueFramePaintOverPicture(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(1));
+    const int height = static_cast<int>(state.range(2));
+    const CueScene scene{CueRecipe::make(state.range(0), 2, 2.7)};
+    const CueImage picture = text_picture(width, height);
+    const CueImage filtered =
+        filter_cue_picture(picture.get(), *cue_picture_filter(scene.recipe(), 1.0));
+    const CueRenderer renderer{scene, compose_cue_backdrop(filtered.get(), scene, 1.0)};
+    const Screen screen{width, height};
+    double opacity = 0.0;
+    for (auto _ : state) {
+        renderer.draw(screen.cr(), opacity);
+        screen.flush();
+        opacity = opacity >= 1.0 ? 0.0 : opacity + 0.01;
+    }
+}
+BENCHMARK(BM_CueFramePaintOverPicture)
+    ->Args({1, 1920, 1080})
+    ->Args({1, 2560, 1440})
+    ->Args({2, 2560, 1440})
+    ->Args({4, 2560, 1440})
+    ->Unit(benchmark::kMillisecond);
+
+// The worker's share of a style that filters the screen, after the picture is taken: the
+// filtered copy (arg 3: 1 filters, 0 only copies) and the layers laid over it. With the time to
+// take the picture, this is how long after the cue's start the filtered screen shows.
+void BM_CueBackdrop(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(1));
+    const int height = static_cast<int>(state.range(2));
+    const CueScene scene{CueRecipe::make(state.range(0), 2, 2.7)};
+    const CueImage picture = text_picture(width, height);
+    const CuePictureFilter filter = state.range(3) != 0
+                                        ? *cue_picture_filter(scene.recipe(), 1.0)
+                                        : CuePictureFilter{CuePictureFilter::Kind::blur, 0.0};
+    for (auto _ : state) {
+        const CueImage filtered = filter_cue_picture(picture.get(), filter);
+        benchmark::DoNotOptimize(compose_cue_backdrop(filtered.get(), scene, 1.0).get());
+    }
+}
+BENCHMARK(BM_CueBackdrop)
+    ->Args({1, 2560, 1440, 0})
+    ->Args({1, 2560, 1440, 1})
+    ->Args({2, 2560, 1440, 1})
+    ->Args({4, 2560, 1440, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // A gradient image drawn on the worker thread, once per style, strength and screen.
 void BM_DrawCueImage(benchmark::State& state) {
     const std::optional<CueImageKey> key =
@@ -96,6 +166,7 @@ BENCHMARK(BM_DrawCueImage)
     ->Args({0, 2560, 1440})
     ->Args({3, 1920, 1080})
     ->Args({3, 2560, 1440})
+    ->Args({1, 2560, 1440})
     ->Unit(benchmark::kMillisecond);
 
 // A picture of the screen as the worker filters it: a cue that blurs or drains the colour of the

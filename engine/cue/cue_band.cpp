@@ -21,7 +21,9 @@ CueColor cue_band_color(CueRecipe::Style style) {
             return kDarkLavender;
         case CueRecipe::Style::softFocus:
         case CueRecipe::Style::desaturate:
-            return kVeilWhite;
+            // The veils' near-white would vanish on a white screen; the shade's grey stands
+            // apart from white and black alike.
+            return kShadeGrey;
         case CueRecipe::Style::washFocus:
         case CueRecipe::Style::colorWash:
             return kLightLavender;

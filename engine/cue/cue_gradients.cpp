@@ -1,5 +1,6 @@
 #include "cue/cue_gradients.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -60,6 +61,37 @@ void draw_ambient(cairo_t* cr, const CueRecipe& recipe, double width, double hei
            {{0.0, kLightLavender, 0.0},
             {0.66, kLightLavender, 0.0},
             {1.0, kLightLavender, recipe.ambientEdgeAlpha}});
+}
+
+void draw_shade(cairo_t* cr, const CueRecipe& recipe, double width, double height) {
+    // The shade changes slowly across the screen: drawn at up to an eighth of the size and
+    // stretched, it looks the same and costs a small part of a full-size gradient.
+    const double reduction = std::clamp(std::floor(std::min(width, height) / 128), 1.0, 8.0);
+    const int smallWidth = std::max(1, static_cast<int>(std::ceil(width / reduction)));
+    const int smallHeight = std::max(1, static_cast<int>(std::ceil(height / reduction)));
+    cairo_surface_t* small =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, smallWidth, smallHeight);
+    cairo_t* drawing = cairo_create(small);
+    cairo_scale(drawing, smallWidth / width, smallHeight / height);
+    // An ellipse through the four corners, clear over the middle half of its radius. The rise
+    // starts gently and steepens toward the corners, so no edge shows where the shade begins.
+    const double shade = recipe.focusShade;
+    radial(drawing, width / 2, height / 2, width / std::sqrt(2.0), height / std::sqrt(2.0),
+           {{0.0, kShadeGrey, 0.0},
+            {0.45, kShadeGrey, 0.0},
+            {0.6, kShadeGrey, 0.2 * shade},
+            {0.8, kShadeGrey, 0.62 * shade},
+            {1.0, kShadeGrey, shade}});
+    cairo_destroy(drawing);
+    cairo_surface_flush(small);
+    cairo_save(cr);
+    cairo_scale(cr, width / smallWidth, height / smallHeight);
+    cairo_set_source_surface(cr, small, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(small);
 }
 
 }  // namespace morvi

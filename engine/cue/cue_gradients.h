@@ -10,5 +10,6 @@ namespace morvi {
 // of `width` × `height`.
 void draw_vignette(cairo_t* cr, const CueRecipe& recipe, double width, double height);
 void draw_ambient(cairo_t* cr, const CueRecipe& recipe, double width, double height);
+void draw_shade(cairo_t* cr, const CueRecipe& recipe, double width, double height);
 
 }  // namespace morvi

@@ -7,26 +7,52 @@
 namespace morvi {
 namespace {
 
-bool same_gradients(const CueRecipe& a, const CueRecipe& b) {
-    return a.vignetteEdge == b.vignetteEdge && a.vignetteMid == b.vignetteMid &&
-           a.ambientAlpha == b.ambientAlpha && a.ambientPetrolAlpha == b.ambientPetrolAlpha &&
-           a.ambientEdgeAlpha == b.ambientEdgeAlpha;
+bool same_layers(const CueRecipe& a, const CueRecipe& b) {
+    return a.style == b.style && a.vignetteEdge == b.vignetteEdge &&
+           a.vignetteMid == b.vignetteMid && a.focusVeil == b.focusVeil &&
+           a.desaturateVeil == b.desaturateVeil && a.ambientAlpha == b.ambientAlpha &&
+           a.ambientPetrolAlpha == b.ambientPetrolAlpha &&
+           a.ambientEdgeAlpha == b.ambientEdgeAlpha && a.comboColorAlpha == b.comboColorAlpha &&
+           a.comboVeil == b.comboVeil && a.focusShade == b.focusShade;
 }
 
 }  // namespace
 
 bool CueImageKey::operator==(const CueImageKey& other) const {
-    return kind == other.kind && width == other.width && height == other.height &&
-           same_gradients(recipe, other.recipe);
+    return width == other.width && height == other.height && same_layers(recipe, other.recipe);
 }
 
 std::optional<CueImageKey> cue_image_key(const CueScene& scene, int width, int height) {
     for (const CueLayer& layer : scene.layers()) {
         if (layer.kind != CueLayer::Kind::flat) {
-            return CueImageKey{layer.kind, scene.recipe(), std::max(width, 1), std::max(height, 1)};
+            return CueImageKey{scene.recipe(), std::max(width, 1), std::max(height, 1)};
         }
     }
     return std::nullopt;
+}
+
+void draw_cue_layers(cairo_t* cr, const CueScene& scene, double width, double height) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const CueLayer& layer : scene.layers()) {
+        switch (layer.kind) {
+            case CueLayer::Kind::flat:
+                cairo_set_source_rgba(cr, layer.color.red, layer.color.green, layer.color.blue,
+                                      layer.alpha);
+                cairo_paint(cr);
+                break;
+            case CueLayer::Kind::vignetteImage:
+                draw_vignette(cr, scene.recipe(), width, height);
+                break;
+            case CueLayer::Kind::ambientImage:
+                draw_ambient(cr, scene.recipe(), width, height);
+                break;
+            case CueLayer::Kind::shadeImage:
+                draw_shade(cr, scene.recipe(), width, height);
+                break;
+        }
+    }
+    cairo_restore(cr);
 }
 
 CueImage render_cue_image(const CueImageKey& key) {
@@ -39,11 +65,7 @@ CueImage render_cue_image(const CueImageKey& key) {
     cairo_t* cr = cairo_create(image.get());
     const double width = cairo_image_surface_get_width(image.get());
     const double height = cairo_image_surface_get_height(image.get());
-    if (key.kind == CueLayer::Kind::vignetteImage) {
-        draw_vignette(cr, key.recipe, width, height);
-    } else if (key.kind == CueLayer::Kind::ambientImage) {
-        draw_ambient(cr, key.recipe, width, height);
-    }
+    draw_cue_layers(cr, CueScene{key.recipe}, width, height);
     const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_flush(image.get());

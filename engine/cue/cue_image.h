@@ -12,25 +12,31 @@
 
 namespace morvi {
 
-// A full-screen gradient image of a cue; shared between the cache and the renderers using it,
-// never changed once drawn.
+// A full-screen image of a cue; shared between the cache and the renderers using it, never
+// changed once drawn.
 using CueImage = std::shared_ptr<cairo_surface_t>;
 
-// What a gradient image depends on: its kind, the gradients' alphas and the screen size.
+// What the image of a scene with a gradient depends on: its style, the layers' alphas and the
+// screen size.
 struct CueImageKey {
-    CueLayer::Kind kind;
-    CueRecipe recipe;  // only its gradient alphas count
+    CueRecipe recipe;  // its style and alphas count, not its blur
     int width;
     int height;
 
     bool operator==(const CueImageKey& other) const;
 };
 
-// The key of the scene's image layer on a screen of that size; none when it has no image layer.
+// The key of the scene's image on a screen of that size; none when it has no gradient layer (its
+// flat layers alone are cheap enough to paint at every frame).
 std::optional<CueImageKey> cue_image_key(const CueScene& scene, int width, int height);
 
-// Draws the image (at least 1 × 1 pixel); null when cairo cannot. Touches nothing shared, so it
-// may run on any thread.
+// Paints every layer of the scene at its peak, bottom to top, over what `cr` holds, on a screen
+// of `width` × `height` user units.
+void draw_cue_layers(cairo_t* cr, const CueScene& scene, double width, double height);
+
+// The scene's layers at their peak, blended into one image (at least 1 × 1 pixel), so that a
+// frame paints a single image however many layers the style has; null when cairo cannot draw it.
+// Touches nothing shared, so it may run on any thread.
 CueImage render_cue_image(const CueImageKey& key);
 
 // The few images drawn last, so that the next cue of the same style, strength and screen starts

@@ -19,13 +19,14 @@ struct IntensityRow {
     double comboVeil;
     double saturationMin;
     double defaultBlur;
+    double focusShade;
 };
 
 // The values are tuned one by one; none is derived from another.
 constexpr std::array<IntensityRow, 3> kIntensityTable{{
-    {0.22, 0.092, 0.06, 0.012, 0.24, 0.197, 0.043, 0.055, 0.009, 0.76, 1.4},
-    {0.34, 0.143, 0.09, 0.022, 0.38, 0.312, 0.068, 0.085, 0.013, 0.56, 2.7},
-    {0.48, 0.202, 0.13, 0.035, 0.56, 0.459, 0.101, 0.12, 0.02, 0.34, 4.4},
+    {0.22, 0.092, 0.06, 0.012, 0.24, 0.197, 0.043, 0.055, 0.009, 0.76, 1.4, 0.20},
+    {0.34, 0.143, 0.09, 0.022, 0.38, 0.312, 0.068, 0.085, 0.013, 0.56, 2.7, 0.32},
+    {0.48, 0.202, 0.13, 0.035, 0.56, 0.459, 0.101, 0.12, 0.02, 0.34, 4.4, 0.44},
 }};
 
 constexpr double kMinBlur = 0.5;
@@ -60,6 +61,7 @@ CueRecipe CueRecipe::make(std::int64_t style, std::int64_t intensity, double blu
         .comboVeil = row.comboVeil,
         .saturationMin = row.saturationMin,
         .blurRadius = blurRadius,
+        .focusShade = row.focusShade,
         .intensity = strength,
     };
 }

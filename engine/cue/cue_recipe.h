@@ -36,6 +36,9 @@ struct CueRecipe {
     double comboVeil;
     double saturationMin;
     double blurRadius;
+    // Alpha of the cool grey shade toward the screen's edges beneath the soft-focus and
+    // desaturate veils: a light veil alone is lost on a white screen.
+    double focusShade;
     // The row the values come from, 1 to 3.
     int intensity = 1;
 };

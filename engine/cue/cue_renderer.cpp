@@ -9,14 +9,14 @@ namespace morvi {
 
 CueRenderer::CueRenderer(const CueScene& scene, CueImage image)
     : scene_{scene},
-      hasImageLayer_{std::any_of(scene.layers().begin(), scene.layers().end(),
-                                 [](const CueLayer& l) { return l.kind != CueLayer::Kind::flat; })},
+      drawsImage_{image != nullptr ||
+                  std::any_of(scene.layers().begin(), scene.layers().end(),
+                              [](const CueLayer& l) { return l.kind != CueLayer::Kind::flat; })},
       image_{std::move(image)} {}
 
 void CueRenderer::draw(cairo_t* cr, double opacity) const {
     cairo_save(cr);
-    // A scene is either one image layer or flat layers only.
-    if (hasImageLayer_) {
+    if (drawsImage_) {
         drawImage(cr, opacity);
     } else {
         drawFlat(cr, opacity);

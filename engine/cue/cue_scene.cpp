@@ -12,9 +12,9 @@ std::vector<CueLayer> layers_for(const CueRecipe& recipe) {
         case CueRecipe::Style::vignette:
             return {{Kind::vignetteImage}};
         case CueRecipe::Style::softFocus:
-            return {{Kind::flat, kVeilWhite, recipe.focusVeil}};
+            return {{Kind::shadeImage}, {Kind::flat, kVeilWhite, recipe.focusVeil}};
         case CueRecipe::Style::desaturate:
-            return {{Kind::flat, kVeilWhite, recipe.desaturateVeil}};
+            return {{Kind::shadeImage}, {Kind::flat, kVeilWhite, recipe.desaturateVeil}};
         case CueRecipe::Style::ambientGlow:
             return {{Kind::ambientImage}};
         case CueRecipe::Style::washFocus:

@@ -19,12 +19,15 @@ inline constexpr CueColor kDarkLavender{143 / 255.0, 122 / 255.0, 174 / 255.0};
 inline constexpr CueColor kLightLavender{190 / 255.0, 174 / 255.0, 214 / 255.0};
 inline constexpr CueColor kPetrol{74 / 255.0, 132 / 255.0, 126 / 255.0};
 inline constexpr CueColor kVeilWhite{250 / 255.0, 252 / 255.0, 250 / 255.0};
+// A cool, neutral grey: darkens the screen's edges without tinting them.
+inline constexpr CueColor kShadeGrey{88 / 255.0, 96 / 255.0, 110 / 255.0};
 
 struct CueLayer {
     enum class Kind {
         flat,           // `color` at `alpha` over the whole screen
         vignetteImage,  // the recipe's vignette gradients
         ambientImage,   // the recipe's glow and edge-ring gradients
+        shadeImage,     // the recipe's grey shade toward the edges
     };
 
     Kind kind;
@@ -32,8 +35,9 @@ struct CueLayer {
     double alpha = 0.0;
 };
 
-// The layers of one cue, bottom to top. This screen cannot filter what lies behind a window, so
-// no style has a blur or saturation layer; the styles that need one keep their veils and washes.
+// The layers of one cue, bottom to top. X11 cannot filter what lies behind a window: the styles
+// that blur or drain the colour of the screen draw a filtered still picture of it beneath these
+// layers where one can be taken (see cue_way.h), and their veils, shades and washes in any case.
 class CueScene {
   public:
     explicit CueScene(const CueRecipe& recipe);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "cue/cue_backdrop.h"
 #include "cue/cue_band.h"
 #include "platform/log.h"
 
@@ -51,9 +52,41 @@ void drawImage(GTask* task, gpointer, gpointer key, GCancellable*) {
                           [](gpointer image) { delete static_cast<CueImage*>(image); });
 }
 
+// A backdrop made on a worker; the UI thread reads it only once the worker has finished.
+struct BackdropWork {
+    std::shared_ptr<ScreenPicture> taker;
+    CuePictureKey picture;
+    CueImageKey layers;  // the scene drawn over the picture, at the window's size
+    double scale;
+    std::uint64_t ticket;
+    CueImage filtered;  // given, or made from a new picture
+    CueImage backdrop;
+};
+
+void makeBackdropOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto& work = *static_cast<BackdropWork*>(data);
+    if (!work.filtered) {
+        // Freed as soon as it is filtered: only the filtered copy is kept.
+        const CueImage picture = work.taker->take(work.picture.area);
+        work.filtered = picture ? filter_cue_picture(picture.get(), work.picture.filter) : nullptr;
+    }
+    if (work.filtered) {
+        work.backdrop =
+            compose_cue_backdrop(work.filtered.get(), CueScene{work.layers.recipe}, work.scale);
+    }
+    g_task_return_boolean(task, TRUE);
+}
+
+double monitor_scale(GdkDisplay* display, const CueScreen& screen) {
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, screen.x + screen.width / 2,
+                                                           screen.y + screen.height / 2);
+    return monitor != nullptr ? std::max(gdk_monitor_get_scale_factor(monitor), 1) : 1;
+}
+
 }  // namespace
 
-GtkCueSurface::GtkCueSurface(const Clock& clock) : clock_{clock} {}
+GtkCueSurface::GtkCueSurface(const Clock& clock, CueScreenPictures pictures)
+    : clock_{clock}, pictures_{std::move(pictures)} {}
 
 GtkCueSurface::~GtkCueSurface() {
     g_cancellable_cancel(alive_);
@@ -97,12 +130,17 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     if (window_ == nullptr) {
         makeWindow();
     }
+    const bool wasVisible = gtk_widget_get_visible(window_);
     stopTicking();
     level_.reset();
     ranToEnd_ = nullptr;
     scene_ = scene;
+    screen_ = screen;
     width_ = screen.width;
     height_ = screen.height;
+    scale_ = monitor_scale(gtk_widget_get_display(window_), screen);
+    // Asked for before the window is mapped, so that the picture is of the screen alone.
+    choosePicture(wasVisible);
     chooseWay();
     gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
     gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
@@ -120,6 +158,7 @@ void GtkCueSurface::chooseWay() {
     // are, darkening the screen instead of tinting it.
     banded_ = !translucent(gtk_widget_get_screen(window_));
     if (banded_) {
+        dropPicture();
         wanted_.reset();
         renderer_.reset();
         if (fadeByWindow_) {
@@ -131,8 +170,94 @@ void GtkCueSurface::chooseWay() {
     } else {
         shapeBand(-1, false);
         wanted_ = cue_image_key(*scene_, width_, height_);
-        renderer_.emplace(*scene_, wanted_ ? imageFor(*wanted_) : nullptr);
+        // The layers' own image stands in until the backdrop arrives, and whenever none comes.
+        CueImage layers = wanted_ ? imageFor(*wanted_) : nullptr;
+        renderer_.emplace(*scene_, backdrop_ ? backdrop_ : layers);
     }
+}
+
+void GtkCueSurface::choosePicture(bool wasVisible) {
+    const CueSession session{translucent(gtk_widget_get_screen(window_)),
+                             pictures_.serverHoldsPixels, pictures_.taker != nullptr};
+    const std::optional<CuePictureFilter> filter = cue_picture_filter(scene_->recipe(), scale_);
+    if (cue_way(scene_->recipe().style, session) != CueWay::pictureBeneathLayers || !filter) {
+        dropPicture();
+        return;
+    }
+    const auto device = [this](int units) { return static_cast<int>(units * scale_); };
+    const CuePictureKey wanted{
+        {device(screen_.x), device(screen_.y), device(width_), device(height_)}, *filter};
+    switch (cue_picture_source(wasVisible, picture_, wanted)) {
+        case CuePictureSource::take:
+            dropPicture();
+            picture_ = wanted;
+            makeBackdrop(nullptr);
+            return;
+        case CuePictureSource::keepEarlier:
+            // The earlier backdrop shows until the one with this cue's layers arrives; a picture
+            // still on its way is taken as this cue's when it comes.
+            if (filtered_ && backdropLayers_ != layersKey()) {
+                makeBackdrop(filtered_);
+            }
+            return;
+        case CuePictureSource::none:
+            dropPicture();
+            return;
+    }
+}
+
+void GtkCueSurface::makeBackdrop(CueImage filtered) {
+    // Only the newest backdrop counts.
+    ++pictureTicket_;
+    GTask* task = g_task_new(nullptr, alive_, onBackdropMade, this);
+    g_task_set_task_data(task,
+                         new BackdropWork{pictures_.taker, *picture_, layersKey(), scale_,
+                                          pictureTicket_, std::move(filtered), nullptr},
+                         [](gpointer data) { delete static_cast<BackdropWork*>(data); });
+    g_task_run_in_thread(task, makeBackdropOnWorker);
+    g_object_unref(task);
+}
+
+void GtkCueSurface::onBackdropMade(GObject*, GAsyncResult* result, gpointer data) {
+    GTask* task = G_TASK(result);
+    GError* error = nullptr;
+    // Fails only when the surface has gone, and `data` with it.
+    if (!g_task_propagate_boolean(task, &error)) {
+        g_clear_error(&error);
+        return;
+    }
+    auto* self = static_cast<GtkCueSurface*>(data);
+    auto& work = *static_cast<BackdropWork*>(g_task_get_task_data(task));
+    if (work.ticket != self->pictureTicket_ || !self->scene_) {
+        return;  // for a cue that has ended or been replaced
+    }
+    if (!work.backdrop) {
+        // No picture could be taken or filtered: the layers stand alone.
+        self->picture_.reset();
+        return;
+    }
+    self->filtered_ = std::move(work.filtered);
+    if (!(work.layers == self->layersKey())) {
+        // Taken for the cue this one replaced: lay this cue's layers over it.
+        self->makeBackdrop(self->filtered_);
+        return;
+    }
+    self->backdrop_ = std::move(work.backdrop);
+    self->backdropLayers_ = work.layers;
+    self->renderer_.emplace(*self->scene_, self->backdrop_);
+    gtk_widget_queue_draw(self->window_);
+}
+
+void GtkCueSurface::dropPicture() {
+    ++pictureTicket_;
+    picture_.reset();
+    filtered_.reset();
+    backdrop_.reset();
+    backdropLayers_.reset();
+}
+
+CueImageKey GtkCueSurface::layersKey() const {
+    return CueImageKey{scene_->recipe(), std::max(width_, 1), std::max(height_, 1)};
 }
 
 void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
@@ -150,6 +275,7 @@ void GtkCueSurface::hide() {
     }
     stopTicking();
     gtk_widget_hide(window_);
+    dropPicture();
     scene_.reset();
     wanted_.reset();
     renderer_.reset();
@@ -168,8 +294,10 @@ void GtkCueSurface::makeWindow() {
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
     g_signal_connect(window_, "draw", G_CALLBACK(onDraw), this);
-    g_signal_connect(gtk_widget_get_screen(window_), "composited-changed",
-                     G_CALLBACK(onCompositedChanged), this);
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    g_signal_connect(screen, "composited-changed", G_CALLBACK(onCompositedChanged), this);
+    g_signal_connect(screen, "monitors-changed", G_CALLBACK(onMonitorsChanged), this);
+    g_signal_connect(screen, "size-changed", G_CALLBACK(onMonitorsChanged), this);
     // An empty input shape hands every click to whatever lies beneath.
     cairo_region_t* nothing = cairo_region_create();
     gtk_widget_input_shape_combine_region(window_, nothing);
@@ -219,7 +347,7 @@ void GtkCueSurface::onImageDrawn(GObject*, GAsyncResult* result, gpointer data) 
         return;  // cairo could not draw it: the layer stays empty
     }
     self->images_.keep(key, *image);
-    if (self->wanted_ == key && self->scene_) {
+    if (self->wanted_ == key && self->scene_ && !self->backdrop_) {
         self->renderer_.emplace(*self->scene_, *image);
         gtk_widget_queue_draw(self->window_);
     }
@@ -278,6 +406,39 @@ void GtkCueSurface::onCompositedChanged(GdkScreen*, gpointer data) {
         self->showLevel();
         gtk_widget_queue_draw(self->window_);
     }
+}
+
+void GtkCueSurface::onMonitorsChanged(GdkScreen*, gpointer data) {
+    auto* self = static_cast<GtkCueSurface*>(data);
+    if (!self->scene_ || !gtk_widget_get_visible(self->window_)) {
+        return;
+    }
+    // The monitor the cue is on keeps its origin as its size changes; gone, the nearest one
+    // takes the cue.
+    GdkDisplay* display = gtk_widget_get_display(self->window_);
+    GdkMonitor* monitor =
+        gdk_display_get_monitor_at_point(display, self->screen_.x, self->screen_.y);
+    if (monitor == nullptr) {
+        return;
+    }
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const CueScreen screen{area.x, area.y, area.width, area.height};
+    const double scale = std::max(gdk_monitor_get_scale_factor(monitor), 1);
+    if (screen == self->screen_ && scale == self->scale_) {
+        return;
+    }
+    self->screen_ = screen;
+    self->width_ = screen.width;
+    self->height_ = screen.height;
+    self->scale_ = scale;
+    // The picture no longer fits, and the panel would be in a new one.
+    self->dropPicture();
+    self->chooseWay();
+    gtk_window_move(GTK_WINDOW(self->window_), screen.x, screen.y);
+    gtk_window_resize(GTK_WINDOW(self->window_), screen.width, screen.height);
+    self->showLevel();
+    gtk_widget_queue_draw(self->window_);
 }
 
 gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data) {

@@ -2,15 +2,27 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "cue/cue_image.h"
 #include "cue/cue_renderer.h"
 #include "cue/cue_surface.h"
+#include "cue/cue_way.h"
+#include "cue/screen_picture.h"
 #include "platform/clock.h"
 
 namespace morvi {
+
+// How the panel takes pictures of the screen, fixed for the display it runs on.
+struct CueScreenPictures {
+    std::shared_ptr<ScreenPicture> taker;  // null: no pictures are taken
+    // The X server's root holds what the screen shows; not so on Xwayland, where it holds
+    // nothing of the Wayland windows.
+    bool serverHoldsPixels = false;
+};
 
 // The cue panel as an override-redirect RGBA window on an X server, raised again at every frame
 // so that it stays above windows raised during a cue. The window is made by the first cue and
@@ -23,10 +35,20 @@ namespace morvi {
 // each cue is an opaque band of its style's colour along the monitor's edges, the window shaped
 // to the band, which widens and narrows in steps as the level moves. Each cue looks at the
 // screen afresh, and a cue on screen changes its way when a compositing manager starts or stops.
+//
+// A style that blurs or drains the colour of the screen, where a compositing manager blends the
+// window and the X server holds the screen's pixels, has a still picture of the monitor taken on
+// a worker before the window shows (it is mapped fully transparent), filtered there and laid
+// beneath its layers, opaque: the window's level then fades from the sharp screen to the
+// filtered one. Until the picture arrives, and when none can be taken, the layers stand alone.
+// The picture is held in memory only, while its cue shows.
+//
+// A cue follows a change of its monitor's size: the window, the band and the images are made
+// anew for the new size (going without the picture, which no longer fits).
 class GtkCueSurface final : public CueSurface {
   public:
     // Frames are drawn at `clock`'s time, the time the animations are timed against.
-    explicit GtkCueSurface(const Clock& clock);
+    explicit GtkCueSurface(const Clock& clock, CueScreenPictures pictures = {});
     ~GtkCueSurface() override;
     GtkCueSurface(const GtkCueSurface&) = delete;
     GtkCueSurface& operator=(const GtkCueSurface&) = delete;
@@ -42,10 +64,21 @@ class GtkCueSurface final : public CueSurface {
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
     static void onImageDrawn(GObject* source, GAsyncResult* result, gpointer self);
     static void onCompositedChanged(GdkScreen* screen, gpointer self);
+    static void onMonitorsChanged(GdkScreen* screen, gpointer self);
+    static void onBackdropMade(GObject* source, GAsyncResult* result, gpointer self);
 
     void makeWindow();
     // The band or the translucent layers for the shown scene, as the screen allows now.
     void chooseWay();
+    // Whether the cue to show gets a picture of the screen, and from where; `wasVisible`: the
+    // panel is on screen, so a new picture would show it.
+    void choosePicture(bool wasVisible);
+    // Makes the backdrop on a worker: from a new picture when `filtered` is null, else from it.
+    void makeBackdrop(CueImage filtered);
+    // Forgets the shown cue's picture; one still being made is dropped when it arrives.
+    void dropPicture();
+    // The shown scene's layers at the window's size, as a backdrop carries them.
+    CueImageKey layersKey() const;
     void stopTicking();
     // The scene's image from the cache, or null while a worker draws it.
     CueImage imageFor(const CueImageKey& key);
@@ -56,6 +89,7 @@ class GtkCueSurface final : public CueSurface {
     void shapeBand(int width, bool always);
 
     const Clock& clock_;
+    CueScreenPictures pictures_;
     GtkWidget* window_ = nullptr;
     bool fadeByWindow_ = false;
     bool reportedNoX11_ = false;
@@ -63,14 +97,21 @@ class GtkCueSurface final : public CueSurface {
     std::optional<CueScene> scene_;
     bool banded_ = false;  // the shown cue is a band
     int bandWidth_ = -1;   // the window's shape: a band this wide, or none while negative
+    CueScreen screen_{};   // the monitor the cue covers
     int width_ = 0;        // the window's size
     int height_ = 0;
+    double scale_ = 1;                   // the monitor's device pixels per screen unit
     std::optional<CueImageKey> wanted_;  // the shown scene's image
     std::optional<CueRenderer> renderer_;
     std::optional<KeyframeAnimation> level_;
     std::function<void()> ranToEnd_;
     CueImageCache images_{2};
-    std::vector<CueImageKey> drawing_;  // images the worker is drawing
+    std::vector<CueImageKey> drawing_;           // images the worker is drawing
+    std::optional<CuePictureKey> picture_;       // the shown cue's picture, held or on its way
+    CueImage filtered_;                          // that picture, filtered
+    CueImage backdrop_;                          // the filtered picture with the layers over it
+    std::optional<CueImageKey> backdropLayers_;  // the layers in `backdrop_`
+    std::uint64_t pictureTicket_ = 0;            // a backdrop arriving with another one is dropped
     // Cancelled when the surface goes, so that an image finished later finds nothing to touch.
     GCancellable* alive_ = g_cancellable_new();
 };

@@ -31,8 +31,9 @@ class NativeCue : public std::enable_shared_from_this<NativeCue> {
     // The process's one cue panel, on the GLib main context; lives until the process ends.
     static NativeCue& shared();
 
-    // Blurring or desaturating what lies behind a window is not possible here, so styles that
-    // ask for it show only their veils and washes.
+    // Nothing here filters what lies behind a window: the styles that blur or desaturate the
+    // screen draw a filtered still picture of it where one can be taken, and otherwise only
+    // their shades, veils and washes.
     static constexpr bool available() { return false; }
 
     // Takes effect at once, on any thread.

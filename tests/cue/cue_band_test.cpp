@@ -53,8 +53,8 @@ TEST(CueBandColor, IsTheColourTheStyleTintsWith) {
         Style style;
         CueColor color;
     } cases[] = {
-        {Style::vignette, kDarkLavender},   {Style::softFocus, kVeilWhite},
-        {Style::desaturate, kVeilWhite},    {Style::ambientGlow, kDarkLavender},
+        {Style::vignette, kDarkLavender},   {Style::softFocus, kShadeGrey},
+        {Style::desaturate, kShadeGrey},    {Style::ambientGlow, kDarkLavender},
         {Style::washFocus, kLightLavender}, {Style::colorWash, kLightLavender},
     };
     for (const auto& c : cases) {
@@ -62,6 +62,11 @@ TEST(CueBandColor, IsTheColourTheStyleTintsWith) {
         EXPECT_EQ(color.red, c.color.red) << static_cast<int>(c.style);
         EXPECT_EQ(color.green, c.color.green) << static_cast<int>(c.style);
         EXPECT_EQ(color.blue, c.color.blue) << static_cast<int>(c.style);
+        // Seen on a white screen and on a black one alike.
+        const double luminance =
+            255 * (0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue);
+        EXPECT_GE(luminance, 40) << static_cast<int>(c.style);
+        EXPECT_LE(luminance, 255 - 40) << static_cast<int>(c.style);
     }
 }
 

@@ -14,12 +14,13 @@ CueImageKey key(int style, int intensity, int width = 64, int height = 48, doubl
     return *k;
 }
 
-TEST(CueImageKey, OnlyGradientStylesHaveOne) {
-    for (const int flat : {1, 2, 4, 5}) {
+TEST(CueImageKey, OnlyStylesWithAGradientHaveOne) {
+    for (const int flat : {4, 5}) {
         EXPECT_FALSE(cue_image_key(CueScene{CueRecipe::make(flat, 2, 2.0)}, 64, 48)) << flat;
     }
-    EXPECT_EQ(key(0, 2).kind, CueLayer::Kind::vignetteImage);
-    EXPECT_EQ(key(3, 2).kind, CueLayer::Kind::ambientImage);
+    for (const int gradient : {0, 1, 2, 3}) {
+        EXPECT_EQ(key(gradient, 2).recipe.style, CueRecipe::Style{gradient}) << gradient;
+    }
     // An empty screen still gets a one-pixel image.
     const CueImageKey empty = key(0, 2, 0, -5);
     EXPECT_EQ(empty.width, 1);
@@ -30,6 +31,8 @@ TEST(CueImageKey, TheBlurDoesNotChangeTheImage) {
     EXPECT_EQ(key(0, 2, 64, 48, 1.0), key(0, 2, 64, 48, 9.0));
     EXPECT_FALSE(key(0, 2) == key(0, 3));
     EXPECT_FALSE(key(0, 2) == key(3, 2));
+    // The same shade under another veil.
+    EXPECT_FALSE(key(1, 2) == key(2, 2));
     EXPECT_FALSE(key(0, 2) == key(0, 2, 65, 48));
     EXPECT_FALSE(key(0, 2) == key(0, 2, 64, 49));
 }
@@ -61,6 +64,28 @@ TEST(CueImageCache, NothingKeptWithoutRoomOrImage) {
     CueImageCache cache{2};
     cache.keep(key(0, 1), nullptr);
     EXPECT_EQ(cache.find(key(0, 1)), nullptr);
+}
+
+// Cool grey in the corners beneath the veil, nothing but the veil within half the radius; the
+// shade only deepens from the middle outward.
+TEST(RenderCueImage, TheSoftFocusShadeDarkensTowardTheCornersOnly) {
+    const CueImage image = render_cue_image(key(1, 2, 200, 100));
+    ASSERT_TRUE(image);
+    const auto alpha_at = [&](int x, int y) {
+        const unsigned char* data = cairo_image_surface_get_data(image.get());
+        const int stride = cairo_image_surface_get_stride(image.get());
+        return data[y * stride + x * 4 + 3] / 255.0;  // little-endian ARGB: alpha last
+    };
+    const double veil = 0.09;
+    EXPECT_NEAR(alpha_at(100, 50), veil, 1.5 / 255);
+    EXPECT_NEAR(alpha_at(130, 60), veil, 1.5 / 255);
+    EXPECT_NEAR(alpha_at(0, 0), 0.32 + veil * (1 - 0.32), 1.5 / 255);
+    double last = 0;
+    for (int x = 100; x < 200; ++x) {
+        const double a = alpha_at(x, x / 2);
+        EXPECT_GE(a, last - 1.0 / 255) << x;
+        last = a;
+    }
 }
 
 TEST(RenderCueImage, DrawsAtTheKeysSize) {

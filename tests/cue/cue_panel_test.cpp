@@ -6,24 +6,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "cue/fake_screen_picture.h"
 #include "cue/gtk_cue_surface.h"
 #include "cue/native_cue.h"
 #include "platform/clock.h"
 #include "platform/glib_main_queue.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
@@ -100,15 +106,120 @@ gboolean draw_grey(GtkWidget*, cairo_t* cr, gpointer) {
     return TRUE;
 }
 
-// An opaque grey window over the whole screen, so the panel has something known to blend with.
-GtkWidget* grey_backdrop(int width, int height) {
+gboolean draw_plain(GtkWidget*, cairo_t* cr, gpointer colour) {
+    const Rgb& rgb = *static_cast<const Rgb*>(colour);
+    cairo_set_source_rgb(cr, rgb.red / 255, rgb.green / 255, rgb.blue / 255);
+    cairo_paint(cr);
+    return TRUE;
+}
+
+// An opaque window of one colour over the whole screen, so the panel has something known to
+// blend with. `colour` must outlive the window.
+GtkWidget* plain_backdrop(int width, int height, const Rgb& colour) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_widget_set_app_paintable(window, TRUE);
-    g_signal_connect(window, "draw", G_CALLBACK(draw_grey), nullptr);
+    g_signal_connect(window, "draw", G_CALLBACK(draw_plain), const_cast<Rgb*>(&colour));
     gtk_window_move(GTK_WINDOW(window), 0, 0);
     gtk_window_resize(GTK_WINDOW(window), width, height);
     gtk_widget_show(window);
     return window;
+}
+
+GtkWidget* grey_backdrop(int width, int height) {
+    return plain_backdrop(width, height, kGrey);
+}
+
+// The opacity a compositing manager gives the window, 0 to 1; 1 without the property.
+double window_opacity(Window window) {
+    Display* display = x_display();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr || count == 0) {
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return 1.0;
+    }
+    const unsigned long value = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+    return static_cast<double>(value & 0xffffffffUL) / 0xffffffffUL;
+}
+
+double luminance(const Rgb& c) {
+    return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+}
+
+// The luminance of the whole screen, every fourth pixel of every fourth row.
+std::vector<double> screen_luminance(int width, int height) {
+    Display* display = x_display();
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    std::vector<double> values;
+    for (int y = 0; y < height; y += 4) {
+        for (int x = 0; x < width; x += 4) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            values.push_back(luminance({static_cast<double>(pixel >> 16 & 0xff),
+                                        static_cast<double>(pixel >> 8 & 0xff),
+                                        static_cast<double>(pixel & 0xff)}));
+        }
+    }
+    XDestroyImage(image);
+    return values;
+}
+
+// The share of the screen whose luminance differs from `before` by at least `levels`.
+double share_changed(const std::vector<double>& before, const std::vector<double>& now,
+                     double levels) {
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) {
+        changed += std::abs(now[i] - before[i]) >= levels ? 1 : 0;
+    }
+    return before.empty() ? 0.0 : static_cast<double>(changed) / static_cast<double>(before.size());
+}
+
+// Gives the first monitor (and the screen) that size, as a monitor's resolution changes.
+void set_monitor_size(int width, int height) {
+    Display* display = x_display();
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResources(display, root);
+    RRMode mode = 0;
+    for (int i = 0; i < resources->nmode; ++i) {
+        if (static_cast<int>(resources->modes[i].width) == width &&
+            static_cast<int>(resources->modes[i].height) == height) {
+            mode = resources->modes[i].id;
+        }
+    }
+    if (mode == 0) {
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo info{};
+        info.width = static_cast<unsigned>(width);
+        info.height = static_cast<unsigned>(height);
+        info.name = name.data();
+        info.nameLength = static_cast<unsigned>(name.size());
+        mode = XRRCreateMode(display, root, &info);
+        XRRAddOutputMode(display, resources->outputs[0], mode);
+    }
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[0]);
+    const bool growing = width > DisplayWidth(display, 0) || height > DisplayHeight(display, 0);
+    if (growing) {
+        XRRSetScreenSize(display, root, width, height, DisplayWidthMM(display, 0),
+                         DisplayHeightMM(display, 0));
+    }
+    XRRSetCrtcConfig(display, resources, resources->crtcs[0], CurrentTime, 0, 0, mode,
+                     crtc->rotation, resources->outputs, 1);
+    if (!growing) {
+        XRRSetScreenSize(display, root, width, height, DisplayWidthMM(display, 0),
+                         DisplayHeightMM(display, 0));
+    }
+    XSync(display, False);
+    XRRFreeCrtcInfo(crtc);
+    XRRFreeScreenResources(resources);
 }
 
 // The one GTK window of this process that the test did not make.
@@ -282,6 +393,349 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     gtk_widget_destroy(backdrop);
+}
+
+// Filtering a full-screen picture takes seconds in a build with address checks on a busy
+// machine.
+constexpr double kPictureWait = 90;
+
+// Soft focus over plain screens: the shade toward the edges shows on white, the veil on black,
+// and the middle is never darkened.
+TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen) {
+    GdkScreen* screen = gdk_screen_get_default();
+    ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
+        << "no compositing manager came up";
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    static constexpr Rgb kWhite{255, 255, 255};
+    static constexpr Rgb kMidGrey{128, 128, 128};
+    static constexpr Rgb kBlack{0, 0, 0};
+    const struct {
+        const char* backdrop;
+        const Rgb* colour;
+        int intensity;
+        double levels;  // a quarter of the screen changes by at least this much
+    } cases[] = {
+        {"white", &kWhite, 2, 16},      {"white", &kWhite, 1, 8},  {"white", &kWhite, 3, 16},
+        {"mid grey", &kMidGrey, 2, 10}, {"black", &kBlack, 2, 16},
+    };
+    std::uint64_t revision = 0;
+    for (const auto& c : cases) {
+        GtkWidget* backdrop = plain_backdrop(area.width, area.height, *c.colour);
+        ASSERT_TRUE(spin_until([&] {
+            return near(screen_pixel(area.width / 2, area.height / 2), *c.colour) &&
+                   near(screen_pixel(0, 0), *c.colour);
+        }));
+        const std::vector<double> before = screen_luminance(area.width, area.height);
+        gEvents.clear();
+        cue->setCallback(record);
+        cue->show(1, c.intensity, 2.0, 100, 30000, 100, ++revision);
+        // The peak: the window fully opaque, and the screen showing it so, the corner shaded and
+        // veiled, the middle veiled.
+        const double shade = CueRecipe::make(1, c.intensity, 2.0).focusShade;
+        const double veil = CueRecipe::make(1, c.intensity, 2.0).focusVeil;
+        const auto veiled = [&](const Rgb& under) {
+            return Rgb{under.red * (1 - veil) + 250 * veil, under.green * (1 - veil) + 252 * veil,
+                       under.blue * (1 - veil) + 250 * veil};
+        };
+        const Rgb& b = *c.colour;
+        const Rgb corner =
+            veiled({b.red * (1 - shade) + 88 * shade, b.green * (1 - shade) + 96 * shade,
+                    b.blue * (1 - shade) + 110 * shade});
+        ASSERT_TRUE(spin_until([&] {
+            GtkWidget* panel = panel_window({backdrop});
+            return panel != nullptr && gtk_widget_get_window(panel) != nullptr &&
+                   window_opacity(GDK_WINDOW_XID(gtk_widget_get_window(panel))) == 1.0 &&
+                   near(screen_pixel(0, 0), corner, 4) &&
+                   near(screen_pixel(area.width / 2, area.height / 2), veiled(b), 1.5);
+        })) << c.backdrop
+            << ", strength " << c.intensity << ": the cue never reached its peak";
+        const double share =
+            share_changed(before, screen_luminance(area.width, area.height), c.levels);
+        std::printf("soft focus %d over %s: %.0f %% of the screen changes by %.0f levels\n",
+                    c.intensity, c.backdrop, share * 100, c.levels);
+        EXPECT_GE(share, 0.25) << c.backdrop << ", strength " << c.intensity;
+        // Nothing darker in the middle than the backdrop.
+        EXPECT_GE(luminance(screen_pixel(area.width / 2, area.height / 2)),
+                  luminance(*c.colour) - 1)
+            << c.backdrop;
+        cue->cancel();
+        ASSERT_TRUE(spin_until([] { return has_event(4); }));
+        gtk_widget_destroy(backdrop);
+    }
+}
+
+// A panel that can take pictures of the screen (a fake one, of a plain green).
+class CuePanelWithPicture : public ::testing::Test {
+  protected:
+    static constexpr Rgb kPictured{40, 160, 80};
+
+    CuePanelWithPicture() { gEvents.clear(); }
+
+    static CueImage plain_picture(int width, int height) {
+        CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                         cairo_surface_destroy};
+        cairo_t* cr = cairo_create(picture.get());
+        cairo_set_source_rgb(cr, kPictured.red / 255, kPictured.green / 255, kPictured.blue / 255);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return picture;
+    }
+
+    GdkRectangle area = [] {
+        GdkRectangle a;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &a);
+        return a;
+    }();
+    std::shared_ptr<FakeScreenPicture> pictures =
+        std::make_shared<FakeScreenPicture>(plain_picture(area.width, area.height));
+    GlibMainQueue ui;
+    SystemClock clock;
+    GtkCueSurface surface{clock, {pictures, true}};
+    std::shared_ptr<NativeCue> cue = NativeCue::create(ui, clock, surface, [] { return false; });
+};
+
+using CuePanelCompositedWithPicture = CuePanelWithPicture;
+
+TEST_F(CuePanelCompositedWithPicture, ShowsTheFilteredPictureBeneathTheVeilAndLetsItGoAtTheEnd) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }))
+        << "no compositing manager came up";
+    GtkWidget* backdrop = grey_backdrop(area.width, area.height);
+    const int cx = area.width / 2;
+    const int cy = area.height / 2;
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
+    cue->setCallback(record);
+
+    // Soft focus at strength 2: the plain picture (a blur keeps it plain) under the veil, over
+    // the grey the screen really shows.
+    const Rgb pictured{kPictured.red * 0.91 + 250 * 0.09, kPictured.green * 0.91 + 252 * 0.09,
+                       kPictured.blue * 0.91 + 250 * 0.09};
+    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }, kPictureWait))
+        << "the picture does not show: " << screen_pixel(cx, cy).red << " "
+        << screen_pixel(cx, cy).green << " " << screen_pixel(cx, cy).blue;
+    // In device pixels, also on a HiDPI screen.
+    const int scale =
+        gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0));
+    const CueScreen monitor{area.x * scale, area.y * scale, area.width * scale,
+                            area.height * scale};
+    EXPECT_EQ(pictures->areas(), std::vector<CueScreen>{monitor});
+
+    // A cue replacing it with the same filter keeps the picture instead of picturing the panel.
+    cue->show(1, 2, 2.0, 100, 30000, 100, 2);
+    spin_until([] { return false; }, 0.3);
+    EXPECT_TRUE(near(screen_pixel(cx, cy), pictured, 4));
+    EXPECT_EQ(pictures->areas().size(), 1u);
+
+    // One with another filter goes without: the veil of desaturate over the real screen.
+    cue->show(2, 2, 2.0, 100, 30000, 100, 3);
+    const Rgb veiled{kGrey.red * 0.978 + 250 * 0.022, kGrey.green * 0.978 + 252 * 0.022,
+                     kGrey.blue * 0.978 + 250 * 0.022};
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), veiled); }))
+        << "a picture without its filter stayed";
+    EXPECT_EQ(pictures->areas().size(), 1u);
+
+    // Once a cue has ended its picture is gone: the next one takes a new one.
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
+    cue->show(1, 2, 2.0, 100, 30000, 100, 4);
+    EXPECT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }, kPictureWait));
+    EXPECT_EQ(pictures->areas().size(), 2u);
+    gEvents.clear();
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    gtk_widget_destroy(backdrop);
+}
+
+// Takes its first picture only once let go, of red; every later one at once, of green.
+class HeldScreenPicture final : public ScreenPicture {
+  public:
+    HeldScreenPicture(CueImage first, CueImage later)
+        : first_{std::move(first)}, later_{std::move(later)} {}
+
+    CueImage take(const CueScreen&) override {
+        std::unique_lock lock{mutex_};
+        if (takes_++ > 0) {
+            return later_;
+        }
+        changed_.wait(lock, [this] { return letGo_; });
+        firstReturned_ = true;
+        return first_;
+    }
+    void letGo() {
+        const std::lock_guard lock{mutex_};
+        letGo_ = true;
+        changed_.notify_all();
+    }
+    bool firstReturned() const {
+        const std::lock_guard lock{mutex_};
+        return firstReturned_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    CueImage first_;
+    CueImage later_;
+    int takes_ = 0;
+    bool letGo_ = false;
+    bool firstReturned_ = false;
+};
+
+// A picture that arrives once its cue has ended is dropped, not shown in a later cue.
+TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDropped) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const auto plain = [&](double red, double green) {
+        CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height),
+                         cairo_surface_destroy};
+        cairo_t* cr = cairo_create(picture.get());
+        cairo_set_source_rgb(cr, red, green, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return picture;
+    };
+    const auto pictures = std::make_shared<HeldScreenPicture>(plain(1, 0), plain(0, 1));
+    GlibMainQueue ui;
+    SystemClock clock;
+    GtkCueSurface surface{clock, {pictures, true}};
+    const auto cue = NativeCue::create(ui, clock, surface, [] { return false; });
+    gEvents.clear();
+    cue->setCallback(record);
+    const int cx = area.width / 2;
+    const int cy = area.height / 2;
+    // Green under the veil of soft focus at strength 2.
+    const Rgb green{250 * 0.09, 255 * 0.91 + 252 * 0.09, 250 * 0.09};
+
+    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
+    ASSERT_TRUE(spin_until([] { return has_event(2); }));
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    cue->show(1, 2, 2.0, 100, 30000, 100, 2);
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), green, 4); }, kPictureWait))
+        << "the second cue's picture does not show";
+    pictures->letGo();
+    ASSERT_TRUE(spin_until([&] { return pictures->firstReturned(); }));
+    spin_until([] { return false; }, 0.5);
+    EXPECT_TRUE(near(screen_pixel(cx, cy), green, 4)) << "the ended cue's picture came back";
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return gEvents.back() == 4; }));
+}
+
+// Lines of black word-like marks on white, as a page of text shows.
+void draw_text_page(cairo_t* cr, int width, int height) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (int y = 4; y < height; y += 14) {
+        for (int x = 3 + (y / 14) % 5; x < width; x += 7) {
+            if ((x / 7 + y / 14) % 6 != 0) {  // a gap between words
+                cairo_rectangle(cr, x, y, 4, 2 + (x + y) % 7);
+            }
+        }
+    }
+    cairo_fill(cr);
+}
+
+gboolean draw_text_backdrop(GtkWidget* widget, cairo_t* cr, gpointer) {
+    draw_text_page(cr, gtk_widget_get_allocated_width(widget),
+                   gtk_widget_get_allocated_height(widget));
+    return TRUE;
+}
+
+// The variance of the Laplacian of the luminance in the middle half of the screen: how much fine
+// detail it shows.
+double fine_detail(int width, int height) {
+    Display* display = x_display();
+    const int left = width / 4;
+    const int top = height / 4;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width / 2, height / 2,
+                              AllPlanes, ZPixmap);
+    const auto at = [&](int x, int y) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        return luminance({static_cast<double>(pixel >> 16 & 0xff),
+                          static_cast<double>(pixel >> 8 & 0xff),
+                          static_cast<double>(pixel & 0xff)});
+    };
+    double sum = 0;
+    double squares = 0;
+    int count = 0;
+    for (int y = 1; y < height / 2 - 1; ++y) {
+        for (int x = 1; x < width / 2 - 1; ++x) {
+            const double laplacian =
+                at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1) - 4 * at(x, y);
+            sum += laplacian;
+            squares += laplacian * laplacian;
+            ++count;
+        }
+    }
+    XDestroyImage(image);
+    const double mean = sum / count;
+    return squares / count - mean * mean;
+}
+
+// Soft focus over a page of text, with a picture of that page: the fine detail falls by far more
+// than the veil alone would lower it.
+TEST(CuePanelCompositedWithTextPicture, SoftFocusBlursTheFineDetailOfAPageOfText) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    CueImage page{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height),
+                  cairo_surface_destroy};
+    cairo_t* cr = cairo_create(page.get());
+    draw_text_page(cr, area.width, area.height);
+    cairo_destroy(cr);
+    cairo_surface_flush(page.get());
+    GtkWidget* backdrop = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_widget_set_app_paintable(backdrop, TRUE);
+    g_signal_connect(backdrop, "draw", G_CALLBACK(draw_text_backdrop), nullptr);
+    gtk_window_move(GTK_WINDOW(backdrop), 0, 0);
+    gtk_window_resize(GTK_WINDOW(backdrop), area.width, area.height);
+    gtk_widget_show(backdrop);
+    ASSERT_TRUE(spin_until([&] {
+        return fine_detail(area.width, area.height) > 0 &&
+               near(screen_pixel(area.width / 2, 0), Rgb{255, 255, 255});
+    }));
+    const double before = fine_detail(area.width, area.height);
+
+    const auto pictures = std::make_shared<FakeScreenPicture>(page);
+    GlibMainQueue ui;
+    SystemClock clock;
+    GtkCueSurface surface{clock, {pictures, true}};
+    const auto cue = NativeCue::create(ui, clock, surface, [] { return false; });
+    gEvents.clear();
+    cue->setCallback(record);
+    cue->show(1, 2, 2.7, 100, 30000, 100, 1);
+    double now = before;
+    const bool blurred = spin_until(
+        [&] {
+            now = fine_detail(area.width, area.height);
+            return now <= 0.6 * before;
+        },
+        kPictureWait);
+    std::printf("soft focus 2 over text: the fine detail falls by %.1f %% (%.1f to %.1f)\n",
+                100 * (1 - now / before), before, now);
+    EXPECT_TRUE(blurred) << "the fine detail fell only by " << 100 * (1 - now / before) << " %";
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    gtk_widget_destroy(backdrop);
+}
+
+// Styles that only tint the screen never take a picture.
+TEST_F(CuePanelCompositedWithPicture, TintingStylesTakeNoPicture) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    cue->setCallback(record);
+    std::uint64_t revision = 0;
+    for (const int style : {0, 3, 5}) {
+        gEvents.clear();
+        cue->show(style, 2, 2.0, 100, 30000, 100, ++revision);
+        ASSERT_TRUE(spin_until([] { return has_event(2); }));
+        cue->cancel();
+        ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    }
+    EXPECT_TRUE(pictures->areas().empty());
 }
 
 // A window the user raises during a cue must not cover it: the panel stays on top until it fades.
@@ -503,6 +957,53 @@ TEST_F(CuePanelWithoutCompositor, ACueOnScreenChangesItsWayWithTheCompositingMan
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     EXPECT_TRUE(shows(kGrey, kGrey));
+}
+
+// The soft-focus band is the shade's grey: seen on a white screen and on a black one.
+TEST_F(CuePanelWithoutCompositor, TheSoftFocusBandStandsApartFromWhiteAndBlack) {
+    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
+    constexpr Rgb kShade{88, 96, 110};
+    ASSERT_TRUE(shows(kShade, kGrey)) << "no grey band";
+    const double band = luminance(screen_pixel(1, middleY()));
+    EXPECT_GE(255 - band, 40);
+    EXPECT_GE(band, 40);
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+}
+
+// The monitor's resolution changes during a cue: the band follows its new edges.
+TEST_F(CuePanelWithoutCompositor, TheBandFollowsTheMonitorsNewSize) {
+    int event = 0;
+    int error = 0;
+    ASSERT_TRUE(XRRQueryExtension(x_display(), &event, &error)) << "the server lacks RandR";
+    const int fullWidth = area.width;
+    const int fullHeight = area.height;
+    const int width = fullWidth * 4 / 5;
+    const int height = fullHeight * 4 / 5;
+    cue->show(5, 3, 2.0, 100, 30000, 100, 1);
+    const int inside = fullBand() - 2;
+    ASSERT_TRUE(spin_until([&] {
+        return near(screen_pixel(fullWidth - 1 - inside, middleY()), kLavender) &&
+               near(screen_pixel(middleX(), fullHeight - 1 - inside), kLavender);
+    })) << "no band at the monitor's edges";
+
+    set_monitor_size(width, height);
+    const int band = (std::min(width, height) * 45 + 500) / 1000;
+    const bool followed = spin_until([&] {
+        return near(screen_pixel(width - 2, height / 2), kLavender) &&
+               near(screen_pixel(width / 2, height - 2), kLavender) &&
+               near(screen_pixel(width - band - 3, height / 2), kGrey) &&
+               near(screen_pixel(width / 2, height - band - 3), kGrey);
+    });
+    set_monitor_size(fullWidth, fullHeight);
+    EXPECT_TRUE(followed) << "the band kept its right and bottom edges";
+    EXPECT_TRUE(spin_until([&] {
+        return near(screen_pixel(fullWidth - 1 - inside, middleY()), kLavender) &&
+               near(screen_pixel(middleX(), fullHeight - 1 - inside), kLavender);
+    })) << "the band did not grow back with the monitor";
+    EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
+    cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
 }
 
 }  // namespace

@@ -113,24 +113,29 @@ TEST(CueRenderer, AmbientGlowsStandOnOppositeEdges) {
     EXPECT_LT(image.at(399, 112).alpha, 0.1);
 }
 
-// The layers drawn the plain way, one after the other over a cleared target: the look the
-// renderer must keep.
+// The cue drawn the plain way over a cleared target: the look the renderer must keep. A scene
+// with a gradient is one image of its layers at their peak, faded as a whole, as a compositing
+// manager fades the window; flat layers alone are painted one after the other.
 void draw_reference(cairo_t* cr, const CueScene& scene, cairo_surface_t* image, double opacity) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const CueLayer& layer : scene.layers()) {
-        if (layer.kind == CueLayer::Kind::flat) {
+    const bool hasGradient =
+        std::any_of(scene.layers().begin(), scene.layers().end(),
+                    [](const CueLayer& l) { return l.kind != CueLayer::Kind::flat; });
+    if (hasGradient) {
+        if (image != nullptr) {
+            cairo_set_source_surface(cr, image, 0, 0);
+            cairo_paint_with_alpha(cr, opacity);
+        }
+    } else {
+        for (const CueLayer& layer : scene.layers()) {
             cairo_set_source_rgba(cr, layer.color.red, layer.color.green, layer.color.blue,
                                   layer.alpha);
-        } else if (image != nullptr) {
-            cairo_set_source_surface(cr, image, 0, 0);
-        } else {
-            continue;
+            cairo_paint_with_alpha(cr, opacity);
         }
-        cairo_paint_with_alpha(cr, opacity);
     }
     cairo_restore(cr);
 }
@@ -236,6 +241,30 @@ TEST(CueRenderer, ImageFramesKeepToTheClipAndTheImageExtent) {
                 scale);
             ASSERT_EQ(drawn, expected) << "opacity " << opacity << " at scale " << scale;
         }
+    }
+}
+
+// Wash-focus has flat layers alone, but over a picture of the screen it is one opaque image,
+// faded as a whole.
+TEST(CueRenderer, AFlatStyleOverAPictureDrawsTheBackdropImage) {
+    const CueScene scene{CueRecipe::make(4, 3, 2.0)};
+    const CueImage backdrop{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30),
+                            cairo_surface_destroy};
+    cairo_t* cr = cairo_create(backdrop.get());
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.4);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const CueRenderer renderer{scene, backdrop};
+    for (const double opacity : {0.0, 0.45, 1.0}) {
+        const auto drawn = pixels_after(40, 30, [&](cairo_t* c) { renderer.draw(c, opacity); });
+        const auto expected = pixels_after(40, 30, [&](cairo_t* c) {
+            cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(c);
+            cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+            cairo_set_source_surface(c, backdrop.get(), 0, 0);
+            cairo_paint_with_alpha(c, opacity);
+        });
+        EXPECT_EQ(drawn, expected) << "opacity " << opacity;
     }
 }
 

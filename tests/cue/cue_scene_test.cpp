@@ -73,8 +73,9 @@ TEST(CueScene, LayersOfEachStyleWithoutBackdropFilters) {
         std::vector<CueLayer> layers;
     } cases[] = {
         {0, {{Kind::vignetteImage}}},
-        {1, {{Kind::flat, kVeilWhite, 0.13}}},
-        {2, {{Kind::flat, kVeilWhite, 0.035}}},
+        // The shade beneath the veil, so that the veil does not vanish on a white screen.
+        {1, {{Kind::shadeImage}, {Kind::flat, kVeilWhite, 0.13}}},
+        {2, {{Kind::shadeImage}, {Kind::flat, kVeilWhite, 0.035}}},
         {3, {{Kind::ambientImage}}},
         {4, {{Kind::flat, kLightLavender, 0.12}, {Kind::flat, kVeilWhite, 0.02}}},
         {5, {{Kind::flat, kLightLavender, 0.24}}},

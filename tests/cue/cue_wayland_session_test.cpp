@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "cue/fake_screen_picture.h"
 #include "cue/gtk_cue_surface.h"
 #include "cue/native_cue.h"
 #include "platform/clock.h"
@@ -18,6 +20,7 @@
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
@@ -43,13 +46,61 @@ bool spin_until(const std::function<bool()>& done, double seconds = 20) {
     return true;
 }
 
+// Whether the X display is Xwayland's, whose root holds none of the Wayland windows' pixels:
+// Xwayland names its outputs "XWAYLAND0", "XWAYLAND1" and so on.
+bool on_xwayland() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!GDK_IS_X11_DISPLAY(display)) {
+        return false;
+    }
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    XRRScreenResources* resources = XRRGetScreenResources(x, DefaultRootWindow(x));
+    if (resources == nullptr) {
+        return false;
+    }
+    bool xwayland = false;
+    for (int i = 0; i < resources->noutput; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(x, resources, resources->outputs[i]);
+        if (output != nullptr) {
+            xwayland = xwayland || std::string_view{output->name}.starts_with("XWAYLAND");
+            XRRFreeOutputInfo(output);
+        }
+    }
+    XRRFreeScreenResources(resources);
+    return xwayland;
+}
+
+// The panel's own pixel at (x, y), unpremultiplied; alpha 0…1.
+struct Pixel {
+    double red;
+    double green;
+    double blue;
+    double alpha;
+};
+
+Pixel window_pixel(Display* x, Window window, int px, int py) {
+    XImage* image = XGetImage(x, window, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {0, 0, 0, 0};
+    }
+    const unsigned long argb = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const double a = static_cast<double>(argb >> 24 & 0xff);
+    const auto channel = [&](int shift) {
+        return a == 0 ? 0.0 : static_cast<double>(argb >> shift & 0xff) * 255.0 / a;
+    };
+    return {channel(16), channel(8), channel(0), a / 255.0};
+}
+
 class CueInAWaylandSession : public ::testing::Test {
   protected:
     CueInAWaylandSession() { gEvents.clear(); }
 
+    // Pictures could be taken, but the X server's root holds nothing of what the screen shows.
+    std::shared_ptr<FakeScreenPicture> pictures = std::make_shared<FakeScreenPicture>(nullptr);
     GlibMainQueue ui;
     SystemClock clock;
-    GtkCueSurface surface{clock};
+    GtkCueSurface surface{clock, {pictures, !on_xwayland()}};
     std::shared_ptr<NativeCue> cue = NativeCue::create(ui, clock, surface, [] { return false; });
 };
 
@@ -100,6 +151,39 @@ TEST_F(CueThroughXWayland, ThePanelIsAClickThroughOverrideRedirectWindowOverTheM
     }
     EXPECT_EQ(count, 0) << "the panel takes clicks";
 
+    cue->cancel();
+    EXPECT_TRUE(spin_until([] { return gEvents.size() >= 4; }));
+}
+
+// Xwayland's root holds no pixels of the Wayland windows: soft focus takes no picture of it and
+// draws its shade and veil alone.
+TEST_F(CueThroughXWayland, SoftFocusTakesNoPictureAndShowsItsShade) {
+    ASSERT_TRUE(on_xwayland());
+    GdkDisplay* display = gdk_display_get_default();
+    ASSERT_TRUE(spin_until([&] {
+        return gdk_screen_is_composited(gdk_display_get_default_screen(display));
+    })) << "XWayland's screen is not composited";
+    cue->setCallback(record);
+    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
+    ASSERT_TRUE(spin_until([] { return gEvents.size() >= 2; }));
+    GList* windows = gtk_window_list_toplevels();
+    ASSERT_EQ(g_list_length(windows), 1u);
+    GtkWidget* panel = GTK_WIDGET(windows->data);
+    g_list_free(windows);
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
+    const int width = gtk_widget_get_allocated_width(panel);
+    const int height = gtk_widget_get_allocated_height(panel);
+    // The window's own pixels: cool grey in the corner, the veil alone in the middle. (Its
+    // image is drawn on a worker; the window shows it once it has come.)
+    const bool shaded = spin_until([&] {
+        const Pixel corner = window_pixel(x, xid, 0, 0);
+        return corner.alpha > 0.3 && corner.blue > corner.red;
+    });
+    EXPECT_TRUE(shaded) << "no shade in the corner";
+    const Pixel middle = window_pixel(x, xid, width / 2, height / 2);
+    EXPECT_NEAR(middle.alpha, 0.09, 0.01);
+    EXPECT_TRUE(pictures->areas().empty()) << "a picture was taken on Xwayland";
     cue->cancel();
     EXPECT_TRUE(spin_until([] { return gEvents.size() >= 4; }));
 }

@@ -1,0 +1,65 @@
+#include "cue/cue_backdrop.h"
+
+#include <cmath>
+
+#include "cue/cue_picture_filter.h"
+
+namespace morvi {
+namespace {
+
+// An ARGB32 image of the picture's size with the picture painted into it; null on failure.
+CueImage opaque_copy(cairo_surface_t* picture) {
+    if (picture == nullptr || cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return nullptr;
+    }
+    CueImage copy{
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(picture),
+                                   cairo_image_surface_get_height(picture)),
+        cairo_surface_destroy};
+    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(copy.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_paint(cr);
+    const bool copied = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(copy.get());
+    return copied ? copy : nullptr;
+}
+
+}  // namespace
+
+CueImage filter_cue_picture(cairo_surface_t* picture, const CuePictureFilter& filter) {
+    CueImage filtered = opaque_copy(picture);
+    if (!filtered) {
+        return nullptr;
+    }
+    if (filter.kind == CuePictureFilter::Kind::blur) {
+        blur_cue_picture(filtered.get(), filter.amount);
+    } else {
+        saturate_cue_picture(filtered.get(), filter.amount);
+    }
+    cairo_surface_mark_dirty(filtered.get());
+    return filtered;
+}
+
+CueImage compose_cue_backdrop(cairo_surface_t* filtered, const CueScene& scene, double scale) {
+    CueImage backdrop = opaque_copy(filtered);
+    if (!backdrop) {
+        return nullptr;
+    }
+    const double units = std::isfinite(scale) && scale > 1 ? scale : 1.0;
+    cairo_surface_set_device_scale(backdrop.get(), units, units);
+    cairo_t* cr = cairo_create(backdrop.get());
+    draw_cue_layers(cr, scene, cairo_image_surface_get_width(backdrop.get()) / units,
+                    cairo_image_surface_get_height(backdrop.get()) / units);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(backdrop.get());
+    return drawn ? backdrop : nullptr;
+}
+
+}  // namespace morvi
