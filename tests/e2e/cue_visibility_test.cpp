@@ -118,9 +118,7 @@ class CueVisibility : public MainPageApp {
     // Once the screen shows the backdrop, a hand at the mouth until the cue has passed its peak,
     // then the face until the cue has ended and the engine has seen the hand leave, so that the
     // next hand brings the next cue. The screen is pictured before the hand and as often as it can
-    // be while the cue rises: the picture furthest from the one before is its peak, and the cue
-    // has reached it once that distance stops growing for a while (the cue holds its peak for a
-    // second).
+    // be while the cue shows: the picture furthest from the one before is its peak.
     std::optional<CueAtPeak> cue_over(const ScreenBackdrop& backdrop) {
         std::optional<ScreenPicture> before;
         if (!eventually([&] {
@@ -141,27 +139,45 @@ class CueVisibility : public MainPageApp {
             return std::nullopt;
         }
         CueAtPeak cue{*before, *before};
+        // A few rows, from the top edge to the bottom one, follow the cue's course quickly; the
+        // whole screen is pictured whenever they show it stronger than before.
+        std::vector<int> tracked;
+        for (int row = 0; row < 16; ++row) {
+            tracked.push_back(2 + row * (cue.before.height - 5) / 15);
+        }
+        const ScreenPicture rows_before = cue.before.rows(tracked);
+        double strongest_rows = 0;
         double strongest = 0;
-        auto last_rise = Clock::now();
-        const auto deadline = last_rise + kPatience;
-        while (Clock::now() - last_rise < milliseconds(600) && Clock::now() < deadline) {
+        const auto shown_at = Clock::now();
+        auto peak_at = shown_at;
+        int pictures = 0;
+        // Followed until it is clearly fading out or gone: a busy machine may stall its rise for
+        // a while, but never lets it fall before the peak.
+        for (;;) {
             const bool shown = desktop_.shown_cue_panel() != 0;
-            if (std::optional<ScreenPicture> now = screen()) {
-                const double change = mean_change(cue.before, *now, 4);
-                if (change > strongest) {
-                    // Only a real rise counts as the cue still coming; the last few hundredths of
-                    // a level of its fade-in are kept all the same.
-                    if (change > strongest * 1.02 + 0.05) {
-                        last_rise = Clock::now();
+            const std::optional<ScreenPicture> rows =
+                ScreenPicture::of_screen_rows(display_.get(), tracked);
+            const double change = rows ? mean_change(rows_before, *rows, 1) : 0;
+            if (change > strongest_rows) {
+                strongest_rows = change;
+                if (std::optional<ScreenPicture> now = screen()) {
+                    ++pictures;
+                    if (const double whole = mean_change(cue.before, *now, 4); whole > strongest) {
+                        strongest = whole;
+                        peak_at = Clock::now();
+                        cue.peak = std::move(*now);
                     }
-                    strongest = change;
-                    cue.peak = std::move(*now);
                 }
+            } else if (change < strongest_rows * 0.7) {
+                break;
             }
-            if (!shown) {
+            if (!shown || Clock::now() - shown_at > kPatience) {
                 break;
             }
         }
+        std::cout << "the peak pictured "
+                  << std::chrono::duration_cast<milliseconds>(peak_at - shown_at).count()
+                  << " ms after the panel showed, in " << pictures << " pictures\n";
         scene_->film("face");
         EXPECT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }))
             << "the cue panel stayed";

@@ -1,44 +1,81 @@
 #include "screen_picture.h"
 
+#include <cstring>
+
 #include <X11/Xutil.h>
 #include <cairo.h>
 
 namespace morvi::test {
 
-std::optional<ScreenPicture> ScreenPicture::of_screen(Display* display) {
+namespace {
+
+// Appends the rows of a picture of the screen to `picture`; false when they cannot be read.
+bool append(Display* display, int y, int height, ScreenPicture& picture) {
     const int screen = DefaultScreen(display);
-    const int width = DisplayWidth(display, screen);
-    const int height = DisplayHeight(display, screen);
     XImage* image =
-        XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+        XGetImage(display, RootWindow(display, screen), 0, y, static_cast<unsigned>(picture.width),
                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
-        return std::nullopt;
+        return false;
     }
-    ScreenPicture picture{width, height, {}};
-    picture.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    // The usual layout of a 24-bit screen is read straight from the image's rows: a call per
-    // pixel takes a noticeable while for a whole screen, and a cue's peak lasts only a second.
+    // The usual layout of a 24-bit screen is copied row by row: a call per pixel takes a
+    // noticeable while for a whole screen, and a cue's peak lasts only a second.
     const bool plain = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 &&
                        image->green_mask == 0xff00 && image->blue_mask == 0xff &&
                        image->byte_order == LSBFirst;
-    for (int y = 0; y < height; ++y) {
-        const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t value = 0;
-            if (plain) {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(row) + 4 * x;
-                value = static_cast<std::uint32_t>(bytes[0]) |
-                        (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                        (static_cast<std::uint32_t>(bytes[2]) << 16);
-            } else {
-                value = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+    const std::size_t width = static_cast<std::size_t>(picture.width);
+    for (int row = 0; row < height; ++row) {
+        const std::size_t at = picture.pixels.size();
+        picture.pixels.resize(at + width);
+        if (plain) {
+            std::memcpy(picture.pixels.data() + at,
+                        image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line,
+                        width * sizeof(std::uint32_t));
+            for (std::size_t x = 0; x < width; ++x) {
+                picture.pixels[at + x] &= 0xffffff;
             }
-            picture.pixels.push_back(value);
+        } else {
+            for (std::size_t x = 0; x < width; ++x) {
+                picture.pixels[at + x] = static_cast<std::uint32_t>(
+                    XGetPixel(image, static_cast<int>(x), row) & 0xffffff);
+            }
         }
     }
     XDestroyImage(image);
+    return true;
+}
+
+}  // namespace
+
+std::optional<ScreenPicture> ScreenPicture::of_screen(Display* display) {
+    const int screen = DefaultScreen(display);
+    ScreenPicture picture{DisplayWidth(display, screen), DisplayHeight(display, screen), {}};
+    if (!append(display, 0, picture.height, picture)) {
+        return std::nullopt;
+    }
     return picture;
+}
+
+std::optional<ScreenPicture> ScreenPicture::of_screen_rows(Display* display,
+                                                           const std::vector<int>& rows) {
+    ScreenPicture picture{DisplayWidth(display, DefaultScreen(display)), 0, {}};
+    for (const int y : rows) {
+        if (!append(display, y, 1, picture)) {
+            return std::nullopt;
+        }
+        ++picture.height;
+    }
+    return picture;
+}
+
+ScreenPicture ScreenPicture::rows(const std::vector<int>& ys) const {
+    ScreenPicture picked{width, 0, {}};
+    for (const int y : ys) {
+        const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+        picked.pixels.insert(picked.pixels.end(), start, start + width);
+        ++picked.height;
+    }
+    return picked;
 }
 
 bool ScreenPicture::save_png(const std::filesystem::path& file) const {

@@ -23,6 +23,12 @@ struct ScreenPicture {
     // What the screen shows now, after every window and the compositor; nothing when it cannot
     // be read.
     static std::optional<ScreenPicture> of_screen(Display* display);
+    // The same of a few rows only, one above the other: quick enough to follow a cue frame by
+    // frame.
+    static std::optional<ScreenPicture> of_screen_rows(Display* display,
+                                                       const std::vector<int>& rows);
+    // These rows of the picture, one above the other.
+    ScreenPicture rows(const std::vector<int>& ys) const;
 
     // Keeps the picture as a PNG file; false when it cannot be written.
     bool save_png(const std::filesystem::path& file) const;
