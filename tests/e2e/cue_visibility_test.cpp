@@ -29,7 +29,7 @@
 #include "main/fw/integration/desktop_view.h"
 #include "pages/integration/main_page_app.h"
 #include "screen_backdrop.h"
-#include "screen_picture.h"
+#include "screen_capture.h"
 
 namespace morvi::test {
 namespace {
@@ -101,7 +101,7 @@ class CueVisibility : public MainPageApp {
                });
     }
 
-    std::optional<ScreenPicture> screen() { return ScreenPicture::of_screen(display_.get()); }
+    std::optional<ScreenPicture> screen() { return capture_screen(display_.get()); }
 
     // Whether the screen shows the backdrop's picture (every eighth pixel of every eighth row).
     static bool shows(const ScreenPicture& screen, const ScreenPicture& backdrop) {
@@ -139,8 +139,7 @@ class CueVisibility : public MainPageApp {
             return std::nullopt;
         }
         CueAtPeak cue{*before, *before};
-        // A few rows, from the top edge to the bottom one, follow the cue's course quickly; the
-        // whole screen is pictured whenever they show it stronger than before.
+        // A few rows, from the top edge to the bottom one, follow the cue's course quickly.
         std::vector<int> tracked;
         for (int row = 0; row < 16; ++row) {
             tracked.push_back(2 + row * (cue.before.height - 5) / 15);
@@ -151,15 +150,21 @@ class CueVisibility : public MainPageApp {
         const auto shown_at = Clock::now();
         auto peak_at = shown_at;
         int pictures = 0;
-        // Followed until it is clearly fading out or gone: a busy machine may stall its rise for
-        // a while, but never lets it fall before the peak.
+        // Followed until the panel has gone: a busy machine may stall the cue's rise for a while,
+        // and a frame may flicker on its way.
         for (;;) {
             const bool shown = desktop_.shown_cue_panel() != 0;
-            const std::optional<ScreenPicture> rows =
-                ScreenPicture::of_screen_rows(display_.get(), tracked);
-            const double change = rows ? mean_change(rows_before, *rows, 1) : 0;
-            if (change > strongest_rows) {
-                strongest_rows = change;
+            const std::optional<ScreenPicture> rows = capture_screen_rows(display_.get(), tracked);
+            if (!rows) {
+                ADD_FAILURE() << "the screen cannot be read";
+                break;
+            }
+            const double change = mean_change(rows_before, *rows, 1);
+            strongest_rows = std::max(strongest_rows, change);
+            // At or near the strongest the rows have shown: the whole screen is pictured again
+            // for as long as the cue holds there, so that one picture at least falls in the hold
+            // however long each takes on a busy machine.
+            if (change > 0 && change >= strongest_rows * 0.98) {
                 if (std::optional<ScreenPicture> now = screen()) {
                     ++pictures;
                     if (const double whole = mean_change(cue.before, *now, 4); whole > strongest) {
@@ -168,8 +173,6 @@ class CueVisibility : public MainPageApp {
                         cue.peak = std::move(*now);
                     }
                 }
-            } else if (change < strongest_rows * 0.7) {
-                break;
             }
             if (!shown || Clock::now() - shown_at > kPatience) {
                 break;
@@ -188,8 +191,8 @@ class CueVisibility : public MainPageApp {
     }
 
     void keep(const CueAtPeak& cue, const std::string& name) {
-        EXPECT_TRUE(cue.before.save_png(artefacts / (name + "-before.png"))) << name;
-        EXPECT_TRUE(cue.peak.save_png(artefacts / (name + "-peak.png"))) << name;
+        EXPECT_TRUE(save_png(cue.before, artefacts / (name + "-before.png"))) << name;
+        EXPECT_TRUE(save_png(cue.peak, artefacts / (name + "-peak.png"))) << name;
     }
 
     std::unique_ptr<FilmedScene> scene_;

@@ -16,9 +16,11 @@ double share_changed(const ScreenPicture& before, const ScreenPicture& after, do
     if (before.pixels.empty() || before.pixels.size() != after.pixels.size()) {
         return 0;
     }
+    // The weights' rounding must not make a grey that moved by exactly `levels` fall short.
+    const double least = levels - 1e-9;
     std::size_t changed = 0;
     for (std::size_t i = 0; i < before.pixels.size(); ++i) {
-        if (std::abs(luminance(after.pixels[i]) - luminance(before.pixels[i])) >= levels) {
+        if (std::abs(luminance(after.pixels[i]) - luminance(before.pixels[i])) >= least) {
             ++changed;
         }
     }

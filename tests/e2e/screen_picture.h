@@ -1,15 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <vector>
-
-#include <X11/Xlib.h>
 
 namespace morvi::test {
 
-// A picture of what the X server shows, one 0x00RRGGBB value a pixel, row by row.
+// A picture of what the screen shows, one 0x00RRGGBB value a pixel, row by row.
 struct ScreenPicture {
     int width = 0;
     int height = 0;
@@ -20,18 +17,16 @@ struct ScreenPicture {
                       static_cast<std::size_t>(x)];
     }
 
-    // What the screen shows now, after every window and the compositor; nothing when it cannot
-    // be read.
-    static std::optional<ScreenPicture> of_screen(Display* display);
-    // The same of a few rows only, one above the other: quick enough to follow a cue frame by
-    // frame.
-    static std::optional<ScreenPicture> of_screen_rows(Display* display,
-                                                       const std::vector<int>& rows);
     // These rows of the picture, one above the other.
-    ScreenPicture rows(const std::vector<int>& ys) const;
-
-    // Keeps the picture as a PNG file; false when it cannot be written.
-    bool save_png(const std::filesystem::path& file) const;
+    ScreenPicture rows(const std::vector<int>& ys) const {
+        ScreenPicture picked{width, 0, {}};
+        for (const int y : ys) {
+            const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+            picked.pixels.insert(picked.pixels.end(), start, start + width);
+            ++picked.height;
+        }
+        return picked;
+    }
 };
 
 }  // namespace morvi::test

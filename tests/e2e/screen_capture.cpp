@@ -1,4 +1,4 @@
-#include "screen_picture.h"
+#include "screen_capture.h"
 
 #include <cstring>
 
@@ -47,7 +47,7 @@ bool append(Display* display, int y, int height, ScreenPicture& picture) {
 
 }  // namespace
 
-std::optional<ScreenPicture> ScreenPicture::of_screen(Display* display) {
+std::optional<ScreenPicture> capture_screen(Display* display) {
     const int screen = DefaultScreen(display);
     ScreenPicture picture{DisplayWidth(display, screen), DisplayHeight(display, screen), {}};
     if (!append(display, 0, picture.height, picture)) {
@@ -56,8 +56,7 @@ std::optional<ScreenPicture> ScreenPicture::of_screen(Display* display) {
     return picture;
 }
 
-std::optional<ScreenPicture> ScreenPicture::of_screen_rows(Display* display,
-                                                           const std::vector<int>& rows) {
+std::optional<ScreenPicture> capture_screen_rows(Display* display, const std::vector<int>& rows) {
     ScreenPicture picture{DisplayWidth(display, DefaultScreen(display)), 0, {}};
     for (const int y : rows) {
         if (!append(display, y, 1, picture)) {
@@ -68,25 +67,15 @@ std::optional<ScreenPicture> ScreenPicture::of_screen_rows(Display* display,
     return picture;
 }
 
-ScreenPicture ScreenPicture::rows(const std::vector<int>& ys) const {
-    ScreenPicture picked{width, 0, {}};
-    for (const int y : ys) {
-        const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
-        picked.pixels.insert(picked.pixels.end(), start, start + width);
-        ++picked.height;
-    }
-    return picked;
-}
-
-bool ScreenPicture::save_png(const std::filesystem::path& file) const {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-    if (stride != width * 4) {
+bool save_png(const ScreenPicture& picture, const std::filesystem::path& file) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, picture.width);
+    if (stride != picture.width * 4) {
         return false;
     }
     // cairo only reads the pixels here, whatever its signature says.
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.data())),
-        CAIRO_FORMAT_RGB24, width, height, stride);
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.pixels.data())),
+        CAIRO_FORMAT_RGB24, picture.width, picture.height, stride);
     const bool written = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return written;
