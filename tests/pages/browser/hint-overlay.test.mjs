@@ -80,8 +80,9 @@ describe('the page', () => {
       lang: 'de',
       body: ['hintOverlay'],
       attributes: ['lavender-vignette', '2', 'true'],
-      layers: ['hint-layer hint-vignette', 'hint-layer hint-focus', 'hint-layer hint-focus-veil',
-               'hint-layer hint-desaturate', 'hint-layer hint-ambient', 'hint-layer hint-combo'],
+      layers: ['hint-layer hint-vignette', 'hint-layer hint-focus', 'hint-layer hint-shade',
+               'hint-layer hint-focus-veil', 'hint-layer hint-desaturate', 'hint-layer hint-ambient',
+               'hint-layer hint-combo'],
       combination: ['hint-combo-color', 'hint-combo-focus'],
       inline: 0,
       text: '',
@@ -248,8 +249,9 @@ describe('layers', () => {
   // filter; every other layer is not displayed.
   const expected = {
     'lavender-vignette': {'hint-vignette': ['0.5', 'none']},
-    'soft-focus': {'hint-focus': ['1', 'blur(3.5px)'], 'hint-focus-veil': ['0.5', 'none']},
-    'desaturate': {'hint-desaturate': ['1', 'saturate(0.78)']},
+    'soft-focus': {'hint-focus': ['1', 'blur(3.5px)'], 'hint-shade': ['0.5', 'none'],
+                   'hint-focus-veil': ['0.5', 'none']},
+    'desaturate': {'hint-shade': ['0.5', 'none'], 'hint-desaturate': ['1', 'saturate(0.78)']},
     'ambient-glow': {'hint-ambient': ['0.5', 'none']},
     'wash-focus': {'hint-combo': ['1', 'none'], 'hint-combo-color': ['1', 'none'],
                    'hint-combo-focus': ['1', 'blur(1px)']},
@@ -294,6 +296,77 @@ describe('layers', () => {
         if (artefacts) {
           await page.page.screenshot({path: join(artefacts, `hint-overlay-${style}-${level}.png`)});
         }
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
+  });
+
+  // The colours of the page's screenshot at these points, each [red, green, blue].
+  async function coloursAt(page, points, screenshotPath) {
+    const png = await page.page.screenshot(screenshotPath ? {path: screenshotPath} : {});
+    return page.page.evaluate(async ([data, at]) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const pixels = context.getImageData(0, 0, image.width, image.height).data;
+      return at.map(([x, y]) => [...pixels.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3)]);
+    }, [png.toString('base64'), points]);
+  }
+  const luminance = ([red, green, blue]) => 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+
+  // A white screen shows neither a blur nor a light veil: there soft focus and desaturate show
+  // through a soft, cool grey toward the edges beneath their veil.
+  test('soft focus and desaturate shade the edges softly, the middle not at all', async () => {
+    const [width, height] = [800, 500];
+    // From the middle to the top-left corner in steps of 1 % of the gradient's radius.
+    const diagonal = Array.from({length: 101}, (_, step) => [
+      Math.round((width / 2 - 0.5) * (1 - step / 100)), Math.round((height / 2 - 0.5) * (1 - step / 100)),
+    ]);
+    const shade = luminance([88, 96, 110]);
+    const paper = luminance([250, 252, 250]);
+    const cases = [
+      // [style, intensity, level, shade's alpha, veil's alpha]
+      ['soft-focus', 1, 1, 0.20, 0.06],
+      ['soft-focus', 2, 1, 0.32, 0.09],
+      ['soft-focus', 3, 1, 0.44, 0.13],
+      ['soft-focus', 2, 0.5, 0.16, 0.045],
+      ['desaturate', 2, 1, 0.32, 0.022],
+      // The desaturation layer never fades: its veil stays while the shade follows the level.
+      ['desaturate', 3, 0.5, 0.22, 0.035],
+    ];
+    const artefacts = process.env.MORVI_PAGE_ARTEFACTS;
+    for (const [index, [style, intensity, level, shadeAlpha, veilAlpha]] of cases.entries()) {
+      const label = `${style} ${intensity} at ${level}`;
+      const page = await overlay({viewport: {width, height}});
+      await page.page.evaluate(() => {
+        document.documentElement.style.background = '#fff';
+      });
+      await page.emit('morvi:visual-hint', cue(index + 1, {style, intensity, animation: undefined}));
+      await page.emit('morvi:hint-level', {revision: index + 1, level});
+      const file = artefacts && join(artefacts, `hint-overlay-shade-${style}-${intensity}-${level}.png`);
+      const colours = await coloursAt(page, diagonal, file);
+      const profile = colours.map(luminance);
+      const veiled = (under) => (1 - veilAlpha) * under + veilAlpha * paper;
+
+      const middle = veiled(255);
+      const shaded = profile.findIndex((value) => value < middle - 1);
+      assert.ok(shaded >= 50, `${label}: shaded from ${shaded} % of the radius on`);
+      const corner = veiled(255 - shadeAlpha * (255 - shade));
+      assert.ok(Math.abs(profile.at(-1) - corner) <= 2.5,
+                `${label}: corner ${profile.at(-1).toFixed(1)}, expected ${corner.toFixed(1)}`);
+      for (let step = 1; step < profile.length; step += 1) {
+        const fall = profile[step - 1] - profile[step];
+        assert.ok(fall >= -2 && fall <= 4, `${label}: ${fall.toFixed(1)} levels at ${step} % of the radius`);
+      }
+      if (style === 'soft-focus') {
+        const [red, , blue] = colours.at(-1);
+        assert.ok(blue - red >= 2, `${label}: a cool grey, not ${colours.at(-1)}`);
       }
       assert.deepEqual(page.errors, []);
       await page.close();

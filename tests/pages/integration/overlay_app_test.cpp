@@ -179,9 +179,10 @@ TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAf
         std::cout << style << ": tint " << peak << ", edge pixels softened " << blurred
                   << (kept ? "" : " (no screenshot: the screen never held still)") << '\n';
         EXPECT_GE(peak, 6) << "the screen under the overlay is tinted";
-        // The strongest style moves the backdrop by about 90; paints piling up on a window that
-        // is not cleared between them cover it with 230 and more.
-        EXPECT_LE(peak, 150) << "the backdrop shows through the cue";
+        // The strongest styles move the backdrop by about 160 (the grey shade in a corner of soft
+        // focus and desaturate); paints piling up on a window that is not cleared between them
+        // cover it with 230 and more.
+        EXPECT_LE(peak, 200) << "the backdrop shows through the cue";
 
         EXPECT_TRUE(eventually([&] { return tint(backdrop, points) == 0; }))
             << "nothing is left on the screen";

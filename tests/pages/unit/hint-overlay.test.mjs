@@ -133,12 +133,23 @@ describe('painted values', () => {
 });
 
 describe('the engine\'s intensity table', () => {
-  // The overlay must draw the same strengths as the native cue panel.
+  // The overlay must draw the same strengths as the native cue panel. The engine's table rows
+  // list their values in the order of the row type's fields; each field is the style sheet's
+  // custom property of the same name (focusVeil is --focus-veil) unless the page script
+  // carries it instead.
+  const scriptFields = {saturationMin: 'saturationFloor', defaultBlur: 'blurPeak'};
   const engineRows = () => {
     const source = readFileSync(new URL('../../../engine/cue/cue_recipe.cpp', import.meta.url), 'utf8');
+    const fields = [...source.match(/struct IntensityRow \{([^}]*)\};/)[1]
+      .matchAll(/^\s*double\s+(\w+)\s*(?:=[^;]*)?;/gm)].map(([, name]) => name);
     const table = source.match(/kIntensityTable\{\{([\s\S]*?)\}\};/)[1];
-    return [...table.matchAll(/\{([^{}]+)\}/g)].map((row) => row[1].split(',').map(Number));
+    return [...table.matchAll(/\{([^{}]+)\}/g)].map((row) => {
+      const values = row[1].split(',').map(Number);
+      assert.equal(values.length, fields.length, `a row of ${fields.length} values: ${row[1]}`);
+      return Object.fromEntries(fields.map((field, column) => [field, values[column]]));
+    });
   };
+  const cssProperty = (field) => `--${field.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`)}`;
   const styleSheetRows = () => {
     const css = readFileSync(new URL('../../../spike-dist/hint-overlay.css', import.meta.url), 'utf8');
     return [1, 2, 3].map((intensity) => {
@@ -147,9 +158,6 @@ describe('the engine\'s intensity table', () => {
         .map(([, name, value]) => [name, Number(value)]));
     });
   };
-  const properties = ['--vignette-edge', '--vignette-mid', '--focus-veil', '--desaturate-veil',
-                      '--ambient-alpha', '--ambient-petrol-alpha', '--ambient-edge-alpha',
-                      '--combo-color-alpha', '--combo-veil'];
 
   test('style sheet and page script carry the engine\'s numbers, row for row', () => {
     const engine = engineRows();
@@ -157,12 +165,18 @@ describe('the engine\'s intensity table', () => {
     assert.equal(engine.length, 3);
     for (const [index, row] of engine.entries()) {
       const intensity = index + 1;
-      const expected = Object.fromEntries(properties.map((name, column) => [name, row[column]]));
+      const expected = Object.fromEntries(Object.entries(row)
+        .filter(([field]) => !Object.hasOwn(scriptFields, field))
+        .map(([field, value]) => [cssProperty(field), value]));
       assert.deepEqual(sheet[index], expected, `intensity ${intensity}`);
       const tuning = tuned({intensity});
-      assert.deepEqual([tuning.saturationFloor, tuning.blurPeak], [row[9], row[10]],
-                       `intensity ${intensity}`);
+      assert.deepEqual(Object.values(scriptFields).map((name) => tuning[name]),
+                       Object.keys(scriptFields).map((field) => row[field]), `intensity ${intensity}`);
     }
+  });
+
+  test('the edge shade of soft focus and desaturate', () => {
+    assert.deepEqual(styleSheetRows().map((row) => row['--focus-shade']), [0.2, 0.32, 0.44]);
   });
 });
 
