@@ -21,9 +21,9 @@ CueColor cue_band_color(CueRecipe::Style style) {
             return kDarkLavender;
         case CueRecipe::Style::softFocus:
         case CueRecipe::Style::desaturate:
-            // The veils' near-white would vanish on a white screen; the shade's grey stands
-            // apart from white and black alike.
-            return kShadeGrey;
+            // The veils' near-white would vanish on a white screen, and the shade's dark grey on
+            // a black one; the lavender stands apart from both.
+            return kDarkLavender;
         case CueRecipe::Style::washFocus:
         case CueRecipe::Style::colorWash:
             return kLightLavender;

@@ -73,14 +73,16 @@ void draw_shade(cairo_t* cr, const CueRecipe& recipe, double width, double heigh
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, smallWidth, smallHeight);
     cairo_t* drawing = cairo_create(small);
     cairo_scale(drawing, smallWidth / width, smallHeight / height);
-    // An ellipse through the four corners, clear over the middle half of its radius. The rise
-    // starts gently and steepens toward the corners, so no edge shows where the shade begins.
+    // An ellipse through the four corners, clear over the middle half of its radius (the overlay
+    // page draws the same stops). The rise starts gently and steepens toward the corners, so no
+    // edge shows where the shade begins.
     const double shade = recipe.focusShade;
     radial(drawing, width / 2, height / 2, width / std::sqrt(2.0), height / std::sqrt(2.0),
            {{0.0, kShadeGrey, 0.0},
-            {0.45, kShadeGrey, 0.0},
-            {0.6, kShadeGrey, 0.2 * shade},
-            {0.8, kShadeGrey, 0.62 * shade},
+            {0.5, kShadeGrey, 0.0},
+            {0.625, kShadeGrey, 0.2 * shade},
+            {0.75, kShadeGrey, 0.55 * shade},
+            {0.875, kShadeGrey, 0.85 * shade},
             {1.0, kShadeGrey, shade}});
     cairo_destroy(drawing);
     cairo_surface_flush(small);

@@ -20,7 +20,9 @@ inline constexpr CueColor kLightLavender{190 / 255.0, 174 / 255.0, 214 / 255.0};
 inline constexpr CueColor kPetrol{74 / 255.0, 132 / 255.0, 126 / 255.0};
 inline constexpr CueColor kVeilWhite{250 / 255.0, 252 / 255.0, 250 / 255.0};
 // A cool, neutral grey: darkens the screen's edges without tinting them.
-inline constexpr CueColor kShadeGrey{88 / 255.0, 96 / 255.0, 110 / 255.0};
+// Dark and cool: at the shade's low alphas it turns white a light, cool grey, and outweighs the
+// light veil over a mid-grey screen instead of cancelling it.
+inline constexpr CueColor kShadeGrey{28 / 255.0, 32 / 255.0, 42 / 255.0};
 
 struct CueLayer {
     enum class Kind {

@@ -73,7 +73,7 @@ TEST(ComposeCueBackdrop, LaysTheLayersOverThePictureOpaquely) {
         EXPECT_NEAR(middle.red, 255 * 0.91 + 250 * 0.09, 1.5) << scale;
         const Rgba corner = pixel(backdrop.get(), 0, 0);
         EXPECT_EQ(corner.alpha, 255);
-        const double shaded = 255 * 0.68 + 88 * 0.32;
+        const double shaded = 255 * 0.74 + 28 * 0.26;
         EXPECT_NEAR(corner.red, shaded * 0.91 + 250 * 0.09, 2) << scale;
         EXPECT_LT(corner.red, corner.blue);  // a cool grey
     }

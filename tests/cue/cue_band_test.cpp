@@ -53,8 +53,8 @@ TEST(CueBandColor, IsTheColourTheStyleTintsWith) {
         Style style;
         CueColor color;
     } cases[] = {
-        {Style::vignette, kDarkLavender},   {Style::softFocus, kShadeGrey},
-        {Style::desaturate, kShadeGrey},    {Style::ambientGlow, kDarkLavender},
+        {Style::vignette, kDarkLavender},   {Style::softFocus, kDarkLavender},
+        {Style::desaturate, kDarkLavender}, {Style::ambientGlow, kDarkLavender},
         {Style::washFocus, kLightLavender}, {Style::colorWash, kLightLavender},
     };
     for (const auto& c : cases) {

@@ -79,7 +79,7 @@ TEST(RenderCueImage, TheSoftFocusShadeDarkensTowardTheCornersOnly) {
     const double veil = 0.09;
     EXPECT_NEAR(alpha_at(100, 50), veil, 1.5 / 255);
     EXPECT_NEAR(alpha_at(130, 60), veil, 1.5 / 255);
-    EXPECT_NEAR(alpha_at(0, 0), 0.32 + veil * (1 - 0.32), 1.5 / 255);
+    EXPECT_NEAR(alpha_at(0, 0), 0.26 + veil * (1 - 0.26), 1.5 / 255);
     double last = 0;
     for (int x = 100; x < 200; ++x) {
         const double a = alpha_at(x, x / 2);

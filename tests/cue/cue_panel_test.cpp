@@ -440,8 +440,9 @@ TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen)
         };
         const Rgb& b = *c.colour;
         const Rgb corner =
-            veiled({b.red * (1 - shade) + 88 * shade, b.green * (1 - shade) + 96 * shade,
-                    b.blue * (1 - shade) + 110 * shade});
+            veiled({b.red * (1 - shade) + 255 * kShadeGrey.red * shade,
+                    b.green * (1 - shade) + 255 * kShadeGrey.green * shade,
+                    b.blue * (1 - shade) + 255 * kShadeGrey.blue * shade});
         ASSERT_TRUE(spin_until([&] {
             GtkWidget* panel = panel_window({backdrop});
             return panel != nullptr && gtk_widget_get_window(panel) != nullptr &&
@@ -800,6 +801,8 @@ TEST_F(CuePanelWithWindowManager, AWindowRaisedDuringTheHoldDoesNotCoverTheCue) 
 
 // Light lavender, the colour wash's colour, as the band shows it: opaque.
 constexpr Rgb kLavender{190, 174, 214};
+// Dark lavender, the band of the vignette, the glow, soft focus and desaturate.
+constexpr Rgb kDarkLavender{143, 122, 174};
 
 // A screen without a compositing manager, beside a window manager: the cue is an opaque band.
 class CuePanelWithoutCompositor : public CuePanel {
@@ -959,11 +962,10 @@ TEST_F(CuePanelWithoutCompositor, ACueOnScreenChangesItsWayWithTheCompositingMan
     EXPECT_TRUE(shows(kGrey, kGrey));
 }
 
-// The soft-focus band is the shade's grey: seen on a white screen and on a black one.
+// The soft-focus band is lavender: seen on a white screen and on a black one.
 TEST_F(CuePanelWithoutCompositor, TheSoftFocusBandStandsApartFromWhiteAndBlack) {
     cue->show(1, 2, 2.0, 100, 30000, 100, 1);
-    constexpr Rgb kShade{88, 96, 110};
-    ASSERT_TRUE(shows(kShade, kGrey)) << "no grey band";
+    ASSERT_TRUE(shows(kDarkLavender, kGrey)) << "no lavender band";
     const double band = luminance(screen_pixel(1, middleY()));
     EXPECT_GE(255 - band, 40);
     EXPECT_GE(band, 40);

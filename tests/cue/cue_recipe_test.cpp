@@ -17,11 +17,11 @@ struct RowCase {
 };
 
 constexpr CueRecipe kRow1{Style::vignette, 0.22,  0.092, 0.06, 0.012, 0.24, 0.197,
-                          0.043,           0.055, 0.009, 0.76, 1.4,   0.20, 1};
+                          0.043,           0.055, 0.009, 0.76, 1.4,   0.16, 1};
 constexpr CueRecipe kRow2{Style::vignette, 0.34,  0.143, 0.09, 0.022, 0.38, 0.312,
-                          0.068,           0.085, 0.013, 0.56, 2.7,   0.32, 2};
+                          0.068,           0.085, 0.013, 0.56, 2.7,   0.26, 2};
 constexpr CueRecipe kRow3{Style::vignette, 0.48, 0.202, 0.13, 0.035, 0.56, 0.459,
-                          0.101,           0.12, 0.02,  0.34, 4.4,   0.44, 3};
+                          0.101,           0.12, 0.02,  0.34, 4.4,   0.36, 3};
 
 class IntensityRow : public ::testing::TestWithParam<RowCase> {};
 

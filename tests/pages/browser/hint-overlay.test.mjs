@@ -328,17 +328,17 @@ describe('layers', () => {
     const diagonal = Array.from({length: 101}, (_, step) => [
       Math.round((width / 2 - 0.5) * (1 - step / 100)), Math.round((height / 2 - 0.5) * (1 - step / 100)),
     ]);
-    const shade = luminance([88, 96, 110]);
+    const shade = luminance([28, 32, 42]);
     const paper = luminance([250, 252, 250]);
     const cases = [
       // [style, intensity, level, shade's alpha, veil's alpha]
-      ['soft-focus', 1, 1, 0.20, 0.06],
-      ['soft-focus', 2, 1, 0.32, 0.09],
-      ['soft-focus', 3, 1, 0.44, 0.13],
-      ['soft-focus', 2, 0.5, 0.16, 0.045],
-      ['desaturate', 2, 1, 0.32, 0.022],
+      ['soft-focus', 1, 1, 0.16, 0.06],
+      ['soft-focus', 2, 1, 0.26, 0.09],
+      ['soft-focus', 3, 1, 0.36, 0.13],
+      ['soft-focus', 2, 0.5, 0.13, 0.045],
+      ['desaturate', 2, 1, 0.26, 0.022],
       // The desaturation layer never fades: its veil stays while the shade follows the level.
-      ['desaturate', 3, 0.5, 0.22, 0.035],
+      ['desaturate', 3, 0.5, 0.18, 0.035],
     ];
     const artefacts = process.env.MORVI_PAGE_ARTEFACTS;
     for (const [index, [style, intensity, level, shadeAlpha, veilAlpha]] of cases.entries()) {

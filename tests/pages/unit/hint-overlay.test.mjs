@@ -176,7 +176,7 @@ describe('the engine\'s intensity table', () => {
   });
 
   test('the edge shade of soft focus and desaturate', () => {
-    assert.deepEqual(styleSheetRows().map((row) => row['--focus-shade']), [0.2, 0.32, 0.44]);
+    assert.deepEqual(styleSheetRows().map((row) => row['--focus-shade']), [0.16, 0.26, 0.36]);
   });
 });
 
