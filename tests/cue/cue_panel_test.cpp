@@ -439,10 +439,9 @@ TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen)
                        under.blue * (1 - veil) + 250 * veil};
         };
         const Rgb& b = *c.colour;
-        const Rgb corner =
-            veiled({b.red * (1 - shade) + 255 * kShadeGrey.red * shade,
-                    b.green * (1 - shade) + 255 * kShadeGrey.green * shade,
-                    b.blue * (1 - shade) + 255 * kShadeGrey.blue * shade});
+        const Rgb corner = veiled({b.red * (1 - shade) + 255 * kShadeGrey.red * shade,
+                                   b.green * (1 - shade) + 255 * kShadeGrey.green * shade,
+                                   b.blue * (1 - shade) + 255 * kShadeGrey.blue * shade});
         ASSERT_TRUE(spin_until([&] {
             GtkWidget* panel = panel_window({backdrop});
             return panel != nullptr && gtk_widget_get_window(panel) != nullptr &&
