@@ -5,7 +5,7 @@
 // scrolled into sight. The keyboard's focus in the introduction, at a first start and after
 // "Einführung erneut ansehen", lies on each step's primary action, in sight with its ring, and
 // each control of the settings that Tab or Shift+Tab reaches comes into sight with its ring,
-// below the tab bar that stays at the top.
+// below the tab bar that stays at the top; clicks of the pointer move the focus without a ring.
 // A screenshot of each view's end and of the keyboard's steps is kept.
 // Usage: morvi_short_screen_integration <probe> <artefact folder> <screen height> [<panel height>]
 #include <algorithm>
@@ -174,6 +174,27 @@ class ShortScreen : public MainPageApp {
             .value_or("");
     }
 
+    // A click of the pointer on the element's centre, scrolled into the window first.
+    bool pointer_click(const std::string& id) {
+        const std::optional<std::string> centre =
+            run("(() => { const e = document.getElementById(" + quoted(id) +
+                "); e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
+                " return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2);"
+                " })()");
+        if (!centre || !drawn()) {
+            return false;
+        }
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(x_.handle(), main_, DefaultRootWindow(x_.handle()), 0, 0, &x, &y,
+                              &child);
+        const auto space = centre->find(' ');
+        return run_tool({"xdotool", "mousemove",
+                         std::to_string(x + std::stoi(centre->substr(0, space))),
+                         std::to_string(y + std::stoi(centre->substr(space + 1))), "click", "1"});
+    }
+
     // A key as the keyboard sends it, to the window with the keyboard focus.
     static bool press(const std::string& key) { return run_tool({"xdotool", "key", key}); }
 
@@ -275,6 +296,18 @@ TEST_F(ShortScreen, TheKeyboardsFocusIsOnEachIntroductionStepsPrimaryActionInSig
     EXPECT_EQ(run("document.body.dataset.onboarding"), "true");
     EXPECT_TRUE(eventually([&] { return focus() == "onboardingPrimary ring in sight"; }))
         << focus();
+}
+
+// The pointer's user sees no ring where the page moves the focus for the keyboard's.
+TEST_F(ShortScreen, PointerClicksMoveTheIntroductionsFocusWithoutARing) {
+    ASSERT_TRUE(load_with({{"morvi.onboarding.v1", "done"}}));
+    ASSERT_TRUE(click("settingsTab"));
+    ASSERT_TRUE(pointer_click("showOnboarding"));
+    ASSERT_TRUE(eventually([&] { return progress() == "1"; }));
+    EXPECT_TRUE(focus().starts_with("onboardingPrimary no ring")) << focus();
+    ASSERT_TRUE(pointer_click("onboardingSkip"));
+    ASSERT_TRUE(eventually([&] { return progress() == "2"; }));
+    EXPECT_TRUE(focus().starts_with("onboardingPrimary no ring")) << focus();
 }
 
 TEST_F(ShortScreen, TabAndShiftTabBringEachSettingsControlIntoSightBelowTheTabBar) {
