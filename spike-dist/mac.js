@@ -427,6 +427,13 @@
         primary: {label: 'next', action: 'next'},
       });
     }
+
+    // What makes a screen new to its user, who gets the keyboard focus on its primary action
+    // then: its step, its kind and what its primary action does. A changed signal line or text
+    // is the same screen telling more.
+    static screenKey(view) {
+      return `${view.step} ${view.kind} ${view.primary?.action ?? ''}`;
+    }
   }
 
   // A span of seconds as whole hours and minutes, the same in both languages: "0 min", "1 h",
@@ -1008,6 +1015,11 @@
   // the camera step shows none, so that a camera plugged in shows up there.
   let cameraPresent = null;
   let askingPresence = false;
+  // The screen on display (its key, null while the introduction is hidden), and whether its
+  // primary action is still to get the keyboard focus: a new screen gives it the focus as soon as
+  // the action can take it, unless the user has put the focus elsewhere in the meantime.
+  let shownScreen = null;
+  let primaryFocusDue = false;
 
   function renderOnboarding(startup) {
     const view = MacOnboarding.view(onboardingStep, cameraAuthorization, state.status,
@@ -1062,6 +1074,23 @@
     const locked = busy || !detectionReady;
     showChoice(byId('onboardingSkip'), view.skip, locked);
     showChoice(byId('onboardingPrimary'), interrupted ? null : view.primary, locked);
+    focusPrimaryOfNewScreen(visible ? MacOnboarding.screenKey(view) : null);
+  }
+
+  // Opened (at the start, again from the settings, back from another tab) or moved on to
+  // another step: the next Enter does what the screen is for, never "Überspringen" by chance.
+  function focusPrimaryOfNewScreen(key) {
+    if (key !== shownScreen) {
+      shownScreen = key;
+      primaryFocusDue = key !== null;
+    }
+    const primary = byId('onboardingPrimary');
+    if (primaryFocusDue && canTakeFocus(primary)) {
+      primaryFocusDue = false;
+      primary.focus();
+      // A button that kept the focus while its screen grew around it is not scrolled by focus().
+      revealFocused();
+    }
   }
 
   function showText(element, key) {
@@ -1845,9 +1874,11 @@
       refreshReview();
     }
     render();
-    // A new view opens at its top, not at the place the previous one was scrolled to.
+    // A new view opens at its top, not at the place the previous one was scrolled to; only the
+    // keyboard's control is kept in sight.
     if (changed) {
       window.scrollTo(0, 0);
+      revealFocused();
     }
   }
 
@@ -1897,15 +1928,31 @@
     }
   }
 
+  // The control with a keyboard focus ring (the browser draws it where a keyboard or the page
+  // put the focus, not after a click) is moved into the window with its ring, at the nearest
+  // edge. The browser scrolls a control into sight as it takes the focus (the style sheet keeps
+  // room for the ring and the tab bar), but not one that keeps the focus while the page changes
+  // around it or scrolls away from it.
+  function revealFocused() {
+    const holder = document.activeElement;
+    if (holder !== null && holder !== document.body && holder.matches(':focus-visible')) {
+      holder.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    }
+  }
+
   function attachFocusKeeping() {
     document.addEventListener('focusin', (event) => {
       if (event.target !== document.body) {
         lastFocused = event.target;
       }
+      if (event.target !== byId('onboardingPrimary')) {
+        primaryFocusDue = false;
+      }
     });
     // A press of the pointer chooses anew: on a control its focus follows, elsewhere none.
     document.addEventListener('pointerdown', () => {
       lastFocused = null;
+      primaryFocusDue = false;
     });
   }
 

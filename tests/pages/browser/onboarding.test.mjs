@@ -387,8 +387,6 @@ describe('keyboard', () => {
 
   test('the control an action disabled has the focus again once it ends', async () => {
     const page = await firstLaunch({answers: {native_start: {hold: true}}});
-    await page.page.keyboard.press('Tab');
-    await page.page.keyboard.press('Tab');
     assert.equal(await focused(page), 'onboardingPrimary');
     await page.page.keyboard.press('Space');
     await page.settle();
@@ -413,8 +411,6 @@ describe('keyboard', () => {
 
   test('a control gone from the view on screen leaves the focus to the view\'s first', async () => {
     const page = await firstLaunch();
-    await page.page.keyboard.press('Tab');
-    await page.page.keyboard.press('Tab');
     assert.equal(await focused(page), 'onboardingPrimary');
     await page.emit('morvi:control', 'settings');
     await page.settle();
@@ -424,10 +420,102 @@ describe('keyboard', () => {
 
   test('a pointer press elsewhere is left alone', async () => {
     const page = await firstLaunch();
-    await page.page.keyboard.press('Tab');
     await page.page.mouse.click(5, 300);
     await page.tick(1200);
     assert.equal(await focused(page), '');
+    await page.close();
+  });
+
+  // Whether the focused control shows the keyboard's ring.
+  const ring = (page) => page.page.evaluate(() => document.activeElement.matches(':focus-visible'));
+  // The focused control's label, and whether it lies wholly in the window with its ring (2 px
+  // drawn 3 px outside it).
+  const inSight = (page) => page.page.evaluate(() => {
+    const control = document.activeElement;
+    const box = control.getBoundingClientRect();
+    const whole = box.top - 5 >= 0 && box.bottom + 5 <= window.innerHeight;
+    return `${control.textContent} ${whole ? 'in sight' : `cut (${box.top}–${box.bottom})`}`;
+  });
+
+  test('a first start has the focus on "Weiter" with its ring; "Überspringen" comes before it',
+       async () => {
+    const page = await firstLaunch({answers: {native_camera_authorization: {value: 0}}});
+    assert.equal(await focused(page), 'onboardingPrimary');
+    assert.equal(await ring(page), true);
+    await page.page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(page), 'onboardingSkip');
+    // The welcome's skip goes on to the camera step, whose own primary action takes the focus.
+    await page.page.keyboard.press('Space');
+    await page.settle();
+    assert.equal(await progress(page), '2 / 3');
+    assert.equal(await focused(page), 'onboardingPrimary');
+    assert.equal(await page.text('#onboardingPrimary'), 'Kamera erlauben');
+    await page.close();
+  });
+
+  for (const key of ['Enter', 'Space']) {
+    test(`"Einführung erneut ansehen" by ${key}: Enter walks through each step's primary action`,
+         async () => {
+      const page = await openPage(session, {answers: {native_camera_authorization: {value: 0}}});
+      await click(page, '#settingsTab');
+      await element(page, '#showOnboarding').focus();
+      await page.page.keyboard.press(key);
+      await page.settle();
+      assert.equal(await page.text('#onboardingTitle'), 'Früher merken. Ohne Alarm.');
+      assert.equal(await focused(page), 'onboardingPrimary');
+      assert.equal(await ring(page), true);
+      await page.page.keyboard.press('Enter');
+      await page.settle();
+      assert.equal(await progress(page), '2 / 3');
+      assert.equal(await focused(page), 'onboardingPrimary');
+      assert.equal(await page.text('#onboardingPrimary'), 'Kamera erlauben');
+      const since = await mark(page);
+      await page.answer('native_snapshot', snapshot(2));
+      await page.page.keyboard.press('Enter');
+      await page.settle();
+      assert.deepEqual((await since()).map((call) => call.command),
+                       ['native_start', 'native_snapshot']);
+      assert.equal(await progress(page), '3 / 3');
+      assert.equal(await focused(page), 'onboardingPrimary');
+      assert.equal(await page.text('#onboardingPrimary'), 'Los geht’s');
+      await page.page.keyboard.press('Enter');
+      await page.settle();
+      assert.equal(await stored(page), 'done');
+      assert.equal(await shown(page, '#focusView'), true);
+      await page.close();
+    });
+  }
+
+  test('by pointer the focus follows each new screen without a ring', async () => {
+    const page = await openPage(session, {answers: {native_camera_authorization: {value: 0}}});
+    await click(page, '#settingsTab');
+    await click(page, '#showOnboarding');
+    assert.equal(await focused(page), 'onboardingPrimary');
+    assert.equal(await ring(page), false);
+    await click(page, '#onboardingSkip');
+    assert.equal(await progress(page), '2 / 3');
+    assert.equal(await focused(page), 'onboardingPrimary');
+    assert.equal(await ring(page), false);
+    await page.close();
+  });
+
+  test('in a short window the focused primary action of each step is in sight with its ring',
+       async () => {
+    // A 1024 × 600 screen less a panel and the window's title bar.
+    const page = await firstLaunch({
+      viewport: {width: 1024, height: 540},
+      answers: {native_camera_authorization: {value: 1}, native_snapshot: snapshot(2)},
+    });
+    assert.equal(await inSight(page), 'Weiter in sight');
+    // The button keeps the focus while the camera step grows around it.
+    await page.page.keyboard.press('Enter');
+    await page.settle();
+    assert.equal(await page.text('#onboardingTitle'), 'Die Kamera ist bereits erlaubt.');
+    assert.equal(await inSight(page), 'Weiter in sight');
+    await screenshot(page, 'intro-allowed-short-keyboard-de.png');
+    await page.page.keyboard.press('Enter');
+    await page.settle();
+    assert.equal(await inSight(page), 'Los geht’s in sight');
     await page.close();
   });
 });

@@ -286,6 +286,38 @@ describe('camera', () => {
   });
 });
 
+test('in a short window Tab and Shift+Tab bring each control into sight below the tab bar',
+     async () => {
+  // A 1024 × 600 screen less a panel and the window's title bar.
+  const page = await openSettings({viewport: {width: 1024, height: 540}});
+  await element(page, '#settingsTab').focus();
+  // Where the focused control lies: wholly in the window with its ring (2 px drawn 3 px outside
+  // it), and not under the tab bar that stays at the top unless it is one of the tabs.
+  const place = () => page.page.evaluate(() => {
+    const control = document.activeElement;
+    if (control === document.body) {
+      return null;
+    }
+    const box = control.getBoundingClientRect();
+    const bar = document.querySelector('.tabs');
+    const top = bar.contains(control) ? 0 : bar.getBoundingClientRect().bottom;
+    const whole = box.top - 5 >= top && box.bottom + 5 <= window.innerHeight;
+    return `${control.id || control.tagName}${whole ? '' : ` cut (${box.top}–${box.bottom})`}`;
+  });
+  for (const key of ['Tab', 'Shift+Tab']) {
+    const reached = [];
+    for (let presses = 0; presses < 30; ++presses) {
+      await page.page.keyboard.press(key);
+      reached.push(await place());
+    }
+    const cut = reached.filter((where) => where?.includes(' cut '));
+    assert.deepEqual(cut, [], key);
+    // The walk went down to the end of the view and back up.
+    assert.ok(reached.includes('language') && reached.includes('detectionMode'), key);
+  }
+  await page.close();
+});
+
 describe('developer mode', () => {
   test('sits collapsed under "Erweitert"; switching it shows the developer tab and is kept',
        async () => {

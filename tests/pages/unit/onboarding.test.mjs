@@ -165,3 +165,29 @@ test('view: with no camera found, the allowed step says so and still goes on', (
   // The check does not ask for the camera's presence: its start tells.
   assert.equal(MacOnboarding.view(2, 1, 0, false, false).kind, 'check');
 });
+
+test('screenKey: a new step, kind or primary action is a new screen; a new signal is not', () => {
+  const key = ([step, authorization, status, enabled, present]) =>
+    MacOnboarding.screenKey(MacOnboarding.view(step, authorization, status, enabled, present));
+  const cases = [
+    // [before: step, authorization, status, enabled, present; after: the same; new screen]
+    [[0, null, 0, true], [1, null, 0, true], true],
+    [[1, 0, 0, true], [1, 2, 0, true], true],
+    [[1, 1, 0, true, true], [1, 1, 0, true, false], true],
+    [[1, 0, 0, true], [2, 0, 0, true], true],
+    // The check: the face found brings "Los geht’s", a camera fault "Erneut versuchen".
+    [[2, 1, 14, true], [2, 1, 2, true], true],
+    [[2, 1, 14, true], [2, 1, 5, true], true],
+    [[2, 1, 2, true], [2, 1, 4, true], true],
+    // Only the signal line or the camera's state behind the same screen changes.
+    [[2, 1, 14, true], [2, 1, 12, true], false],
+    [[2, 1, 0, true], [2, 1, 14, true], false],
+    [[2, 1, 2, true], [2, 1, 13, true], false],
+    [[2, 1, 5, true], [2, 1, 6, true], false],
+    [[0, null, 0, true], [0, 2, 4, true], false],
+    [[1, 0, 0, true], [1, 0, 2, true], false],
+  ];
+  for (const [before, after, renewed] of cases) {
+    assert.equal(key(before) !== key(after), renewed, `${before} → ${after}`);
+  }
+});
