@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <iostream>
@@ -67,9 +69,21 @@ int Host::end_run(int loop_status) {
     }
     // The loop has stopped and nothing drains the queue any more. Closed before the teardown
     // waits for the worker threads, it releases each worker waiting there for the UI thread,
-    // which would otherwise wait for the teardown in turn.
+    // which would otherwise wait for the teardown in turn. A worker's answer refused from now on
+    // is dropped on the worker: a host's page replies say where they may be let go (the GTK
+    // host's PageReply).
     queue_.close();
-    teardown();
+    if (!teardown()) {
+        // A page command still runs, blocked where nothing reaches it (a camera hanging in its
+        // driver). Everything it may touch has to outlive it: the host, the command bodies' state
+        // and the libraries it is inside of. Leaving main() would run their destructors and exit
+        // handlers under it, or wait for it for good in one of them. What the run holds was
+        // stored with the exit event, so the process ends here, without unwinding anything.
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 
@@ -367,7 +381,8 @@ void Host::invoke_command(const std::string& window, const std::string& name, st
         reply(answer());
         return;
     }
-    // The reply moves on with the answer, so it is released on the UI thread, never here.
+    // The reply moves on with the answer to the UI thread; dropped here only when the queue has
+    // closed, and then the host's release rule holds (the GTK host's PageReply).
     run_on_worker([this, answer = std::move(answer), reply = std::move(reply)]() mutable {
         post([envelope = answer(), reply = std::move(reply)] { reply(envelope); });
     });

@@ -77,7 +77,9 @@ class Host {
     void set_setup(std::function<Status()> setup);
 
     // Runs the event loop until the application exits and returns the exit code. A second launch
-    // hands a reopen to the running instance and returns at once.
+    // hands a reopen to the running instance and returns at once. When page commands still run
+    // on worker threads after the teardown has waited for them as long as it may, the process
+    // ends here with the exit code instead (see end_run).
     int run(RunHandler handler);
     // Asks the application to exit with the code; the request cannot be refused. Any thread.
     void exit(int code);
@@ -128,7 +130,9 @@ class Host {
     // Implementation hooks; all but schedule_drain run on the UI thread.
     virtual int run_loop() = 0;  // until stop_loop; a second launch returns its own status
     virtual void stop_loop() = 0;
-    virtual void teardown() = 0;        // after the exit event: release windows, tray and the rest
+    // After the exit event: release windows, tray and the rest. False when page commands still
+    // run on worker threads that the teardown stopped waiting for.
+    virtual bool teardown() = 0;
     virtual void schedule_drain() = 0;  // any thread: call drain_ui_queue on the UI thread soon
     virtual void run_on_worker(std::function<void()> work) = 0;
 
@@ -155,7 +159,8 @@ class Host {
     // Services for implementations, on the UI thread. run() is begin_run, run_loop, end_run.
     void begin_run(RunHandler handler) { run_handler_ = std::move(handler); }
     // Sends the exit event when the application had started, closes the UI queue (calls waiting
-    // for the UI thread fail from then on), then tears down; the exit code.
+    // for the UI thread fail from then on), then tears down; the exit code. Ends the process
+    // when the teardown left page commands running.
     int end_run(int loop_status);
     const Menu& app_menu() const { return app_menu_; }
     bool stopping() const { return stopping_; }

@@ -68,8 +68,9 @@ void FakeHost::run_on_worker(std::function<void()> work) {
     workers_.emplace_back(std::move(work));
 }
 
-void FakeHost::teardown() {
+bool FakeHost::teardown() {
     windows_.clear();
+    return true;
 }
 
 std::string FakeHost::invoke(const std::string& label, const std::string& name,

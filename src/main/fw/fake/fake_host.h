@@ -63,7 +63,7 @@ class FakeHost final : public Host {
   protected:
     int run_loop() override;
     void stop_loop() override { loop_stopped_ = true; }
-    void teardown() override;
+    bool teardown() override;  // the workers are joined when the host goes
     void schedule_drain() override;
     void run_on_worker(std::function<void()> work) override;
 

@@ -1,8 +1,11 @@
 #include "fw/gtk/gtk_host.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -31,14 +34,23 @@ std::string property_text(JSCValue* message, const char* name) {
     return text;
 }
 
-// Holds a page's pending reply until the answer is ready; released on the UI thread.
+// Holds a page's pending reply, and with it WebKit's and JavaScriptCore's objects, until the
+// answer is ready.
+//
+// Where a reply may be let go, the one rule for every place that holds one: those objects are
+// released on the UI thread only. The last owner may drop the reply on any thread (a worker whose
+// answer is refused once the application is ending drops it on the worker); the release is then
+// handed to the main context and runs on the thread that owns it. The UI thread holds the main
+// context from the start of the run to the end of the teardown (run_loop, teardown), so no other
+// thread can ever take it and run a release itself, also not between the loop's end, the queue's
+// close and the teardown's wait for the workers, which turns the context and so runs the releases
+// handed to it. A reply dropped after the teardown, by a worker still running when the process
+// ends, is never released.
 class PageReply {
   public:
     PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(JSC_CONTEXT(g_object_ref(context))) {}
-    // A worker's answer refused once the application is ending is dropped on the worker: WebKit's
-    // objects are let go on the UI thread all the same, where the main context still turns.
     ~PageReply() { g_main_context_invoke(nullptr, release, new Held{reply_, context_}); }
     PageReply(const PageReply&) = delete;
     PageReply& operator=(const PageReply&) = delete;
@@ -66,6 +78,16 @@ class PageReply {
     JSCContext* context_;
 };
 
+// The signals that end the application as a quit does: the session's end (SIGTERM), Ctrl+C
+// (SIGINT) and a closed terminal or a session that hangs up (SIGHUP). Each saves what the run
+// holds and ends with code 0.
+constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// How long the end of the run waits for page commands still running on worker threads, once what
+// the run holds is stored: one blocked for good (a camera hanging in its driver) must not keep an
+// invisible process alive.
+constexpr guint kWorkerPatienceMs = 3000;
+
 const std::string& null_envelope() {
     static const std::string envelope = reply_envelope(CommandResult::null());
     return envelope;
@@ -90,6 +112,9 @@ int GtkHost::run_loop() {
         fatal("\"" + config().identifier + "\" is not a valid application id");
         return 1;
     }
+    // Held until the teardown has ended, by the release rule at PageReply; the loop takes it
+    // again on top while it runs.
+    context_held_ = g_main_context_acquire(nullptr) != FALSE;
     app_ = gtk_application_new(config().identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
@@ -127,8 +152,9 @@ void GtkHost::started() {
     web_context_ = create_web_context(config().asset_root, data_dir, cache_dir);
     software_gl_ = gl_draws_in_software(gdk_display_get_default());
     menus_ = std::make_unique<GtkMenus>([this](const std::string& id) { menu_clicked(id); });
-    terminate_source_ = g_unix_signal_add(SIGTERM, on_terminate, this);
-    interrupt_source_ = g_unix_signal_add(SIGINT, on_terminate, this);
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+        signal_sources_[i] = g_unix_signal_add(kEndingSignals[i], on_terminate, this);
+    }
     if (const Status menu = menus_->install_app_menu(app_, app_menu()); !menu.ok()) {
         fatal("could not build the application menu: " + menu.error());
     }
@@ -146,14 +172,14 @@ void GtkHost::activated() {
     start_application();
 }
 
-void GtkHost::teardown() {
-    for (guint* source : {&terminate_source_, &interrupt_source_}) {
-        if (*source != 0) {
-            g_source_remove(*source);
-            *source = 0;
+bool GtkHost::teardown() {
+    for (guint& source : signal_sources_) {
+        if (source != 0) {
+            g_source_remove(source);
+            source = 0;
         }
     }
-    finish_workers();
+    const bool workers_finished = finish_workers();
     std::vector<GtkWindow*> open;
     for (const auto& [label, window] : windows_) {
         open.push_back(window->window);
@@ -177,40 +203,57 @@ void GtkHost::teardown() {
         g_object_unref(app_);
         app_ = nullptr;
     }
+    // A worker still running keeps the context away from itself until the process ends.
+    if (context_held_ && workers_finished) {
+        g_main_context_release(nullptr);
+        context_held_ = false;
+    }
+    return workers_finished;
 }
 
 void GtkHost::schedule_drain() {
     g_idle_add(on_drain, this);
 }
 
-void GtkHost::finish_workers() {
+bool GtkHost::finish_workers() {
     if (workers_ == nullptr) {
-        return;
+        return true;
     }
     workers_closed_ = true;
     if (g_thread_pool_get_num_threads(workers_) == 0 && g_thread_pool_unprocessed(workers_) == 0) {
         g_thread_pool_free(workers_, FALSE, TRUE);
         workers_ = nullptr;
-        return;
+        return true;
     }
     // A worker may be waiting for the UI thread, where the engine answers some of its calls: the
-    // main context goes on turning until every worker has finished, or each would wait for the
-    // other for good.
-    std::atomic<bool> finished{false};
-    std::thread waiter([workers = workers_, &finished] {
+    // main context goes on turning while the workers finish, or each would wait for the other for
+    // good. It also runs the releases of the page replies the workers drop meanwhile (see
+    // PageReply). Shared with the waiter, which outlives this call when the patience runs out.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread waiter([workers = workers_, finished] {
         g_thread_pool_free(workers, FALSE, TRUE);
-        finished = true;
+        *finished = true;
         g_main_context_wakeup(nullptr);
     });
-    // Held throughout, so that a worker letting go of a page's reply hands it to this thread
-    // instead of taking the context between two turns.
-    g_main_context_acquire(nullptr);
-    while (!finished) {
+    workers_ = nullptr;
+    bool patience_over = false;
+    const guint patience = g_timeout_add(kWorkerPatienceMs, on_patience_over, &patience_over);
+    while (!*finished && !patience_over) {
         g_main_context_iteration(nullptr, TRUE);
     }
-    g_main_context_release(nullptr);
-    waiter.join();
-    workers_ = nullptr;
+    if (!patience_over) {
+        g_source_remove(patience);
+    }
+    if (*finished) {
+        waiter.join();
+        return true;
+    }
+    // The pool is left to the waiter and to its workers; the run's end makes sure the process
+    // ends before they could reach anything of it.
+    waiter.detach();
+    std::cerr << config().name << ": a page command was still running " << kWorkerPatienceMs
+              << " ms after the end began; the application ends without waiting for it\n";
+    return false;
 }
 
 void GtkHost::run_on_worker(std::function<void()> work) {
@@ -325,6 +368,11 @@ void GtkHost::on_activate(GApplication*, gpointer self) {
 gboolean GtkHost::on_terminate(gpointer self) {
     static_cast<GtkHost*>(self)->exit(0);
     return G_SOURCE_CONTINUE;
+}
+
+gboolean GtkHost::on_patience_over(gpointer over) {
+    *static_cast<bool*>(over) = true;
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkHost::on_drain(gpointer self) {

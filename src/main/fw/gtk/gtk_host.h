@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,7 +27,7 @@ class GtkHost final : public Host {
   protected:
     int run_loop() override;
     void stop_loop() override;
-    void teardown() override;
+    bool teardown() override;
     void schedule_drain() override;
     void run_on_worker(std::function<void()> work) override;
 
@@ -83,13 +84,15 @@ class GtkHost final : public Host {
     void destroyed(Window& window);
     // The window's minimum and, before it is shown, its opening size, within its monitor's room.
     void fit_to_screen(Window& window);
-    // Waits until the page commands running on worker threads have finished.
-    void finish_workers();
+    // Waits until the page commands running on worker threads have finished, for a few seconds
+    // at most; false when some still run then.
+    bool finish_workers();
 
     static void on_startup(GApplication* app, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
     static gboolean on_terminate(gpointer self);
     static gboolean on_drain(gpointer self);
+    static gboolean on_patience_over(gpointer over);
     static void on_worker(gpointer work, gpointer self);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer window);
     static void on_active_changed(GObject* object, GParamSpec* property, gpointer window);
@@ -102,6 +105,8 @@ class GtkHost final : public Host {
 
     GtkApplication* app_ = nullptr;
     bool activated_ = false;
+    // Whether this thread holds the main context for the run (the release rule at PageReply).
+    bool context_held_ = false;
     WebKitWebContext* web_context_ = nullptr;
     // The web view's data for this run when the data folder takes no files.
     std::unique_ptr<WebDataCopy> web_data_copy_;
@@ -111,8 +116,8 @@ class GtkHost final : public Host {
     std::unique_ptr<GtkMenus> menus_;
     GThreadPool* workers_ = nullptr;
     bool workers_closed_ = false;
-    guint terminate_source_ = 0;
-    guint interrupt_source_ = 0;
+    // The signals that end the application as a quit does: SIGTERM, SIGINT, SIGHUP.
+    std::array<guint, 3> signal_sources_{};
 };
 
 }  // namespace morvi::fw

@@ -4,7 +4,7 @@
 // loop) it still starts, shows its window and tray, gives a cue and leaves what was stored as it
 // was; a link, a FIFO or a folder at the name of a file it writes is left as it is and told once,
 // and the application goes on answering; an earlier version's folder is moved once, and stays in
-// use when it cannot be moved.
+// use when it cannot be moved; a signal that ends the run stores the review counted up to it.
 // The test runs in a mount namespace of its own, where it mounts small file systems for the
 // homes that need them; where mounting is not allowed those cases are skipped.
 // Usage: morvi_home_integration <simulated probe>
@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "main/fw/integration/desktop_view.h"
 #include "main/fw/integration/probe_process.h"
@@ -196,8 +198,8 @@ class RunningApp {
         return eventually([&] { return desktop.shown_cue_panel() != 0; }, seconds(30));
     }
 
-    std::optional<int> end() {
-        probe_.signal(SIGTERM);
+    std::optional<int> end(int signal = SIGTERM) {
+        probe_.signal(signal);
         return probe_.wait();
     }
 
@@ -707,6 +709,72 @@ TEST_F(HomeTest, AReadOnlyHomeKeepsThePagesStoredLanguage) {
     for (const auto& entry : fs::directory_iterator(temporary)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("morvi-web-data-"))
             << entry.path() << " was left behind";
+    }
+}
+
+// A day of the review: its moments and its reliably observed seconds.
+struct ReviewCounts {
+    std::int64_t moments = 0;
+    double observed_seconds = 0;
+};
+
+// The day in a review history ({"<day>": {"moments", "observedSeconds", …}}); zeros when the
+// history holds no such day.
+ReviewCounts counts_on(const nlohmann::json& history, const std::string& day) {
+    ReviewCounts counts;
+    if (history.is_object() && history.contains(day) && history[day].is_object()) {
+        counts.moments = history[day].value("moments", std::int64_t{0});
+        counts.observed_seconds = history[day].value("observedSeconds", 0.0);
+    }
+    return counts;
+}
+
+// The review history stored in the preferences file; null when none can be read.
+nlohmann::json stored_review(const fs::path& preferences) {
+    const nlohmann::json stored = nlohmann::json::parse(read(preferences), nullptr, false);
+    const nlohmann::json::json_pointer at("/morvi.native.review.v1/data");
+    if (!stored.is_object() || !stored.contains(at) || !stored[at].is_string()) {
+        return nullptr;
+    }
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(stored[at].get<std::string>().c_str(), &length);
+    const std::string text(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+// A closed terminal (SIGHUP) and Ctrl+C (SIGINT) end the run as the session's end does: with
+// code 0, and what the review counted up to the signal is stored, also the observed time since
+// the engine's last save of its own.
+TEST_F(HomeTest, ASignalThatEndsTheRunStoresTheReviewCountedUpToIt) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::unique_ptr<RunningApp> app = start();
+        ASSERT_TRUE(app->ready()) << app->log();
+        ASSERT_TRUE(app->booted());
+        ASSERT_TRUE(app->gives_a_cue()) << "no cue on the simulated webcam";
+        std::string today;
+        ReviewCounts counted;
+        ASSERT_TRUE(eventually([&] {
+            // The command answers the review document as JSON text.
+            const nlohmann::json answer =
+                nlohmann::json::parse(app->invoke("native_review", "{}"), nullptr, false);
+            const nlohmann::json review =
+                answer.is_string()
+                    ? nlohmann::json::parse(answer.get<std::string>(), nullptr, false)
+                    : nlohmann::json();
+            if (!review.is_object() || !review.contains("today") || !review["today"].is_string()) {
+                return false;
+            }
+            today = review["today"].get<std::string>();
+            counted = counts_on(review.value("days", nlohmann::json()), today);
+            return counted.moments > 0 && counted.observed_seconds > 0;
+        })) << "the review counted no moment";
+
+        EXPECT_EQ(app->end(signal), 0) << app->log();
+        const ReviewCounts stored = counts_on(stored_review(data() / "preferences.json"), today);
+        EXPECT_GE(stored.moments, counted.moments);
+        EXPECT_GE(stored.observed_seconds, counted.observed_seconds);
     }
 }
 

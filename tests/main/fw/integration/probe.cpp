@@ -10,8 +10,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -68,6 +71,54 @@ void register_commands(fw::Host& host, GlibMainQueue& ui_queue) {
         exiting.wait(false);
         ui_queue.sync([] {});
         say("ui queue answered");
+        return fw::CommandResult::null();
+    });
+    // Finishes just as the UI queue closes at exit, so that its answer, refused, drops the page's
+    // reply on the worker between the close and the teardown. The gate is a task of its own in
+    // the UI queue: the UI thread runs it while the loop turns, and the next one is sent; once the
+    // loop has stopped the task waits until the close drops it, and that opens the gate. The UI
+    // thread, dropping it, then waits until the worker's task is over, and with it the reply: the
+    // task holds a copy of this handler and of `tasks` with it.
+    auto tasks = std::make_shared<int>(0);
+    host.register_async_command("probe_finish_at_close", [&host, tasks](const fw::CommandCall&) {
+        say("finishing at close");
+        enum class Gate { waiting, ran, dropped };
+        struct Opener {
+            Opener(std::shared_ptr<std::atomic<Gate>> opened, fw::Host& ui, std::weak_ptr<int> held)
+                : gate(std::move(opened)), host(ui), tasks(std::move(held)) {}
+            Opener(const Opener&) = delete;
+            Opener& operator=(const Opener&) = delete;
+            ~Opener() {
+                Gate waiting = Gate::waiting;
+                if (gate->compare_exchange_strong(waiting, Gate::dropped) && host.is_ui_thread()) {
+                    // Only the handler that the host keeps is left once the task is over.
+                    while (tasks.use_count() > 1) {
+                        std::this_thread::yield();
+                    }
+                }
+            }
+            std::shared_ptr<std::atomic<Gate>> gate;
+            fw::Host& host;
+            std::weak_ptr<int> tasks;
+        };
+        while (true) {
+            auto gate = std::make_shared<std::atomic<Gate>>(Gate::waiting);
+            host.post([opener = std::make_shared<Opener>(gate, host, tasks)] {
+                opener->gate->store(Gate::ran);
+            });
+            while (*gate == Gate::waiting) {
+            }
+            if (*gate == Gate::dropped) {
+                return fw::CommandResult::null();
+            }
+        }
+    });
+    // Holds its worker thread for good, as a camera hanging in its driver would: nothing opens
+    // the gate.
+    host.register_async_command("probe_stuck", [](const fw::CommandCall&) {
+        static std::atomic<bool> gate{false};
+        say("stuck");
+        gate.wait(false);
         return fw::CommandResult::null();
     });
     host.register_command("probe_report", [](const fw::CommandCall& call) {

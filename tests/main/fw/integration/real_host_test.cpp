@@ -1,11 +1,15 @@
 // Drives the GTK host through the probe program on an X display with a session bus: the test
-// runs under with_xvfb.sh and dbus-run-session. Usage: morvi_fw_integration <probe> <artifact dir>
+// runs under with_xvfb.sh and dbus-run-session. Usage:
+//   morvi_fw_integration <probe> <artifact dir> <reply release watch library>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +32,7 @@ using nlohmann::ordered_json;
 
 std::string probe_program;
 std::filesystem::path artifacts;
+std::string reply_release_watch;
 
 // Xvfb's screen, as the test registration starts it.
 constexpr int kScreenWidth = 1280;
@@ -43,8 +48,31 @@ class RealHost : public ::testing::Test {
 
     void TearDown() override { std::filesystem::remove_all(home_); }
 
-    std::unique_ptr<ProbeProcess> launch() {
-        return std::make_unique<ProbeProcess>(probe_program, home_.string());
+    std::unique_ptr<ProbeProcess> launch(const std::map<std::string, std::string>& environment = {},
+                                         const std::string& error_log = {}) {
+        return std::make_unique<ProbeProcess>(probe_program, home_.string(), environment,
+                                              error_log);
+    }
+
+    // The probe with the watch on the threads that release its page replies; each release is a
+    // line of replies_released().
+    std::unique_ptr<ProbeProcess> launch_watching_replies() {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        return launch({{"LD_PRELOAD", reply_release_watch},
+                       {"MORVI_TEST_REPLY_LOG", (home_ / "replies-released").string()},
+                       // The watch is preloaded ahead of the sanitizer's runtime.
+                       {"ASAN_OPTIONS",
+                        std::string(asan == nullptr ? "" : asan) + ":verify_asan_link_order=0"}});
+    }
+
+    // "ui" for each page reply released on the UI thread, "other" for one released elsewhere.
+    std::vector<std::string> replies_released() const {
+        std::vector<std::string> lines;
+        std::ifstream log(home_ / "replies-released");
+        for (std::string line; std::getline(log, line);) {
+            lines.push_back(line);
+        }
+        return lines;
     }
 
     // The page's report of the check from the window: its value.
@@ -358,13 +386,17 @@ TEST_F(RealHost, ADownloadAPageStartsIsCancelled) {
     ends_with_code_zero(*probe);
 }
 
-TEST_F(RealHost, SigtermEndsTheRunWithCodeZeroThroughTheExitEvent) {
-    auto probe = launch();
-    ASSERT_TRUE(probe->await("ready"));
-    probe->signal(SIGTERM);
-    EXPECT_EQ(probe->wait(), 0);
-    EXPECT_TRUE(probe->await("exit-requested 0"));
-    EXPECT_TRUE(probe->await("exit"));
+// The session's end, Ctrl+C and a closed terminal end the run as a quit does.
+TEST_F(RealHost, EachEndingSignalEndsTheRunWithCodeZeroThroughTheExitEvent) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto probe = launch();
+        ASSERT_TRUE(probe->await("ready"));
+        probe->signal(signal);
+        EXPECT_EQ(probe->wait(), 0);
+        EXPECT_TRUE(probe->await("exit-requested 0"));
+        EXPECT_TRUE(probe->await("exit"));
+    }
 }
 
 // A page command on a worker thread that needs the UI thread while the application ends, through
@@ -392,16 +424,53 @@ TEST_F(RealHost, AWorkerWaitingForTheUiThreadAtExitIsReleased) {
     }
 }
 
+// A worker that finishes just as the UI queue closes at exit has its answer refused and drops
+// the page's reply on its own thread, while the teardown is about to wait for the workers:
+// WebKit's objects are released on the UI thread all the same.
+TEST_F(RealHost, AReplyDroppedByAWorkerAsTheRunEndsIsReleasedOnTheUiThread) {
+    auto probe = launch_watching_replies();
+    ASSERT_TRUE(probe->await("ready"));
+    ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
+    probe->send("emit main probe:finish-at-close {}");
+    ASSERT_TRUE(probe->await("finishing at close"));
+    probe->signal(SIGTERM);
+    EXPECT_EQ(probe->wait(), 0);
+    const std::vector<std::string> released = replies_released();
+    EXPECT_FALSE(released.empty()) << "the watch saw no reply released";
+    EXPECT_EQ(std::count(released.begin(), released.end(), "other"), 0)
+        << ::testing::PrintToString(released);
+}
+
+// A page command whose worker never returns, as one stuck on a camera that hangs in its driver:
+// the run still ends, soon after it has stored what it holds (the exit event), with code 0.
+TEST_F(RealHost, AWorkerStuckForGoodDoesNotKeepTheProcessAlive) {
+    const std::filesystem::path error_log = home_ / "errors";
+    auto probe = launch({}, error_log.string());
+    ASSERT_TRUE(probe->await("ready"));
+    ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
+    probe->send("emit main probe:stuck {}");
+    ASSERT_TRUE(probe->await("stuck"));
+    probe->signal(SIGTERM);
+    EXPECT_EQ(probe->wait(), 0);
+    EXPECT_TRUE(probe->await("exit"));
+    std::ifstream errors(error_log);
+    const std::string said{std::istreambuf_iterator<char>(errors), {}};
+    EXPECT_NE(said.find("a page command was still running"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace morvi::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::cerr << "usage: " << argv[0] << " <probe program> <artifact folder>\n";
+    if (argc != 4) {
+        std::cerr << "usage: " << argv[0]
+                  << " <probe program> <artifact folder> <reply release watch library>\n";
         return 2;
     }
     morvi::test::probe_program = argv[1];
     morvi::test::artifacts = argv[2];
+    // Named from the test's working folder, not the probe's.
+    morvi::test::reply_release_watch = std::filesystem::absolute(argv[3]).string();
     return RUN_ALL_TESTS();
 }
