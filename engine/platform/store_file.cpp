@@ -33,8 +33,8 @@ bool is_temporary_suffix(const std::string& suffix) {
     return true;
 }
 
-WriteProblem failed(const char* step, int failure) {
-    return {std::string(step) + ": " + std::strerror(failure)};
+WriteProblem failed(const std::filesystem::path& file, const char* step, int failure) {
+    return failed_write(file, std::string(step) + ": " + std::strerror(failure));
 }
 
 // So that the rename outlasts a crash of the whole system; a folder that cannot be synced
@@ -93,20 +93,28 @@ StoreFileContents read_store_file(const std::filesystem::path& file, std::uintma
     return contents;
 }
 
-std::optional<WriteProblem> write_store_file(const std::filesystem::path& file,
-                                             std::string_view bytes) {
-    if (auto refusal = refusal_at(file))
-        return refused_write(file, std::move(*refusal));
+StoreWrite write_store_file(const std::filesystem::path& file, std::string_view bytes) {
+    // Only a folder keeps the name: the rename below would fail on it anyway, and no temporary
+    // file is left for nothing. Whatever else stands there is judged by the name alone.
+    struct stat before {};
+    const bool occupied = lstat(file.c_str(), &before) == 0;
+    if (occupied && S_ISDIR(before.st_mode))
+        return {refused_write(file, *refusal_for_type(before.st_mode)), std::nullopt};
+    std::optional<std::filesystem::path> link;
+    if (occupied && S_ISLNK(before.st_mode)) {
+        std::error_code unreadable;
+        link = std::filesystem::read_symlink(file, unreadable);
+    }
 
     // New, never an existing file or a link planted at the temporary name.
     std::string temporary = file.string() + ".XXXXXX";
     const FileDescriptor fd{
         g_mkstemp_full(temporary.data(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (fd.get() < 0)
-        return failed("cannot make a temporary file", errno);
+        return {failed(file, "cannot make a temporary file", errno), std::nullopt};
     const auto give_up = [&](const char* step, int failure) {
         (void)unlink(temporary.c_str());
-        return failed(step, failure);
+        return StoreWrite{failed(file, step, failure), std::nullopt};
     };
     // The mode given at creation is narrowed by the umask.
     if (fchmod(fd.get(), 0600) != 0)
@@ -121,10 +129,18 @@ std::optional<WriteProblem> write_store_file(const std::filesystem::path& file,
     }
     if (fsync(fd.get()) != 0)
         return give_up("cannot be written", errno);
+    // Replaces the name itself: a link there is not followed, a FIFO or a device not opened.
     if (rename(temporary.c_str(), file.c_str()) != 0)
         return give_up("cannot replace the file", errno);
     sync_folder(file.parent_path());
-    return std::nullopt;
+    if (link && first_told(file, "replaced a link"))
+        return {std::nullopt, std::move(link)};
+    return {};
+}
+
+std::string replaced_link_note(const std::filesystem::path& target) {
+    return "written over the symbolic link that stood at its name; what it led to (" +
+           target.string() + ") is left as it is";
 }
 
 int remove_stale_temporaries(const std::filesystem::path& file, std::filesystem::file_time_type now,

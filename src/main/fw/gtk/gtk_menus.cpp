@@ -13,6 +13,7 @@
 
 #include "platform/private_folder.h"
 #include "platform/store_file.h"
+#include "platform/written_name.h"
 
 namespace morvi::fw {
 namespace {
@@ -57,14 +58,21 @@ Status encode_icon(const Image& icon, std::string& png) {
 }
 
 // The image as a private file in the folder, replaced whole; nothing when the folder takes none
-// or something other than a regular file stands at the image's name (left as it is, and told).
+// or something other than a regular file stands at the image's name (left as it is, and told):
+// the image is no store, so nothing else is replaced for it.
 std::optional<std::string> icon_file(const std::string& png, const std::string& folder,
                                      const std::string& name) {
     if (folder.empty() || make_private_folder(folder)) {
         return std::nullopt;
     }
     const std::string path = folder + "/" + name + ".png";
-    if (const auto problem = write_store_file(path, png)) {
+    std::optional<WriteProblem> problem;
+    if (auto refusal = refusal_at(path)) {
+        problem = refused_write(path, std::move(*refusal));
+    } else {
+        problem = write_store_file(path, png).problem;
+    }
+    if (problem) {
         if (problem->refused && !problem->repeated) {
             std::cerr << "morvi: tray icon " << path << ": not written: " << problem->message
                       << "; the image is kept in memory\n";
