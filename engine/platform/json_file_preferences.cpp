@@ -141,8 +141,8 @@ bool JsonFilePreferences::persist(const Values& values) {
             warn(*file_, "not written: " + written.problem->message);
         return false;
     }
-    if (written.replaced_link)
-        warn(*file_, replaced_link_note(*written.replaced_link));
+    if (written.replaced)
+        warn(*file_, replaced_note(*written.replaced));
     return true;
 }
 

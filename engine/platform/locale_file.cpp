@@ -77,8 +77,8 @@ void store_language(const std::filesystem::path& file, std::string_view language
     if (written.problem && !written.problem->repeated) {
         log_problem(log, file, "not written: " + written.problem->message);
     }
-    if (written.replaced_link) {
-        log_problem(log, file, replaced_link_note(*written.replaced_link));
+    if (written.replaced) {
+        log_problem(log, file, replaced_note(*written.replaced));
     }
 }
 

@@ -39,7 +39,7 @@ std::string current_interface_language();
 
 // Stores the language and a line feed: atomically, readable by this user only, its folder made
 // first. Whatever stands at the name but a folder is replaced (the rule for stores of
-// platform/written_name.h), a replaced link told in the log once. A failure is logged once a run
+// platform/written_name.h), what it replaced told in the log once. A failure is logged once a run
 // and otherwise ignored.
 void store_language(const std::filesystem::path& file, std::string_view language,
                     const LogLine& log);

@@ -46,6 +46,21 @@ void sync_folder(const std::filesystem::path& folder) {
         (void)fsync(fd.get());
 }
 
+// What the store's rename takes the place of, told in the log; nothing for a regular file.
+std::optional<std::string> what_is_replaced(const std::filesystem::path& file, mode_t mode) {
+    if (S_ISREG(mode))
+        return std::nullopt;
+    if (S_ISLNK(mode)) {
+        std::error_code unreadable;
+        return "the symbolic link to " + std::filesystem::read_symlink(file, unreadable).string();
+    }
+    if (S_ISFIFO(mode))
+        return "the FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "the device node";
+    return "the socket";
+}
+
 bool folder_reachable(const std::filesystem::path& folder) {
     struct stat info {};
     return stat(folder.empty() ? "." : folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -100,11 +115,8 @@ StoreWrite write_store_file(const std::filesystem::path& file, std::string_view 
     const bool occupied = lstat(file.c_str(), &before) == 0;
     if (occupied && S_ISDIR(before.st_mode))
         return {refused_write(file, *refusal_for_type(before.st_mode)), std::nullopt};
-    std::optional<std::filesystem::path> link;
-    if (occupied && S_ISLNK(before.st_mode)) {
-        std::error_code unreadable;
-        link = std::filesystem::read_symlink(file, unreadable);
-    }
+    const std::optional<std::string> replaced =
+        occupied ? what_is_replaced(file, before.st_mode) : std::nullopt;
 
     // New, never an existing file or a link planted at the temporary name.
     std::string temporary = file.string() + ".XXXXXX";
@@ -133,14 +145,14 @@ StoreWrite write_store_file(const std::filesystem::path& file, std::string_view 
     if (rename(temporary.c_str(), file.c_str()) != 0)
         return give_up("cannot replace the file", errno);
     sync_folder(file.parent_path());
-    if (link && first_told(file, "replaced a link"))
-        return {std::nullopt, std::move(link)};
+    if (replaced && first_told(file, "replaced"))
+        return {std::nullopt, replaced};
     return {};
 }
 
-std::string replaced_link_note(const std::filesystem::path& target) {
-    return "written over the symbolic link that stood at its name; what it led to (" +
-           target.string() + ") is left as it is";
+std::string replaced_note(const std::string& replaced) {
+    return "written in place of " + replaced +
+           " that stood at its name, which was neither followed nor opened";
 }
 
 int remove_stale_temporaries(const std::filesystem::path& file, std::filesystem::file_time_type now,

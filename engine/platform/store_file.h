@@ -33,9 +33,10 @@ StoreFileContents read_store_file(const std::filesystem::path& file, std::uintma
 struct StoreWrite {
     // Why the store was not written; nothing when it was.
     std::optional<WriteProblem> problem;
-    // When the store was written over a symbolic link: what the link led to (left as it is), the
-    // first time in this run that this file replaced one; nothing otherwise.
-    std::optional<std::filesystem::path> replaced_link;
+    // When the store was written in place of something other than a regular file, what that was,
+    // for the log ("the symbolic link to …", "the FIFO"): the first time in this run that this
+    // file replaced one; nothing otherwise.
+    std::optional<std::string> replaced;
 };
 
 // Replaces the store at `file` with `bytes` atomically (a temporary file `<file>.XXXXXX` beside
@@ -46,8 +47,8 @@ struct StoreWrite {
 // holds the store must exist.
 StoreWrite write_store_file(const std::filesystem::path& file, std::string_view bytes);
 
-// The log's words for a store written over a symbolic link that led to `target`.
-std::string replaced_link_note(const std::filesystem::path& target);
+// The log's words for a store written in place of `replaced` (from `StoreWrite`).
+std::string replaced_note(const std::string& replaced);
 
 // Removes the temporary files `<file>.XXXXXX` (six letters or digits) that an interrupted
 // atomic write left beside `file`: regular files last changed more than `age` before `now`, so a

@@ -13,7 +13,7 @@ namespace morvi {
 // name: a symbolic link, a FIFO, a device or a socket there gives way to the new regular file
 // through the atomic rename over the name. The rename takes the name alone; nothing that stood
 // there is followed or opened, so a link's target, a FIFO's reader and a device are never touched.
-// That a link was replaced is told once. A folder at the name refuses the write.
+// What was replaced is told once. A folder at the name refuses the write.
 //
 // Every other file (the tray icon's image, the diagnostics files, the camera log) is written only
 // where nothing or a regular file stands at its name; a link, a folder, a FIFO, a device or a

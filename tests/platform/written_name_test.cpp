@@ -164,8 +164,10 @@ TEST_P(StoreAtAnOddName, ReplacesItWithTheStoreAndTouchesNothingBehindIt) {
         written = write_store_file(file(), "{}\n");
     }
     EXPECT_FALSE(written.problem.has_value()) << written.problem->message;
-    EXPECT_EQ(written.replaced_link, link ? std::optional<fs::path>(target) : std::nullopt)
-        << "a replaced link is told, with what it led to";
+    ASSERT_TRUE(written.replaced.has_value()) << "what was replaced is told";
+    if (link) {
+        EXPECT_NE(written.replaced->find(target.string()), std::string::npos) << *written.replaced;
+    }
     EXPECT_EQ(what_stands_at(file()), "type " + std::to_string(S_IFREG));
     EXPECT_EQ(read(file()), "{}\n");
     struct stat info {};
@@ -181,12 +183,12 @@ TEST_P(StoreAtAnOddName, ReplacesItWithTheStoreAndTouchesNothingBehindIt) {
         close(reader);
     }
 
-    // The same kind once more: a link replaced again is not told again in this run.
+    // The same kind once more: it is not told again in this run.
     fs::remove(file());
     ASSERT_TRUE(GetParam().place(file(), foreign()));
     written = write_store_file(file(), "{\"again\": 1}\n");
     EXPECT_FALSE(written.problem.has_value());
-    EXPECT_FALSE(written.replaced_link.has_value());
+    EXPECT_FALSE(written.replaced.has_value());
     EXPECT_EQ(read(file()), "{\"again\": 1}\n");
     EXPECT_EQ(read(foreign()), "someone else's\n");
 }
