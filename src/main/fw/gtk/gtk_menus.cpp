@@ -1,6 +1,7 @@
 #include "fw/gtk/gtk_menus.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -166,6 +167,20 @@ GtkMenus::~GtkMenus() {
     if (icon_memory_ >= 0) {
         close(icon_memory_);
     }
+    remove_icon_file();
+}
+
+void GtkMenus::remove_icon_file() {
+    if (!icon_file_) {
+        return;
+    }
+    // Only the image this run wrote: another run may have put its own at the name meanwhile.
+    struct stat info {};
+    if (lstat(icon_file_->path.c_str(), &info) == 0 && info.st_dev == icon_file_->device &&
+        info.st_ino == icon_file_->inode) {
+        (void)unlink(icon_file_->path.c_str());
+    }
+    icon_file_.reset();
 }
 
 Status GtkMenus::claim(const std::string& id) {
@@ -256,6 +271,10 @@ Status GtkMenus::create_tray(const TrayOptions& options, const std::string& icon
     }
     // A home that takes no files must not keep the application from starting.
     std::optional<std::string> icon_path = icon_file(png, icon_dir, options.id);
+    struct stat written {};
+    if (icon_path && lstat(icon_path->c_str(), &written) == 0) {
+        icon_file_ = IconFile{*icon_path, written.st_dev, written.st_ino};
+    }
     if (!icon_path) {
         icon_memory_ = icon_in_memory(png);
         if (icon_memory_ < 0) {
