@@ -1,12 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
-
-#include <sys/types.h>
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
