@@ -11,11 +11,11 @@ namespace morvi {
 namespace {
 
 // Appends the line unless the log has reached its limit. Anything but a regular file at the
-// log's name is refused (never followed, never waited on) and told once; any other failure just
-// loses the line.
+// log's name is refused (never followed, never waited on); that or any other failure (a full
+// disk) loses the line and is told once.
 void append(const std::filesystem::path& file, const std::string& line) {
     if (const auto problem = append_to_log(file, line, kCameraLogLimit)) {
-        if (problem->refused && !problem->repeated)
+        if (!problem->repeated)
             log_warning("camera log " + file.string() + ": not written: " + problem->message +
                         "; diagnostics go on without it");
     }

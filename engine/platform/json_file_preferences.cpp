@@ -134,12 +134,15 @@ bool JsonFilePreferences::persist(const Values& values) {
             return false;
         }
     }
-    if (const auto problem = write_store_file(*file_, text)) {
-        // A name refused by the rule is told once, not at every change.
-        if (!problem->repeated)
-            warn(*file_, "not written: " + problem->message);
+    const StoreWrite written = write_store_file(*file_, text);
+    if (written.problem) {
+        // Told once, not at every change.
+        if (!written.problem->repeated)
+            warn(*file_, "not written: " + written.problem->message);
         return false;
     }
+    if (written.replaced)
+        warn(*file_, replaced_note(*written.replaced));
     return true;
 }
 

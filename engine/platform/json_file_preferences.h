@@ -12,9 +12,11 @@ namespace morvi {
 // Preferences kept in one JSON file. Every change rewrites the whole file through a temporary
 // file in the same folder (fsynced, renamed over the old one, folder fsynced), so a crash leaves
 // either the old file or the new one; temporary files that a crash left behind are removed at
-// the next start. A symbolic link at the file's name is read through, but never written through
-// nor replaced (the rule of platform/written_name.h): changes then last for this run only, and
-// the refusal is logged once.
+// the next start. A symbolic link at the file's name is read through, and the first save replaces
+// the link itself with the file, leaving what it led to as it is (the rule for stores of
+// platform/written_name.h); the log tells it once. A folder at the name (one that appeared after
+// the start) refuses every save: changes then last for this run only, and the refusal is logged
+// once, as is any other save that fails (a full disk).
 //
 // Only a regular file of at most `kLargestFile` bytes is read. Anything else at the file's name
 // (a file that cannot be read or parsed, a larger one, a folder, a FIFO, a device) is moved

@@ -73,15 +73,17 @@ void store_language(const std::filesystem::path& file, std::string_view language
         log_problem(log, file, "not written, its folder cannot be made: " + error.message());
         return;
     }
-    if (const auto problem = write_store_file(file, std::string(language) + "\n")) {
-        if (!problem->repeated) {
-            log_problem(log, file, "not written: " + problem->message);
-        }
+    const StoreWrite written = write_store_file(file, std::string(language) + "\n");
+    if (written.problem && !written.problem->repeated) {
+        log_problem(log, file, "not written: " + written.problem->message);
+    }
+    if (written.replaced) {
+        log_problem(log, file, replaced_note(*written.replaced));
     }
 }
 
 void remove_stored_language(const std::filesystem::path& file) {
-    // Never a folder that happens to stand at the name.
+    // The name alone, as a store's write replaces it: never a link's target, never a folder.
     (void)::unlink(file.c_str());
 }
 

@@ -38,12 +38,14 @@ std::string interface_language(const std::optional<std::filesystem::path>& file,
 std::string current_interface_language();
 
 // Stores the language and a line feed: atomically, readable by this user only, its folder made
-// first. A failure is logged (a name refused by the rule of platform/written_name.h once a run)
+// first. Whatever stands at the name but a folder is replaced (the rule for stores of
+// platform/written_name.h), what it replaced told in the log once. A failure is logged once a run
 // and otherwise ignored.
 void store_language(const std::filesystem::path& file, std::string_view language,
                     const LogLine& log);
 
-// Deletes the file; a failure, a missing file included, is ignored.
+// Deletes whatever stands at the name but a folder: a link itself, never what it leads to. A
+// failure, a missing file or a folder included, is ignored.
 void remove_stored_language(const std::filesystem::path& file);
 
 }  // namespace morvi

@@ -18,15 +18,15 @@ namespace {
 // Private to the user whatever the umask: the logs tell when the user's hand was at the mouth.
 constexpr mode_t kLogMode = 0600;
 
-WriteProblem failed(int failure) {
-    return {std::strerror(failure)};
+WriteProblem failed(const std::filesystem::path& file, int failure) {
+    return failed_write(file, std::strerror(failure));
 }
 
 // Why opening the name failed: what stands there when the rule refuses it, else the system's word.
 WriteProblem open_failed(const std::filesystem::path& file, int failure) {
     if (auto refusal = refusal_at(file))
         return refused_write(file, std::move(*refusal));
-    return failed(failure);
+    return failed(file, failure);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ std::optional<WriteProblem> append_to_log(const std::filesystem::path& file, std
         return open_failed(file, errno);
     struct stat info {};
     if (fstat(fd.get(), &info) != 0)
-        return failed(errno);
+        return failed(file, errno);
     // A FIFO with a reader, or a device, opens without waiting; neither is written.
     if (auto refusal = refusal_for_type(info.st_mode))
         return refused_write(file, std::move(*refusal));
@@ -55,13 +55,13 @@ std::optional<WriteProblem> append_to_log(const std::filesystem::path& file, std
         written = write(fd.get(), text.data(), text.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0)
-        return failed(errno);
+        return failed(file, errno);
     if (static_cast<std::size_t>(written) < text.size()) {
         // Appending left the offset at the end of what this write put there.
         const off_t end = lseek(fd.get(), 0, SEEK_CUR);
         if (end < written || ftruncate(fd.get(), end - written) != 0)
-            return WriteProblem{"written in part, and the part could not be taken back"};
-        return failed(ENOSPC);
+            return failed_write(file, "written in part, and the part could not be taken back");
+        return failed(file, ENOSPC);
     }
     return std::nullopt;
 }

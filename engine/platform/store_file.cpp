@@ -33,8 +33,8 @@ bool is_temporary_suffix(const std::string& suffix) {
     return true;
 }
 
-WriteProblem failed(const char* step, int failure) {
-    return {std::string(step) + ": " + std::strerror(failure)};
+WriteProblem failed(const std::filesystem::path& file, const char* step, int failure) {
+    return failed_write(file, std::string(step) + ": " + std::strerror(failure));
 }
 
 // So that the rename outlasts a crash of the whole system; a folder that cannot be synced
@@ -44,6 +44,21 @@ void sync_folder(const std::filesystem::path& folder) {
         open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (fd.get() >= 0)
         (void)fsync(fd.get());
+}
+
+// What the store's rename takes the place of, told in the log; nothing for a regular file.
+std::optional<std::string> what_is_replaced(const std::filesystem::path& file, mode_t mode) {
+    if (S_ISREG(mode))
+        return std::nullopt;
+    if (S_ISLNK(mode)) {
+        std::error_code unreadable;
+        return "the symbolic link to " + std::filesystem::read_symlink(file, unreadable).string();
+    }
+    if (S_ISFIFO(mode))
+        return "the FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "the device node";
+    return "the socket";
 }
 
 bool folder_reachable(const std::filesystem::path& folder) {
@@ -93,20 +108,25 @@ StoreFileContents read_store_file(const std::filesystem::path& file, std::uintma
     return contents;
 }
 
-std::optional<WriteProblem> write_store_file(const std::filesystem::path& file,
-                                             std::string_view bytes) {
-    if (auto refusal = refusal_at(file))
-        return refused_write(file, std::move(*refusal));
+StoreWrite write_store_file(const std::filesystem::path& file, std::string_view bytes) {
+    // Only a folder keeps the name: the rename below would fail on it anyway, and no temporary
+    // file is left for nothing. Whatever else stands there is judged by the name alone.
+    struct stat before {};
+    const bool occupied = lstat(file.c_str(), &before) == 0;
+    if (occupied && S_ISDIR(before.st_mode))
+        return {refused_write(file, *refusal_for_type(before.st_mode)), std::nullopt};
+    const std::optional<std::string> replaced =
+        occupied ? what_is_replaced(file, before.st_mode) : std::nullopt;
 
     // New, never an existing file or a link planted at the temporary name.
     std::string temporary = file.string() + ".XXXXXX";
     const FileDescriptor fd{
         g_mkstemp_full(temporary.data(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (fd.get() < 0)
-        return failed("cannot make a temporary file", errno);
+        return {failed(file, "cannot make a temporary file", errno), std::nullopt};
     const auto give_up = [&](const char* step, int failure) {
         (void)unlink(temporary.c_str());
-        return failed(step, failure);
+        return StoreWrite{failed(file, step, failure), std::nullopt};
     };
     // The mode given at creation is narrowed by the umask.
     if (fchmod(fd.get(), 0600) != 0)
@@ -121,10 +141,18 @@ std::optional<WriteProblem> write_store_file(const std::filesystem::path& file,
     }
     if (fsync(fd.get()) != 0)
         return give_up("cannot be written", errno);
+    // Replaces the name itself: a link there is not followed, a FIFO or a device not opened.
     if (rename(temporary.c_str(), file.c_str()) != 0)
         return give_up("cannot replace the file", errno);
     sync_folder(file.parent_path());
-    return std::nullopt;
+    if (replaced && first_told(file, "replaced"))
+        return {std::nullopt, replaced};
+    return {};
+}
+
+std::string replaced_note(const std::string& replaced) {
+    return "written in place of " + replaced +
+           " that stood at its name, which was neither followed nor opened";
 }
 
 int remove_stale_temporaries(const std::filesystem::path& file, std::filesystem::file_time_type now,

@@ -29,14 +29,26 @@ struct StoreFileContents {
 // bytes. Never waits on a FIFO and never reads a device.
 StoreFileContents read_store_file(const std::filesystem::path& file, std::uintmax_t limit);
 
-// Replaces the file at `file` with `bytes` atomically (a temporary file `<file>.XXXXXX` beside
-// it, made new and private, synced and renamed over it, the folder synced), readable and writable
-// by this user only (0600) whatever the umask. Refused, under the rule of platform/written_name.h,
-// when anything but a regular file stands at the name: a rename would replace a symbolic link
-// there, and the file it leads to must not be written either, so both stay as they are. The
-// folder must exist. Returns what went wrong, or nothing.
-std::optional<WriteProblem> write_store_file(const std::filesystem::path& file,
-                                             std::string_view bytes);
+// What writing a store did.
+struct StoreWrite {
+    // Why the store was not written; nothing when it was.
+    std::optional<WriteProblem> problem;
+    // When the store was written in place of something other than a regular file, what that was,
+    // for the log ("the symbolic link to …", "the FIFO"): the first time in this run that this
+    // file replaced one; nothing otherwise.
+    std::optional<std::string> replaced;
+};
+
+// Replaces the store at `file` with `bytes` atomically (a temporary file `<file>.XXXXXX` beside
+// it, made new and private, synced and renamed over the name, the folder synced), readable and
+// writable by this user only (0600) whatever the umask. Under the rule of platform/written_name.h
+// for stores, anything but a folder at the name (a symbolic link, a FIFO, a device) is replaced by
+// the new file without being followed or opened; a folder there refuses the write. The folder that
+// holds the store must exist.
+StoreWrite write_store_file(const std::filesystem::path& file, std::string_view bytes);
+
+// The log's words for a store written in place of `replaced` (from `StoreWrite`).
+std::string replaced_note(const std::string& replaced);
 
 // Removes the temporary files `<file>.XXXXXX` (six letters or digits) that an interrupted
 // atomic write left beside `file`: regular files last changed more than `age` before `now`, so a

@@ -10,20 +10,23 @@ namespace morvi {
 
 namespace {
 
-// Whether `file` is asked about for the first time in this run. The engine and the shell may each
-// hold a copy of this library, and so of the names told; each file has one writer, on one side.
-// Never destroyed: threads that still write while the process exits may ask.
-bool first_refusal_of(const std::filesystem::path& file) {
+// What a writer of a file tells about: its problems, whatever they are, are one topic.
+constexpr std::string_view kProblem = "problem";
+
+}  // namespace
+
+bool first_told(const std::filesystem::path& file, std::string_view topic) {
+    // The engine and the shell may each hold a copy of this library, and so of the names told;
+    // each file has one writer, on one side. Never destroyed: threads that still write while the
+    // process exits may ask.
     struct Told {
         std::mutex guard;
-        std::set<std::filesystem::path> files;
+        std::set<std::pair<std::filesystem::path, std::string>> topics;
     };
     static Told* const told = new Told;
     const std::lock_guard lock{told->guard};
-    return told->files.insert(file).second;
+    return told->topics.emplace(file, std::string(topic)).second;
 }
-
-}  // namespace
 
 std::optional<std::string> refusal_at(const std::filesystem::path& file) {
     struct stat info {};
@@ -47,7 +50,11 @@ std::optional<std::string> refusal_for_type(unsigned mode) {
 }
 
 WriteProblem refused_write(const std::filesystem::path& file, std::string reason) {
-    return {std::move(reason), true, !first_refusal_of(file)};
+    return {std::move(reason), true, !first_told(file, kProblem)};
+}
+
+WriteProblem failed_write(const std::filesystem::path& file, std::string message) {
+    return {std::move(message), false, !first_told(file, kProblem)};
 }
 
 }  // namespace morvi

@@ -155,34 +155,55 @@ TEST_F(LocaleFileTest, StoringWritesTheCodePrivatelyAndReplacesWhatWasThere) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), {}), 1);
 }
 
-TEST_F(LocaleFileTest, ALinkOrAFolderAtTheNameIsLeftAsItIsAndToldOnce) {
+TEST_F(LocaleFileTest, ALinkAtTheNameIsReplacedToldOnceAndItsTargetKept) {
     Log log;
     write(file_.parent_path() / "chosen", "de\n");
     fs::create_symlink("chosen", file_);
     store_language(file_, "en", log.sink());
-    store_language(file_, "en", log.sink());
-    EXPECT_EQ(fs::read_symlink(file_), "chosen");
+    store_language(file_, "de", log.sink());
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file_)));
+    EXPECT_EQ(read(file_), "de\n");
+    EXPECT_EQ(mode_of(file_), 0600u);
     EXPECT_EQ(read(file_.parent_path() / "chosen"), "de\n");
-    EXPECT_EQ(log.lines.size(), 1u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("symbolic link"), std::string::npos) << log.lines[0];
+    EXPECT_EQ(stored_language(file_, log.sink()), "de");
+}
 
-    fs::remove(file_);
+TEST_F(LocaleFileTest, AFolderAtTheNameIsLeftAsItIsAndToldOnce) {
+    Log log;
     fs::create_directory(file_);
     write(file_ / "inside", "kept");
     store_language(file_, "en", log.sink());
+    store_language(file_, "en", log.sink());
     EXPECT_EQ(read(file_ / "inside"), "kept");
-    EXPECT_EQ(log.lines.size(), 1u) << "the same name was told about already";
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("a folder stands at its name"), std::string::npos) << log.lines[0];
 }
 
-TEST_F(LocaleFileTest, RemovingTakesTheFileOrLinkButNeverAFolder) {
+// The name alone goes, as a store's write replaces it: never what a link leads to, a FIFO's
+// reader or a folder.
+TEST_F(LocaleFileTest, RemovingTakesWhateverStandsAtTheNameButNeverAFolder) {
     write(file_, "en\n");
     remove_stored_language(file_);
     EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
     remove_stored_language(file_);  // already gone: nothing happens
 
+    const fs::path chosen = file_.parent_path() / "chosen";
+    write(chosen, "de\n");
+    fs::create_symlink("chosen", file_);
+    remove_stored_language(file_);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
+    EXPECT_EQ(read(chosen), "de\n");
+
     fs::create_symlink("/dev/zero", file_);
     remove_stored_language(file_);
     EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
     EXPECT_TRUE(fs::exists("/dev/zero"));
+
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    remove_stored_language(file_);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
 
     fs::create_directory(file_);
     remove_stored_language(file_);

@@ -126,7 +126,9 @@ TEST_F(JsonFilePreferencesTest, StaleTemporaryFilesAreRemovedAtStart) {
         EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
-TEST_F(JsonFilePreferencesTest, ALinkAtTheNameIsReadButNeitherWrittenThroughNorReplaced) {
+// Someone who keeps the file in a synced folder: what the link leads to is read, and the first
+// save puts the store itself at the name, so that nothing of the run is lost after a restart.
+TEST_F(JsonFilePreferencesTest, ALinkAtTheNameIsReadThenReplacedByTheStoreItsTargetKept) {
     const fs::path elsewhere = dir / "dotfiles" / "morvi.json";
     write(elsewhere, R"({"kept": 1})");
     fs::create_directories(file.parent_path());
@@ -135,17 +137,38 @@ TEST_F(JsonFilePreferencesTest, ALinkAtTheNameIsReadButNeitherWrittenThroughNorR
     {
         JsonFilePreferences prefs(file);
         EXPECT_EQ(prefs.getInteger("kept"), 1);
-        EXPECT_FALSE(prefs.set("on", true));
-        EXPECT_FALSE(prefs.set("again", true));
-        EXPECT_EQ(prefs.getBool("on"), true) << "kept for the run";
+        EXPECT_TRUE(prefs.set("on", true));
+        EXPECT_TRUE(prefs.set("again", true));
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(read(elsewhere), R"({"kept": 1})");
-    EXPECT_EQ(fs::read_symlink(file), fs::path("..") / "dotfiles" / "morvi.json");
     EXPECT_THAT(names_in(elsewhere.parent_path()), UnorderedElementsAre("morvi.json"));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
     EXPECT_THAT(names_in(file.parent_path()), UnorderedElementsAre("preferences.json"));
-    // One line, however often a change is refused.
+    // One line, however often the store is saved.
     EXPECT_THAT(log, HasSubstr("symbolic link"));
+    EXPECT_THAT(log, HasSubstr("dotfiles/morvi.json"));
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+
+    JsonFilePreferences restarted(file);
+    EXPECT_EQ(restarted.getInteger("kept"), 1);
+    EXPECT_EQ(restarted.getBool("on"), true);
+    EXPECT_EQ(restarted.getBool("again"), true);
+}
+
+// A folder that appears at the name after the start refuses every save, told once.
+TEST_F(JsonFilePreferencesTest, AFolderAtTheNameRefusesTheSavesAndIsToldOnce) {
+    JsonFilePreferences prefs(file);
+    fs::create_directories(file);
+    write(file / "inside", "kept");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(prefs.set("on", true));
+    EXPECT_FALSE(prefs.set("again", true));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(prefs.getBool("on"), true) << "kept for the run";
+    EXPECT_EQ(read(file / "inside"), "kept");
+    EXPECT_THAT(names_in(file.parent_path()), UnorderedElementsAre("preferences.json"));
+    EXPECT_THAT(log, HasSubstr("a folder stands at its name"));
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 }
 

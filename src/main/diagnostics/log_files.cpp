@@ -14,12 +14,11 @@ std::optional<std::string> append_to_file(const std::filesystem::path& file,
     if (!problem) {
         return std::nullopt;
     }
+    if (!problem->repeated) {
+        std::cerr << "morvi: diagnostics file " << file.string()
+                  << ": not written: " << problem->message << "; diagnostics go on without it\n";
+    }
     if (problem->refused) {
-        if (!problem->repeated) {
-            std::cerr << "morvi: diagnostics file " << file.string()
-                      << ": not written: " << problem->message
-                      << "; diagnostics go on without it\n";
-        }
         return std::nullopt;
     }
     return problem->message;

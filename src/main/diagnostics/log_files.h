@@ -16,9 +16,10 @@ inline constexpr std::uintmax_t kLogCapacityBytes = 5'000'000;
 // the cap, as platform/log_append.h does: created private to the user (0600) whatever the
 // file-creation mask (the files tell when the user's hand was at the mouth), never through a
 // symbolic link, never waiting on a FIFO, a short write cut back to the text's start. Anything
-// but a regular file at the name is left as it is and told once on standard error: diagnostics go
-// on without that file. Nothing then, and nothing when the text was written or the file is full;
-// otherwise the system's message.
+// but a regular file at the name is left as it is: diagnostics go on without that file. What keeps
+// a file from being written, that or a failure (a full disk), is told once a run on standard
+// error. Nothing when the name is refused, the text was written or the file is full; otherwise
+// the system's message.
 std::optional<std::string> append_to_file(const std::filesystem::path& file, std::string_view text);
 
 // Creates the folder with every missing parent, each new one private (0700) whatever the

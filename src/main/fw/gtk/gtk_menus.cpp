@@ -1,6 +1,7 @@
 #include "fw/gtk/gtk_menus.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 
 #include "platform/private_folder.h"
 #include "platform/store_file.h"
+#include "platform/written_name.h"
 
 namespace morvi::fw {
 namespace {
@@ -57,14 +59,21 @@ Status encode_icon(const Image& icon, std::string& png) {
 }
 
 // The image as a private file in the folder, replaced whole; nothing when the folder takes none
-// or something other than a regular file stands at the image's name (left as it is, and told).
+// or something other than a regular file stands at the image's name (left as it is, and told):
+// the image is no store, so nothing else is replaced for it.
 std::optional<std::string> icon_file(const std::string& png, const std::string& folder,
                                      const std::string& name) {
     if (folder.empty() || make_private_folder(folder)) {
         return std::nullopt;
     }
     const std::string path = folder + "/" + name + ".png";
-    if (const auto problem = write_store_file(path, png)) {
+    std::optional<WriteProblem> problem;
+    if (auto refusal = refusal_at(path)) {
+        problem = refused_write(path, std::move(*refusal));
+    } else {
+        problem = write_store_file(path, png).problem;
+    }
+    if (problem) {
         if (problem->refused && !problem->repeated) {
             std::cerr << "morvi: tray icon " << path << ": not written: " << problem->message
                       << "; the image is kept in memory\n";
@@ -158,6 +167,20 @@ GtkMenus::~GtkMenus() {
     if (icon_memory_ >= 0) {
         close(icon_memory_);
     }
+    remove_icon_file();
+}
+
+void GtkMenus::remove_icon_file() {
+    if (!icon_file_) {
+        return;
+    }
+    // Only the image this run wrote: another run may have put its own at the name meanwhile.
+    struct stat info {};
+    if (lstat(icon_file_->path.c_str(), &info) == 0 && info.st_dev == icon_file_->device &&
+        info.st_ino == icon_file_->inode) {
+        (void)unlink(icon_file_->path.c_str());
+    }
+    icon_file_.reset();
 }
 
 Status GtkMenus::claim(const std::string& id) {
@@ -248,6 +271,10 @@ Status GtkMenus::create_tray(const TrayOptions& options, const std::string& icon
     }
     // A home that takes no files must not keep the application from starting.
     std::optional<std::string> icon_path = icon_file(png, icon_dir, options.id);
+    struct stat written {};
+    if (icon_path && lstat(icon_path->c_str(), &written) == 0) {
+        icon_file_ = IconFile{*icon_path, written.st_dev, written.st_ino};
+    }
     if (!icon_path) {
         icon_memory_ = icon_in_memory(png);
         if (icon_memory_ < 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,8 +27,9 @@ class GtkMenus {
     GtkMenus& operator=(const GtkMenus&) = delete;
 
     Status install_app_menu(GtkApplication* app, const Menu& menu);
-    // The icon is written as a private PNG file into icon_dir, where the tray host reads it;
-    // when no file can be written there (or icon_dir is empty) the host reads it from memory.
+    // The icon is written as a private PNG file into icon_dir, where the tray host reads it
+    // while the menus live; when no file can be written there (or icon_dir is empty) the host
+    // reads it from memory.
     Status create_tray(const TrayOptions& options, const std::string& icon_dir);
     Status set_text(const std::string& id, const std::string& text);
     Status set_enabled(const std::string& id, bool enabled);
@@ -39,17 +42,25 @@ class GtkMenus {
         std::string action_name;  // "app.<action>"
     };
     using Item = std::variant<AppItem, GtkWidget*>;
+    // The icon's image as written, known by its file's identity.
+    struct IconFile {
+        std::string path;
+        dev_t device;
+        ino_t inode;
+    };
 
     Status claim(const std::string& id);
     static void on_action(GSimpleAction* action, GVariant* parameter, gpointer self);
     static void on_tray_item(GtkMenuItem* item, gpointer self);
+    void remove_icon_file();
 
     std::function<void(const std::string& id)> clicked_;
     std::map<std::string, Item> items_;
     GMenu* menubar_ = nullptr;
     GtkWidget* tray_menu_ = nullptr;
     AppIndicator* indicator_ = nullptr;
-    int icon_memory_ = -1;  // the icon's in-memory file, when no folder took it
+    int icon_memory_ = -1;               // the icon's in-memory file, when no folder took it
+    std::optional<IconFile> icon_file_;  // the icon's file, when a folder took it
 };
 
 // "Ctrl+," → "<Primary>comma"; nothing when the text names no usable key.

@@ -6,11 +6,17 @@ namespace morvi::fw {
 
 // A throwaway copy of the pages' local storage, for a run whose data folder takes no files: the
 // web view reads what the pages stored and writes only into the copy, never into the folder.
+//
+// The run holds its copy's folder locked (flock) from its making to its removal. The lock goes
+// with the process however it ends, even by SIGKILL, so a copy whose folder can be locked belongs
+// to no running process: each new copy first removes those under its folder, and never the copy
+// of a run that still goes on.
 class WebDataCopy {
   public:
-    // Copies "localstorage" from `stored` into a new private folder under `parent`. Without it
-    // (nothing stored, a copy that cannot be made) the copy starts empty; `path()` is empty when
-    // not even the folder can be made.
+    // Removes the copies under `parent` that runs which have ended left behind, then copies
+    // "localstorage" from `stored` into a new private folder there. Without it (nothing stored, a
+    // copy that cannot be made) the copy starts empty; `path()` is empty when not even the folder
+    // can be made.
     WebDataCopy(const std::filesystem::path& stored, const std::filesystem::path& parent);
     // Removes the copy.
     ~WebDataCopy();
@@ -21,6 +27,10 @@ class WebDataCopy {
 
   private:
     std::filesystem::path path_;
+    int lock_ = -1;  // the copy's folder, open and locked while the copy lives
 };
+
+// Removes the copies under `parent` whose runs have ended; returns how many.
+int remove_ended_web_data_copies(const std::filesystem::path& parent);
 
 }  // namespace morvi::fw

@@ -2,9 +2,14 @@
 // Xvfb with a compositing manager and a tray watcher: under umask 000 every path in its folders
 // is private; on a home that takes no files (read-only, full, its folder a file, a symbolic-link
 // loop) it still starts, shows its window and tray, gives a cue and leaves what was stored as it
-// was; a link, a FIFO or a folder at the name of a file it writes is left as it is and told once,
-// and the application goes on answering; an earlier version's folder is moved once, and stays in
-// use when it cannot be moved; a signal that ends the run stores the review counted up to it.
+// was; a link, a FIFO, a device or a folder at the name of a file it appends to or of its tray
+// icon's image is left as it is, at a store's name anything but a folder is replaced by the store
+// (what a link led to left as it was), each told once, and the application goes on answering; a
+// link at the preferences keeps nothing of a run from the next; the pages' storage copies of
+// killed runs on a read-only home go at the next start, those of running ones stay; the tray
+// icon's image lies in the runtime folder while the application runs; a disk that fills up while
+// it runs is told once a file; an earlier version's folder is moved once, and stays in use when it
+// cannot be moved; a signal that ends the run stores the review counted up to it.
 // The test runs in a mount namespace of its own, where it mounts small file systems for the
 // homes that need them; where mounting is not allowed those cases are skipped.
 // Usage: morvi_home_integration <simulated probe>
@@ -28,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +209,38 @@ class RunningApp {
         return probe_.wait();
     }
 
+    // Ends it as SIGKILL does: nothing of its own is cleaned up.
+    void kill() {
+        probe_.signal(SIGKILL);
+        probe_.wait();
+    }
+
+    // The review as the engine answers it: today's key and the days it holds; null when the
+    // answer is no review.
+    nlohmann::json review() {
+        const auto answer = nlohmann::json::parse(invoke("native_review", "{}"), nullptr, false);
+        if (!answer.is_string()) {
+            return nullptr;
+        }
+        return nlohmann::json::parse(answer.get<std::string>(), nullptr, false);
+    }
+
+    // The moments the review holds for the day; today's without one.
+    int moments(std::string day = {}) {
+        const nlohmann::json answer = review();
+        if (!answer.is_object()) {
+            return -1;
+        }
+        if (day.empty()) {
+            day = answer.value("today", "");
+        }
+        const nlohmann::json& days = answer["days"];
+        if (!days.contains(day)) {
+            return 0;
+        }
+        return days[day].value("moments", -1);
+    }
+
     // The lines of standard error that contain the text.
     std::vector<std::string> log_lines(const std::string& text) const {
         std::vector<std::string> lines;
@@ -308,11 +346,14 @@ TEST_F(HomeTest, UnderUmask000EveryPathInTheApplicationsFoldersIsPrivate) {
     };
     ASSERT_TRUE(eventually(csv_written)) << "diagnostics stayed off";
     EXPECT_TRUE(app->gives_a_cue()) << "no cue on the simulated webcam";
+    const fs::path tray_image = runtime / "morvi/morvi-tray.png";
+    ASSERT_TRUE(fs::exists(tray_image)) << "the tray icon's image lies there while Morvi runs";
+    EXPECT_EQ(mode_of(tray_image), 0600u);
     EXPECT_EQ(app->end(), 0) << app->log();
 
-    // What the run was to leave there is there.
+    // What the run was to leave there is there, and what lives only while it runs is gone.
     EXPECT_TRUE(fs::exists(data() / "Diagnostics/morvi-native-camera-debug.txt"));
-    EXPECT_TRUE(fs::exists(runtime / "morvi/morvi-tray.png"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tray_image)));
     std::vector<std::string> open;
     int paths = 0;
     for (const fs::path& folder : {data(), home_ / ".cache/morvi", runtime / "morvi"}) {
@@ -442,6 +483,11 @@ void PrintTo(const OddThing& c, std::ostream* out) {
 
 class OddThingsTest : public HomeTest, public ::testing::WithParamInterface<OddThing> {
   protected:
+    // Whether the file is one of the stores, written whole in place of whatever is no folder.
+    bool is_store(const fs::path& file) const {
+        return file == data() / "preferences.json" || file == data() / "locale";
+    }
+
     // A device of the test's own where it may make one (as root), so that a fault cannot touch
     // the system's; else the system's null device, which only root could replace.
     fs::path device() {
@@ -453,7 +499,7 @@ class OddThingsTest : public HomeTest, public ::testing::WithParamInterface<OddT
     }
 };
 
-TEST_P(OddThingsTest, AreLeftAsTheyAreToldOnceAndNeverStopTheApplication) {
+TEST_P(OddThingsTest, AreToldOnceTouchNothingBehindThemAndNeverStopTheApplication) {
     const fs::path runtime = root_ / "run";
     const fs::path foreign = root_ / "foreign.json";
     write(foreign, "{\"someone else's\": true}\n");
@@ -515,6 +561,7 @@ TEST_P(OddThingsTest, AreLeftAsTheyAreToldOnceAndNeverStopTheApplication) {
 
     EXPECT_EQ(read(foreign), "{\"someone else's\": true}\n");
     EXPECT_EQ(what_stands_at(device_node), "type " + std::to_string(S_IFCHR)) << device_node;
+    const bool folder = std::string(GetParam().name) == "Folder";
     for (const fs::path& name : names) {
         // The preferences move aside what they cannot read, and start anew beside it.
         bool kept = what_is_kept_at(name) == before[name];
@@ -523,8 +570,17 @@ TEST_P(OddThingsTest, AreLeftAsTheyAreToldOnceAndNeverStopTheApplication) {
             kept = kept || (sibling.starts_with(name.filename().string() + ".corrupt-") &&
                             what_is_kept_at(entry.path()) == before[name]);
         }
-        EXPECT_TRUE(kept) << name << " was " << before[name] << ", is " << what_is_kept_at(name);
+        if (is_store(name) && !folder) {
+            // A store takes the name of anything but a folder.
+            EXPECT_EQ(what_stands_at(name), "type " + std::to_string(S_IFREG)) << name;
+        } else {
+            EXPECT_TRUE(kept) << name << " was " << before[name] << ", is "
+                              << what_is_kept_at(name);
+        }
         EXPECT_EQ(app->log_lines(name.string()).size(), 1u) << name << "\n" << app->log();
+    }
+    if (!folder) {
+        EXPECT_EQ(read(data() / "locale"), "en\n");
     }
 }
 
@@ -543,6 +599,144 @@ INSTANTIATE_TEST_SUITE_P(
                      write(at / "inside", "kept");
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Someone who keeps the preferences in a synced folder: the link is read through, and the first
+// save puts the store itself at the name, so that the moments of a run are there after a restart.
+TEST_F(HomeTest, ALinkAtThePreferencesKeepsNothingOfARunFromTheNext) {
+    const fs::path synced = root_ / "synced/morvi.json";
+    write(synced, preferences_with_a_review());
+    const fs::path file = data() / "preferences.json";
+    fs::create_directories(data());
+    fs::create_symlink(synced, file);
+
+    int moments = 0;
+    {
+        std::unique_ptr<RunningApp> app = start();
+        ASSERT_TRUE(app->ready()) << app->log();
+        ASSERT_TRUE(app->booted());
+        EXPECT_EQ(app->moments("2024-03-09"), 7) << "the review behind the link was not read";
+        ASSERT_TRUE(app->gives_a_cue()) << "no cue on the simulated webcam";
+        ASSERT_TRUE(eventually([&] { return (moments = app->moments()) > 0; }))
+            << "no moment counted";
+        EXPECT_EQ(app->end(), 0) << app->log();
+
+        EXPECT_EQ(what_stands_at(file), "type " + std::to_string(S_IFREG));
+        const std::vector<std::string> said = app->log_lines(file.string());
+        ASSERT_EQ(said.size(), 1u) << app->log();
+        EXPECT_NE(said.front().find("symbolic link to " + synced.string()), std::string::npos)
+            << said.front();
+    }
+    EXPECT_EQ(read(synced), preferences_with_a_review()) << "written through the link";
+
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->booted());
+    EXPECT_GE(app->moments(), moments) << "the run's moments were lost";
+    EXPECT_EQ(app->moments("2024-03-09"), 7);
+    EXPECT_EQ(app->end(), 0) << app->log();
+}
+
+// The names of the pages' storage copies in the folder.
+std::set<std::string> web_data_copies(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("morvi-web-data-")) {
+            names.insert(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+TEST_F(HomeTest, OnAReadOnlyHomeTheStorageCopiesOfKilledRunsGoAndThoseOfRunningOnesStay) {
+    if (!mount_small(home_)) {
+        GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
+    }
+    ASSERT_EQ(mount("tmpfs", home_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    const fs::path temporary = root_ / "tmp";
+    fs::create_directories(temporary);
+    const std::map<std::string, std::string> in_temporary = {{"TMPDIR", temporary.string()}};
+    {
+        std::unique_ptr<RunningApp> killed = start(in_temporary);
+        ASSERT_TRUE(killed->ready()) << killed->log();
+        ASSERT_TRUE(killed->booted());
+        killed->kill();
+    }
+    const std::set<std::string> left = web_data_copies(temporary);
+    ASSERT_EQ(left.size(), 1u) << "a killed run leaves its copy";
+
+    // A run without the session bus, as in another session of the same user: a second instance
+    // of its own, which removes the killed run's copy.
+    std::map<std::string, std::string> without_bus = in_temporary;
+    without_bus["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (root_ / "no-bus").string();
+    std::unique_ptr<RunningApp> other = start(without_bus);
+    ASSERT_TRUE(other->ready()) << other->log();
+    ASSERT_TRUE(other->booted());
+    const std::set<std::string> others = web_data_copies(temporary);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_NE(others, left) << "the killed run's copy is left";
+
+    std::unique_ptr<RunningApp> app = start(in_temporary);
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->booted());
+    const std::set<std::string> both = web_data_copies(temporary);
+    EXPECT_EQ(both.size(), 2u);
+    EXPECT_TRUE(both.contains(*others.begin())) << "the running instance's copy was taken";
+    EXPECT_EQ(other->run("6 * 7"), "42");
+    EXPECT_EQ(app->end(), 0) << app->log();
+    EXPECT_EQ(web_data_copies(temporary), others);
+    EXPECT_EQ(other->end(), 0) << other->log();
+    EXPECT_TRUE(web_data_copies(temporary).empty());
+}
+
+// A disk that fills up while Morvi runs: each file it goes on writing says so once.
+TEST_F(HomeTest, ADiskThatFillsUpWhileItRunsIsToldOnceAFile) {
+    if (!mount_small(home_)) {
+        GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
+    }
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->booted());
+    ASSERT_TRUE(app->switch_diagnostics_on());
+    const std::string answer = app->invoke("spike_log_path", "{}");
+    ASSERT_TRUE(answer.size() > 2 && answer.front() == '"') << answer;
+    const fs::path csv = answer.substr(1, answer.size() - 2);
+    fill(home_);
+
+    // Saves again and again: the sound changed twice, a language chosen twice, a row a second.
+    for (const char* volume : {"0.4", "0.6"}) {
+        EXPECT_EQ(
+            app->invoke("native_sound", std::string(R"({"enabled": true, "preset": 0, )") +
+                                            R"("volume": )" + volume + R"(, "preview": false})"),
+            "null");
+    }
+    for (const char* language : {"en", "de"}) {
+        EXPECT_EQ(app->invoke("set_app_locale", std::string(R"({"locale": ")") + language +
+                                                    R"(", "explicit": true})"),
+                  "null");
+    }
+    const std::vector<fs::path> files = {data() / "preferences.json", data() / "locale", csv};
+    const auto told = [&](const fs::path& file) {
+        std::vector<std::string> lines;
+        for (const std::string& line : app->log_lines(file.string() + ":")) {
+            // The system's words for a full disk come in the system's language.
+            if (line.find("not written") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    for (const fs::path& file : files) {
+        EXPECT_TRUE(eventually([&] { return !told(file).empty(); }))
+            << "nothing told about " << file << "\n"
+            << app->log();
+    }
+    // The end flushes the stores once more.
+    EXPECT_EQ(app->end(), 0) << app->log();
+    for (const fs::path& file : files) {
+        EXPECT_EQ(told(file).size(), 1u) << file << "\n" << app->log();
+    }
+}
 
 // Lays out what an earlier version kept: preferences with a review, the locale file and a
 // diagnostics file.
@@ -603,13 +797,15 @@ TEST_F(HomeTest, AnEarlierFolderThatCannotBeMovedStaysInUseForTheRun) {
     std::unique_ptr<RunningApp> app = start({{"XDG_DATA_HOME", elsewhere.string()}});
     ASSERT_TRUE(app->ready()) << app->log();
     expect_what_was_stored(*app, true);
+    // The tray icon went where everything else is kept in this run, for as long as it runs.
+    EXPECT_TRUE(fs::exists(earlier / "tray/morvi-tray.png"));
     EXPECT_EQ(app->end(), 0) << app->log();
 
     EXPECT_EQ(app->log_lines("stays in use").size(), 1u) << app->log();
     EXPECT_FALSE(fs::exists(elsewhere / "morvi"));
-    // The web view's data and the tray icon went where everything else is kept in this run.
+    // So did the web view's data.
     EXPECT_TRUE(fs::exists(earlier / "localstorage"));
-    EXPECT_TRUE(fs::exists(earlier / "tray/morvi-tray.png"));
+    EXPECT_FALSE(fs::exists(earlier / "tray/morvi-tray.png"));
 }
 
 TEST_F(HomeTest, AnEmptyNewFolderTakesTheMoveAndWhatWasMovedIsPrivateWithoutTheOldCache) {
