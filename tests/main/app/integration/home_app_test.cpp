@@ -5,7 +5,7 @@
 // was; a link, a FIFO, a device or a folder at the name of a file it appends to or of its tray
 // icon's image is left as it is, at a store's name anything but a folder is replaced by the store
 // (what a link led to left as it was), each told once, and the application goes on answering; a
-// link at the preferences keeps nothing of a run from the next; the pages' storage copies of
+// link at the preferences loses nothing of a run by the next start; the pages' storage copies of
 // killed runs on a read-only home go at the next start, those of running ones stay; the tray
 // icon's image lies in the runtime folder while the application runs; a disk that fills up while
 // it runs is told once a file; an earlier version's folder is moved once, and stays in use when it
