@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cue/cue_picture_filter.h"
+#include "cue/mapped_pixels.h"
 
 namespace morvi {
 namespace {
@@ -13,11 +14,9 @@ CueImage opaque_copy(cairo_surface_t* picture) {
         cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE) {
         return nullptr;
     }
-    CueImage copy{
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(picture),
-                                   cairo_image_surface_get_height(picture)),
-        cairo_surface_destroy};
-    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) {
+    CueImage copy = make_mapped_image(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(picture),
+                                      cairo_image_surface_get_height(picture));
+    if (!copy) {
         return nullptr;
     }
     cairo_t* cr = cairo_create(copy.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cue/cue_gradients.h"
+#include "cue/mapped_pixels.h"
 
 namespace morvi {
 namespace {
@@ -56,10 +57,9 @@ void draw_cue_layers(cairo_t* cr, const CueScene& scene, double width, double he
 }
 
 CueImage render_cue_image(const CueImageKey& key) {
-    CueImage image{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(key.width, 1),
-                                              std::max(key.height, 1)),
-                   cairo_surface_destroy};
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+    const CueImage image =
+        make_mapped_image(CAIRO_FORMAT_ARGB32, std::max(key.width, 1), std::max(key.height, 1));
+    if (!image) {
         return nullptr;
     }
     cairo_t* cr = cairo_create(image.get());

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "cue/mapped_pixels.h"
+
 namespace morvi {
 namespace {
 
@@ -217,10 +219,12 @@ void blur_cue_picture(cairo_surface_t* picture, double radius) {
     // turns a quarter quickly: its rows are blurred as the columns of the turned plane.
     const bool alpha = cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32;
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // Every byte of these is written before it is read.
-    const auto planes = std::make_unique_for_overwrite<std::uint8_t[]>(size * (alpha ? 4 : 3));
-    const auto first = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    const auto second = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    const MappedBytes planes = map_bytes(size * (alpha ? 4 : 3));
+    const MappedBytes first = map_bytes(size);
+    const MappedBytes second = map_bytes(size);
+    if (!planes || !first || !second) {
+        return;
+    }
     const std::array<std::uint8_t*, 4> plane{planes.get(), planes.get() + size,
                                              planes.get() + 2 * size,
                                              alpha ? planes.get() + 3 * size : nullptr};

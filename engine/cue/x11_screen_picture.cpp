@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cue/mapped_pixels.h"
+
 namespace morvi {
 namespace {
 
@@ -73,9 +75,8 @@ bool root_pixels_are_rgb24(const xcb_setup_t& setup, const xcb_screen_t& screen)
 
 // The pixels as a new image, or null when cairo cannot make one that size.
 CueImage rgb24_image(const std::uint8_t* pixels, int width, int height) {
-    CueImage image{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
-                   cairo_surface_destroy};
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
+    CueImage image = make_mapped_image(CAIRO_FORMAT_RGB24, width, height);
+    if (!image) {
         return nullptr;
     }
     cairo_surface_flush(image.get());
