@@ -323,6 +323,15 @@ TEST_F(ShortScreen, TabAndShiftTabBringEachSettingsControlIntoSightBelowTheTabBa
             // Each key is taken in before the next: a busy machine may move the focus late.
             ASSERT_TRUE(eventually([&] { return run(placement_script) != before; }))
                 << key << " moved nothing from " << before.value_or("?");
+            // Where the control comes to rest counts: on a busy machine the focus can be read
+            // moved before the page has scrolled it into sight. A control left cut stays so
+            // through the wait, and is counted.
+            eventually(
+                [&] {
+                    return run(placement_script).value_or(" cut ").find(" cut ") ==
+                           std::string::npos;
+                },
+                std::chrono::seconds(5));
             reached.push_back(run(placement_script).value_or("?"));
         }
         std::vector<std::string> cut;
