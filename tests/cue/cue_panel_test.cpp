@@ -222,6 +222,13 @@ void set_monitor_size(int width, int height) {
     XRRFreeScreenResources(resources);
 }
 
+// The first monitor's area: the whole screen of the virtual X server.
+GdkRectangle first_monitor_area() {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    return area;
+}
+
 // The one GTK window of this process that the test did not make.
 GtkWidget* panel_window(std::initializer_list<GtkWidget*> made_by_the_test) {
     GtkWidget* panel = nullptr;
@@ -287,8 +294,7 @@ TEST_F(CuePanelComposited, TintsTheScreenWhileACueRunsAndLetsClicksThrough) {
     GdkScreen* screen = gdk_screen_get_default();
     ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
         << "no compositing manager came up";
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const GdkRectangle area = first_monitor_area();
     const int cx = area.width / 2;
     const int cy = area.height / 2;
     GtkWidget* backdrop = grey_backdrop(area.width, area.height);
@@ -332,8 +338,7 @@ TEST_F(CuePanelComposited, AGradientStyleShowsOnceItsImageIsDrawnAndAgainAtOnce)
     GdkScreen* screen = gdk_screen_get_default();
     ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
         << "no compositing manager came up";
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const GdkRectangle area = first_monitor_area();
     GtkWidget* backdrop = grey_backdrop(area.width, area.height);
     ASSERT_TRUE(
         spin_until([&] { return near(screen_pixel(area.width / 2, area.height / 2), kGrey); }));
@@ -362,8 +367,7 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
     GdkScreen* screen = gdk_screen_get_default();
     ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
         << "no compositing manager came up";
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const GdkRectangle area = first_monitor_area();
     GtkWidget* backdrop = grey_backdrop(area.width, area.height);
     const int cx = area.width / 2;
     const int cy = area.height / 2;
@@ -395,7 +399,7 @@ TEST_F(CuePanelComposited, FadesInFromNothing) {
     gtk_widget_destroy(backdrop);
 }
 
-// Filtering a full-screen picture takes seconds in a build with address checks on a busy
+// Only catches a hang: taking and filtering a full-screen picture can take seconds on a busy
 // machine.
 constexpr double kPictureWait = 90;
 
@@ -405,8 +409,7 @@ TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen)
     GdkScreen* screen = gdk_screen_get_default();
     ASSERT_TRUE(spin_until([&] { return gdk_screen_is_composited(screen) != FALSE; }))
         << "no compositing manager came up";
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const GdkRectangle area = first_monitor_area();
     static constexpr Rgb kWhite{255, 255, 255};
     static constexpr Rgb kMidGrey{128, 128, 128};
     static constexpr Rgb kBlack{0, 0, 0};
@@ -586,8 +589,7 @@ class HeldScreenPicture final : public ScreenPicture {
 // A picture that arrives once its cue has ended is dropped, not shown in a later cue.
 TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDropped) {
     ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const GdkRectangle area = first_monitor_area();
     const auto plain = [&](double red, double green) {
         CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height),
                          cairo_surface_destroy};
@@ -680,8 +682,7 @@ double fine_detail(int width, int height) {
 // than the veil alone would lower it.
 TEST(CuePanelCompositedWithTextPicture, SoftFocusBlursTheFineDetailOfAPageOfText) {
     ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const GdkRectangle area = first_monitor_area();
     CueImage page{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height),
                   cairo_surface_destroy};
     cairo_t* cr = cairo_create(page.get());
@@ -745,8 +746,7 @@ TEST_F(CuePanelWithWindowManager, AWindowRaisedDuringTheHoldDoesNotCoverTheCue) 
         return gdk_screen_is_composited(screen) != FALSE &&
                std::string(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
     })) << "no window manager and compositing manager came up";
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+    const GdkRectangle area = first_monitor_area();
     GtkWidget* backdrop = grey_backdrop(area.width, area.height);
     ASSERT_TRUE(
         spin_until([&] { return near(screen_pixel(area.width / 2, area.height / 2), kGrey); }));
