@@ -10,9 +10,9 @@
 
 #include "core/native_engine.h"
 #include "engine_test_access.h"
-#include "platform/fake_clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/pumped_queue.h"
+#include "preferences/memory_preferences.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 #include "scripted_detector.h"
 #include "sound/recording_sound_player.h"
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/log.h"
+#include "files/log.h"
 
 namespace morvi {
 

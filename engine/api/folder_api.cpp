@@ -7,9 +7,9 @@
 #include <glib.h>
 
 #include "api/c_barrier.h"
+#include "files/app_support.h"
+#include "files/log.h"
 #include "morvi_native.h"
-#include "platform/app_support.h"
-#include "platform/log.h"
 
 using morvi::c_barrier;
 

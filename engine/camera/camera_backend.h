@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/bgra_frame.h"
-#include "platform/serial_queue.h"
+#include "scheduling/serial_queue.h"
 
 namespace morvi {
 

@@ -6,8 +6,8 @@
 
 #include "camera/alerts.h"
 #include "camera/camera_backend.h"
-#include "platform/preferences.h"
-#include "platform/serial_queue.h"
+#include "preferences/preferences.h"
+#include "scheduling/serial_queue.h"
 
 namespace morvi {
 

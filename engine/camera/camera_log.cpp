@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "platform/log.h"
-#include "platform/log_append.h"
-#include "platform/private_folder.h"
+#include "files/log.h"
+#include "files/log_append.h"
+#include "files/private_folder.h"
 
 namespace morvi {
 

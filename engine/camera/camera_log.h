@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app_support.h"
-#include "platform/clock.h"
+#include "files/app_support.h"
+#include "scheduling/clock.h"
 
 namespace morvi {
 

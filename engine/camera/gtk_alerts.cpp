@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/locale_file.h"
+#include "files/locale_file.h"
 
 namespace morvi {
 

@@ -5,9 +5,9 @@
 
 #include "analysis/detector.h"
 #include "desktop/process_capture.h"
-#include "platform/clock.h"
-#include "platform/preferences.h"
-#include "platform/serial_queue.h"
+#include "preferences/preferences.h"
+#include "scheduling/clock.h"
+#include "scheduling/serial_queue.h"
 #include "sound/sound_player.h"
 
 namespace morvi {

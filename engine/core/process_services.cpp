@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/glib_main_queue.h"
-#include "platform/json_file_preferences.h"
-#include "platform/thread_queue.h"
+#include "preferences/json_file_preferences.h"
+#include "scheduling/glib_main_queue.h"
+#include "scheduling/thread_queue.h"
 #include "sound/pulse_sound_player.h"
 #include "vision/onnx_detector.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "camera/camera_backend.h"
-#include "platform/clock.h"
+#include "scheduling/clock.h"
 
 namespace morvi {
 

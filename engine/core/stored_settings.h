@@ -3,7 +3,7 @@
 #include "base/sound_preferences.h"
 #include "decision/detection_mode.h"
 #include "decision/reaction_speed.h"
-#include "platform/preferences.h"
+#include "preferences/preferences.h"
 
 namespace morvi {
 

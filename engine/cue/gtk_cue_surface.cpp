@@ -6,7 +6,7 @@
 
 #include "cue/cue_backdrop.h"
 #include "cue/cue_band.h"
-#include "platform/log.h"
+#include "files/log.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
 #include <gdk/gdkx.h>

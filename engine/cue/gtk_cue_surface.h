@@ -12,7 +12,7 @@
 #include "cue/cue_surface.h"
 #include "cue/cue_way.h"
 #include "cue/screen_picture.h"
-#include "platform/clock.h"
+#include "scheduling/clock.h"
 
 namespace morvi {
 

@@ -13,8 +13,8 @@
 #include "cue/cue_timeline.h"
 #include "cue/keyframe_animation.h"
 #include "morvi_native.h"
-#include "platform/clock.h"
-#include "platform/serial_queue.h"
+#include "scheduling/clock.h"
+#include "scheduling/serial_queue.h"
 
 namespace morvi {
 

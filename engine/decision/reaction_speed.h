@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/preferences.h"
+#include "preferences/preferences.h"
 
 namespace morvi {
 

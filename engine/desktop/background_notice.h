@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "camera/alerts.h"
-#include "platform/preferences.h"
+#include "preferences/preferences.h"
 
 namespace morvi {
 

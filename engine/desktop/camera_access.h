@@ -4,7 +4,7 @@
 
 #include "camera/camera_backend.h"
 #include "desktop/workspace.h"
-#include "platform/serial_queue.h"
+#include "scheduling/serial_queue.h"
 
 namespace morvi {
 

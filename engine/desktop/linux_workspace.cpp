@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop/thermal_state.h"
-#include "platform/user_programs.h"
+#include "files/user_programs.h"
 
 namespace morvi {
 

@@ -6,11 +6,11 @@
 
 #include "analysis/bgra_frame.h"
 #include "base/engine_codes.h"
-#include "platform/clock.h"
-#include "platform/serial_queue.h"
 #include "preview/preview_encoder.h"
 #include "preview/preview_mailbox.h"
 #include "preview/preview_overlay.h"
+#include "scheduling/clock.h"
+#include "scheduling/serial_queue.h"
 
 namespace morvi {
 

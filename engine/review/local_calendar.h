@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/clock.h"
+#include "scheduling/clock.h"
 
 namespace morvi {
 

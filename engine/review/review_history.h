@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/preferences.h"
+#include "preferences/preferences.h"
 #include "review/review_day.h"
 
 namespace morvi {

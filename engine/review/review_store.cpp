@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/log.h"
+#include "files/log.h"
 #include "review/local_calendar.h"
 #include "review/review_history.h"
 

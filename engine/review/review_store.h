@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/preferences.h"
+#include "preferences/preferences.h"
 #include "review/review_day.h"
+#include "scheduling/clock.h"
 
 namespace morvi {
 

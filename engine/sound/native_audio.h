@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "platform/clock.h"
-#include "platform/preferences.h"
-#include "platform/serial_queue.h"
+#include "preferences/preferences.h"
+#include "scheduling/clock.h"
+#include "scheduling/serial_queue.h"
 #include "sound/sound_player.h"
 
 namespace morvi {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/locale_file.h"
-#include "platform/log.h"
+#include "files/locale_file.h"
+#include "files/log.h"
 
 namespace morvi {
 

@@ -5,8 +5,8 @@
 
 #include "base/engine_codes.h"
 #include "base/sound_preferences.h"
-#include "platform/preferences.h"
-#include "platform/serial_queue.h"
+#include "preferences/preferences.h"
+#include "scheduling/serial_queue.h"
 #include "sound/native_audio.h"
 
 namespace morvi {

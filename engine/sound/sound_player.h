@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/preferences.h"
+#include "preferences/preferences.h"
 
 namespace morvi {
 

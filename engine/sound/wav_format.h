@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/preferences.h"
+#include "preferences/preferences.h"
 
 namespace morvi {
 

@@ -7,7 +7,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
-#include "platform/log.h"
+#include "files/log.h"
 #include "vision/face_pipeline.h"
 #include "vision/hand_pipeline.h"
 #include "vision/model_input.h"

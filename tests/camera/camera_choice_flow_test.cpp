@@ -9,9 +9,9 @@
 #include "camera/camera_choice.h"
 #include "camera/scripted_alerts.h"
 #include "camera/scripted_camera_backend.h"
-#include "platform/fake_clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/pumped_queue.h"
+#include "preferences/memory_preferences.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 
 namespace morvi {
 namespace {

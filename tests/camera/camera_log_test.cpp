@@ -13,7 +13,7 @@
 #include <string>
 
 #include "camera/camera_log_messages.h"
-#include "platform/fake_clock.h"
+#include "scheduling/fake_clock.h"
 #include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 

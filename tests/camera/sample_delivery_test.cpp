@@ -5,8 +5,8 @@
 
 #include "camera/sample_mailbox.h"
 #include "camera/scripted_camera_backend.h"
-#include "platform/fake_clock.h"
-#include "platform/pumped_queue.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 
 namespace morvi {
 namespace {

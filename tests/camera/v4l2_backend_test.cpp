@@ -9,8 +9,8 @@
 #include "camera/linux_device_operations.h"
 #include "camera/v4l2_discovery.h"
 #include "desktop/camera_access.h"
-#include "platform/fake_clock.h"
-#include "platform/pumped_queue.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 #include "support/temp_folder.h"
 
 namespace morvi {

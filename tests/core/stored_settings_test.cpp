@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory_preferences.h"
+#include "preferences/memory_preferences.h"
 
 namespace morvi {
 namespace {

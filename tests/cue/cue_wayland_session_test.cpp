@@ -15,8 +15,8 @@
 #include "cue/fake_screen_picture.h"
 #include "cue/gtk_cue_surface.h"
 #include "cue/native_cue.h"
-#include "platform/clock.h"
-#include "platform/glib_main_queue.h"
+#include "scheduling/clock.h"
+#include "scheduling/glib_main_queue.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>

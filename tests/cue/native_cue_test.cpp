@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/fake_clock.h"
-#include "platform/pumped_queue.h"
 #include "recording_cue_surface.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 #include "support/engine_events.h"
 
 namespace morvi {

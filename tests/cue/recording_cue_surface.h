@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cue/cue_surface.h"
-#include "platform/clock.h"
-#include "platform/serial_queue.h"
+#include "scheduling/clock.h"
+#include "scheduling/serial_queue.h"
 
 namespace morvi {
 

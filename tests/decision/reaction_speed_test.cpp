@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_preferences.h"
+#include "preferences/memory_preferences.h"
 
 namespace morvi {
 namespace {

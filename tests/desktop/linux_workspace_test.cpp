@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user_programs.h"
+#include "files/user_programs.h"
 #include "support/temp_folder.h"
 
 namespace morvi {

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/fake_clock.h"
-#include "platform/pumped_queue.h"
 #include "preview_test_support.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 
 namespace morvi {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/fake_clock.h"
-#include "platform/thread_queue.h"
 #include "preview/preview_builder.h"
 #include "preview_test_support.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/thread_queue.h"
 
 namespace morvi {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/memory_preferences.h"
+#include "preferences/memory_preferences.h"
 #include "review/review_store.h"
 #include "review_test_support.h"
 

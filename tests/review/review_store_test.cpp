@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_preferences.h"
+#include "preferences/memory_preferences.h"
 #include "review_test_support.h"
 
 namespace morvi {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "scheduling/clock.h"
 
 namespace morvi {
 

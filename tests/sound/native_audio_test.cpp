@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_clock.h"
-#include "platform/pumped_queue.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 #include "sound/recording_sound_player.h"
 #include "sound/wave_synthesis.h"
 

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "base/engine_keys.h"
-#include "platform/fake_clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/pumped_queue.h"
+#include "preferences/memory_preferences.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 #include "sound/recording_sound_player.h"
 #include "sound/wave_synthesis.h"
 #include "support/engine_events.h"

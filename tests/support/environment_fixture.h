@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/environment.h"
+#include "files/environment.h"
 #include "support/temp_folder.h"
 
 namespace morvi::test {

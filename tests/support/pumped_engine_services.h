@@ -5,9 +5,9 @@
 
 #include "analysis/detector.h"
 #include "core/engine_services.h"
-#include "platform/fake_clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/pumped_queue.h"
+#include "preferences/memory_preferences.h"
+#include "scheduling/fake_clock.h"
+#include "scheduling/pumped_queue.h"
 #include "sound/recording_sound_player.h"
 #include "support/fake_capture.h"
 

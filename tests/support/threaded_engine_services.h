@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/engine_services.h"
-#include "platform/clock.h"
-#include "platform/memory_preferences.h"
-#include "platform/thread_queue.h"
+#include "preferences/memory_preferences.h"
+#include "scheduling/clock.h"
+#include "scheduling/thread_queue.h"
 #include "sound/recording_sound_player.h"
 #include "support/fake_capture.h"
 

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/earlier_folder.h"
-#include "platform/private_folder.h"
+#include "files/earlier_folder.h"
+#include "files/private_folder.h"
 
 namespace morvi {
 namespace {

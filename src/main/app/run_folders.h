@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/app_support.h"
 #include "moment/environment.h"
-#include "platform/app_support.h"
 
 namespace morvi {
 

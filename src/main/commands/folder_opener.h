@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/user_programs.h"
+#include "files/user_programs.h"
 
 namespace morvi::commands {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "commands/answers.h"
-#include "platform/private_folder.h"
+#include "files/private_folder.h"
 #include "state/spike_state.h"
 #include "windows/main_window.h"
 

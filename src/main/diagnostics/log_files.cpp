@@ -3,8 +3,8 @@
 #include <iostream>
 #include <system_error>
 
-#include "platform/log_append.h"
-#include "platform/private_folder.h"
+#include "files/log_append.h"
+#include "files/private_folder.h"
 
 namespace morvi::diagnostics {
 

@@ -1,8 +1,8 @@
 #include "menus/interface_language.h"
 
+#include "files/interface_language.h"
 #include "menus/app_menu.h"
 #include "moment/locale_file.h"
-#include "platform/interface_language.h"
 
 namespace morvi {
 

@@ -1,6 +1,6 @@
 #pragma once
 
 // The process environment as the shell reads it (HOME, the XDG folders, the locale variables):
-// the type that the interface language's rules in the engine's platform folder take, reached by
+// the type that the interface language's rules in the engine's files folder take, reached by
 // the shell's folders through this one.
-#include "platform/environment.h"
+#include "files/environment.h"

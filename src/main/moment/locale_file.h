@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.h"
-#include "platform/locale_file.h"
+#include "files/environment.h"
+#include "files/locale_file.h"
 
 namespace morvi {
 
 // The locale file as the shell uses it, at the path its run settled (the file and its rules:
-// platform/locale_file.h). An empty path stands for a run that keeps no locale file. Problems
+// files/locale_file.h). An empty path stands for a run that keeps no locale file. Problems
 // with the file are reported on standard error, one line each.
 
 // The interface language at start: the locale file's, else the system's.

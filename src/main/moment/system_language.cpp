@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/interface_language.h"
+#include "files/interface_language.h"
 
 namespace morvi {
 

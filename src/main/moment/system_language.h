@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/environment.h"
 #include "fw/command.h"
-#include "platform/environment.h"
 
 namespace morvi {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "camera/v4l2_camera_backend.h"
-#include "platform/thread_queue.h"
+#include "scheduling/thread_queue.h"
 #include "support/simulated_app/scene_director.h"
 #include "support/temp_folder.h"
 

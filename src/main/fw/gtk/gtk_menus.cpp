@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/private_folder.h"
-#include "platform/store_file.h"
-#include "platform/written_name.h"
+#include "files/private_folder.h"
+#include "files/store_file.h"
+#include "files/written_name.h"
 
 namespace morvi::fw {
 namespace {

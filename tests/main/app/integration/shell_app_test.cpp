@@ -25,8 +25,8 @@
 #include <gtest/gtest.h>
 
 #include "app_process.h"
+#include "files/locale_file.h"
 #include "notifier_watcher.h"
-#include "platform/locale_file.h"
 #include "support/scoped_environment.h"
 #include "tray_menu.h"
 #include "x_windows.h"

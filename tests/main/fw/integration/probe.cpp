@@ -23,7 +23,7 @@
 #include "app/app_config.h"
 #include "app/embedded_config.h"
 #include "fw/gtk/gtk_host.h"
-#include "platform/glib_main_queue.h"
+#include "scheduling/glib_main_queue.h"
 #include "windows/hint_overlay.h"
 #include "windows/main_window.h"
 

@@ -1,0 +1,17 @@
+#include "files/environment.h"
+
+#include <cstdlib>
+
+namespace morvi {
+
+Environment process_environment() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        return std::string(value);
+    };
+}
+
+}  // namespace morvi
