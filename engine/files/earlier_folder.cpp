@@ -77,6 +77,11 @@ void make_private_inside(const fs::path& folder) {
     (void)chmod(folder.c_str(), 0700);
 }
 
+// An application's folder that does not exist or holds no data gives way to an earlier one.
+bool takes_earlier_folder(FolderContent folder) {
+    return folder == FolderContent::nothing || folder == FolderContent::no_data;
+}
+
 std::string left_note(const fs::path& earlier, const fs::path& folder) {
     return "an earlier version's folder " + earlier.string() +
            " was left as it is: " + folder.string() + " holds data already and stays in use";
@@ -88,12 +93,20 @@ fs::path earlier_support_folder(const fs::path& home) {
     return home / "Library" / "Application Support" / "Morvi";
 }
 
-MoveChoice choose_move(FolderContent earlier, FolderContent folder, bool rename_failed) {
+MoveChoice choose_move(FolderContent earlier, FolderContent folder) {
     if (earlier != FolderContent::data)
         return MoveChoice::use_new;
-    if (folder != FolderContent::nothing && folder != FolderContent::no_data)
+    if (!takes_earlier_folder(folder))
         return MoveChoice::use_new_earlier_left;
-    return rename_failed ? MoveChoice::keep_earlier : MoveChoice::move;
+    return MoveChoice::move;
+}
+
+AfterFailedRename choose_after_failed_rename(FolderContent earlier, FolderContent folder) {
+    if (earlier != FolderContent::data)
+        return AfterFailedRename::use_new;
+    if (!takes_earlier_folder(folder))
+        return AfterFailedRename::use_new_earlier_left;
+    return AfterFailedRename::keep_earlier;
 }
 
 FolderContent folder_content(const fs::path& path) {
@@ -114,13 +127,12 @@ FolderContent folder_content(const fs::path& path) {
 FolderMove move_earlier_folder(const fs::path& earlier, const fs::path& folder,
                                const std::function<void()>& before_rename) {
     const FolderContent target = folder_content(folder);
-    switch (choose_move(folder_content(earlier), target, false)) {
+    switch (choose_move(folder_content(earlier), target)) {
         case MoveChoice::use_new:
             return {folder, std::nullopt};
         case MoveChoice::use_new_earlier_left:
             return {folder, left_note(earlier, folder)};
         case MoveChoice::move:
-        case MoveChoice::keep_earlier:
             break;
     }
     if (before_rename)
@@ -128,15 +140,14 @@ FolderMove move_earlier_folder(const fs::path& earlier, const fs::path& folder,
     if (target == FolderContent::no_data)
         remove_empty_folders_in(folder);
     if (const std::error_code failure = rename_folder(earlier, folder)) {
-        switch (choose_move(folder_content(earlier), folder_content(folder), true)) {
-            case MoveChoice::keep_earlier:
+        switch (choose_after_failed_rename(folder_content(earlier), folder_content(folder))) {
+            case AfterFailedRename::use_new:
+                return {folder, std::nullopt};
+            case AfterFailedRename::use_new_earlier_left:
+                return {folder, left_note(earlier, folder)};
+            case AfterFailedRename::keep_earlier:
                 return {earlier, "could not move " + earlier.string() + " to " + folder.string() +
                                      " (" + failure.message() + "); it stays in use for this run"};
-            case MoveChoice::use_new_earlier_left:
-                return {folder, left_note(earlier, folder)};
-            case MoveChoice::use_new:
-            case MoveChoice::move:
-                return {folder, std::nullopt};
         }
     }
     remove_leftover_cache(folder);

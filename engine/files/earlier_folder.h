@@ -23,15 +23,24 @@ enum class MoveChoice {
     use_new,               // nothing to move: the application's folder it is
     use_new_earlier_left,  // the application's folder, the earlier one left with its data
     move,                  // rename the earlier folder to the application's folder
-    keep_earlier,          // the rename failed: the earlier folder stays in use for this run
 };
 
 // The choice on what the two folders hold. An earlier folder with data moves into an application's
 // folder that does not exist or holds no data; where the application's folder holds anything more,
-// it is kept and the earlier one left. After a rename that failed, the two are looked at again:
-// when another start has moved the folder meanwhile, its result is used; only an earlier folder
-// that still holds data beside an application's folder without data stays in use.
-MoveChoice choose_move(FolderContent earlier, FolderContent folder, bool rename_failed);
+// it is kept and the earlier one left.
+MoveChoice choose_move(FolderContent earlier, FolderContent folder);
+
+// What a start does once its rename has failed.
+enum class AfterFailedRename {
+    use_new,               // another start has moved the folder meanwhile: its result is used
+    use_new_earlier_left,  // the application's folder has come to hold data meanwhile
+    keep_earlier,          // the earlier folder stays in use for this run
+};
+
+// The choice on what the two folders hold when they are looked at again after the rename failed:
+// only an earlier folder that still holds data beside an application's folder without data stays
+// in use.
+AfterFailedRename choose_after_failed_rename(FolderContent earlier, FolderContent folder);
 
 // What the path holds.
 FolderContent folder_content(const std::filesystem::path& path);

@@ -115,22 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChooseMove, MovesOnlyDataAndOnlyIntoAFolderWithoutData) {
     using enum FolderContent;
     using enum MoveChoice;
+    using After = AfterFailedRename;
     struct Case {
         FolderContent earlier;
         FolderContent folder;
-        MoveChoice first;         // at the first look
-        MoveChoice after_failed;  // on the look after a rename that failed
+        MoveChoice first;          // at the first look
+        AfterFailedRename second;  // on the look after a rename that failed
     };
-    for (const Case& c :
-         {Case{nothing, nothing, use_new, use_new}, Case{no_data, nothing, use_new, use_new},
-          Case{other, nothing, use_new, use_new}, Case{nothing, data, use_new, use_new},
-          Case{data, nothing, move, keep_earlier}, Case{data, no_data, move, keep_earlier},
-          Case{data, data, use_new_earlier_left, use_new_earlier_left},
-          Case{data, other, use_new_earlier_left, use_new_earlier_left}}) {
+    for (const Case& c : {Case{nothing, nothing, use_new, After::use_new},
+                          Case{no_data, nothing, use_new, After::use_new},
+                          Case{other, nothing, use_new, After::use_new},
+                          Case{nothing, data, use_new, After::use_new},
+                          Case{data, nothing, move, After::keep_earlier},
+                          Case{data, no_data, move, After::keep_earlier},
+                          Case{data, data, use_new_earlier_left, After::use_new_earlier_left},
+                          Case{data, other, use_new_earlier_left, After::use_new_earlier_left}}) {
         const auto earlier = static_cast<int>(c.earlier);
         const auto folder = static_cast<int>(c.folder);
-        EXPECT_EQ(choose_move(c.earlier, c.folder, false), c.first) << earlier << " " << folder;
-        EXPECT_EQ(choose_move(c.earlier, c.folder, true), c.after_failed)
+        EXPECT_EQ(choose_move(c.earlier, c.folder), c.first) << earlier << " " << folder;
+        EXPECT_EQ(choose_after_failed_rename(c.earlier, c.folder), c.second)
             << earlier << " " << folder;
     }
 }
