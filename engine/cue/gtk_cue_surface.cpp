@@ -156,8 +156,7 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
 void GtkCueSurface::chooseWay() {
     // Without a compositing manager the window's translucent pixels would be shown as they
     // are, darkening the screen instead of tinting it.
-    banded_ = !translucent(gtk_widget_get_screen(window_));
-    if (banded_) {
+    if (!translucent(gtk_widget_get_screen(window_))) {
         dropPicture();
         wanted_.reset();
         renderer_.reset();
@@ -166,9 +165,9 @@ void GtkCueSurface::chooseWay() {
         }
         // Shaped afresh for the window's size: a band already showing keeps its width until the
         // level moves it.
-        shapeBand(gtk_widget_get_visible(window_) ? std::max(bandWidth_, 0) : 0, true);
+        shapeBand(gtk_widget_get_visible(window_) ? band_.value_or(0) : 0);
     } else {
-        shapeBand(-1, false);
+        removeBand();
         wanted_ = cue_image_key(*scene_, width_, height_);
         // The layers' own image stands in until the backdrop arrives, and whenever none comes.
         CueImage layers = wanted_ ? imageFor(*wanted_) : nullptr;
@@ -358,9 +357,12 @@ double GtkCueSurface::currentLevel() const {
 }
 
 void GtkCueSurface::showLevel() {
-    if (banded_) {
+    if (band_) {
         const int intensity = scene_ ? scene_->recipe().intensity : 1;
-        shapeBand(cue_band_width(intensity, currentLevel(), std::min(width_, height_)), false);
+        const int width = cue_band_width(intensity, currentLevel(), std::min(width_, height_));
+        if (width != *band_) {
+            shapeBand(width);
+        }
     } else if (fadeByWindow_) {
         gdk_window_set_opacity(gtk_widget_get_window(window_), currentLevel());
     } else {
@@ -368,24 +370,24 @@ void GtkCueSurface::showLevel() {
     }
 }
 
-void GtkCueSurface::shapeBand(int width, bool always) {
-    if (width == bandWidth_ && !always) {
-        return;
-    }
-    bandWidth_ = width;
-    if (width < 0) {
-        gtk_widget_shape_combine_region(window_, nullptr);
-        return;
-    }
+void GtkCueSurface::shapeBand(int width) {
+    band_ = width;
     cairo_region_t* band = cue_band_region(width_, height_, width);
     gtk_widget_shape_combine_region(window_, band);
     cairo_region_destroy(band);
     gtk_widget_queue_draw(window_);
 }
 
+void GtkCueSurface::removeBand() {
+    if (band_) {
+        band_.reset();
+        gtk_widget_shape_combine_region(window_, nullptr);
+    }
+}
+
 gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     const auto* self = static_cast<GtkCueSurface*>(data);
-    if (self->banded_ && self->scene_) {
+    if (self->band_ && self->scene_) {
         // Opaque: the window's shape, not its pixels, keeps the middle of the screen clear.
         const CueColor color = cue_band_color(self->scene_->recipe().style);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

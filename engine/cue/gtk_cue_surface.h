@@ -84,9 +84,10 @@ class GtkCueSurface final : public CueSurface {
     CueImage imageFor(const CueImageKey& key);
     void showLevel();
     double currentLevel() const;
-    // Shapes the window to a band of that width, a negative width taking the shape away; only
-    // when the width changes unless `always`.
-    void shapeBand(int width, bool always);
+    // Shapes the window to a band of that width along its edges, for the window's present size.
+    void shapeBand(int width);
+    // Takes the band's shape away, so that the whole window shows.
+    void removeBand();
 
     const Clock& clock_;
     CueScreenPictures pictures_;
@@ -95,10 +96,11 @@ class GtkCueSurface final : public CueSurface {
     bool reportedNoX11_ = false;
     guint tick_ = 0;
     std::optional<CueScene> scene_;
-    bool banded_ = false;  // the shown cue is a band
-    int bandWidth_ = -1;   // the window's shape: a band this wide, or none while negative
-    CueScreen screen_{};   // the monitor the cue covers
-    int width_ = 0;        // the window's size
+    // While the shown cue is a band, the width the window is shaped to; none while it is drawn
+    // in layers, and the whole window shows.
+    std::optional<int> band_;
+    CueScreen screen_{};  // the monitor the cue covers
+    int width_ = 0;       // the window's size
     int height_ = 0;
     double scale_ = 1;                   // the monitor's device pixels per screen unit
     std::optional<CueImageKey> wanted_;  // the shown scene's image
