@@ -70,8 +70,7 @@ int Host::end_run(int loop_status) {
     // The loop has stopped and nothing drains the queue any more. Closed before the teardown
     // waits for the worker threads, it releases each worker waiting there for the UI thread,
     // which would otherwise wait for the teardown in turn. A worker's answer refused from now on
-    // is dropped on the worker: a host's page replies say where they may be let go (the GTK
-    // host's PageReply).
+    // is dropped on the worker, with its page reply (the release rule: fw/gtk/page_reply.h).
     queue_.close();
     if (!teardown()) {
         // A page command still runs, blocked where nothing reaches it (a camera hanging in its
@@ -382,7 +381,7 @@ void Host::invoke_command(const std::string& window, const std::string& name, st
         return;
     }
     // The reply moves on with the answer to the UI thread; dropped here only when the queue has
-    // closed, and then the host's release rule holds (the GTK host's PageReply).
+    // closed (the release rule: fw/gtk/page_reply.h).
     run_on_worker([this, answer = std::move(answer), reply = std::move(reply)]() mutable {
         post([envelope = answer(), reply = std::move(reply)] { reply(envelope); });
     });

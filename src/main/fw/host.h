@@ -177,7 +177,8 @@ class Host {
     void menu_clicked(const std::string& id);
     // Reports the message and ends the run with code 1.
     void fatal(const std::string& message);
-    // Answers exactly once, on the UI thread, with the reply envelope.
+    // Answers once, on the UI thread, with the reply envelope; unless the application ends first,
+    // and the reply is dropped unanswered (the release rule: fw/gtk/page_reply.h).
     void invoke_command(const std::string& window, const std::string& name, std::string args,
                         std::function<void(const std::string& envelope)> reply);
 

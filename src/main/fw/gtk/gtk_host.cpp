@@ -17,6 +17,7 @@
 #include "fw/gtk/child_processes.h"
 #include "fw/gtk/gl_rendering.h"
 #include "fw/gtk/gtk_web_view.h"
+#include "fw/gtk/page_reply.h"
 #include "fw/page_policy.h"
 
 namespace morvi::fw {
@@ -33,50 +34,6 @@ std::string property_text(JSCValue* message, const char* name) {
     g_object_unref(value);
     return text;
 }
-
-// Holds a page's pending reply, and with it WebKit's and JavaScriptCore's objects, until the
-// answer is ready.
-//
-// Where a reply may be let go, the one rule for every place that holds one: those objects are
-// released on the UI thread only. The last owner may drop the reply on any thread (a worker whose
-// answer is refused once the application is ending drops it on the worker); the release is then
-// handed to the main context and runs on the thread that owns it. The UI thread holds the main
-// context from the start of the run to the end of the teardown (run_loop, teardown), so no other
-// thread can ever take it and run a release itself, also not between the loop's end, the queue's
-// close and the teardown's wait for the workers, which turns the context and so runs the releases
-// handed to it. A reply dropped after the teardown, by a worker still running when the process
-// ends, is never released.
-class PageReply {
-  public:
-    PageReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(context))) {}
-    ~PageReply() { g_main_context_invoke(nullptr, release, new Held{reply_, context_}); }
-    PageReply(const PageReply&) = delete;
-    PageReply& operator=(const PageReply&) = delete;
-
-    void answer(const std::string& envelope) {
-        JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
-        webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
-    }
-
-  private:
-    struct Held {
-        WebKitScriptMessageReply* reply;
-        JSCContext* context;
-    };
-    static gboolean release(gpointer data) {
-        const Held* held = static_cast<Held*>(data);
-        webkit_script_message_reply_unref(held->reply);
-        g_object_unref(held->context);
-        delete held;
-        return G_SOURCE_REMOVE;
-    }
-
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
-};
 
 // The signals that end the application as a quit does: the session's end (SIGTERM), Ctrl+C
 // (SIGINT) and a closed terminal or a session that hangs up (SIGHUP). Each saves what the run
@@ -112,8 +69,8 @@ int GtkHost::run_loop() {
         fatal("\"" + config().identifier + "\" is not a valid application id");
         return 1;
     }
-    // Held until the teardown has ended, by the release rule at PageReply; the loop takes it
-    // again on top while it runs.
+    // Held until the teardown has ended, for the page replies' release (fw/gtk/page_reply.h); the
+    // loop takes it again on top while it runs.
     context_held_ = g_main_context_acquire(nullptr) != FALSE;
     app_ = gtk_application_new(config().identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
@@ -227,8 +184,9 @@ bool GtkHost::finish_workers() {
     }
     // A worker may be waiting for the UI thread, where the engine answers some of its calls: the
     // main context goes on turning while the workers finish, or each would wait for the other for
-    // good. It also runs the releases of the page replies the workers drop meanwhile (see
-    // PageReply). Shared with the waiter, which outlives this call when the patience runs out.
+    // good. It also runs the releases of the page replies the workers drop meanwhile
+    // (fw/gtk/page_reply.h). Shared with the waiter, which outlives this call when the patience
+    // runs out.
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::thread waiter([workers = workers_, finished] {
         g_thread_pool_free(workers, FALSE, TRUE);

@@ -105,7 +105,7 @@ class GtkHost final : public Host {
 
     GtkApplication* app_ = nullptr;
     bool activated_ = false;
-    // Whether this thread holds the main context for the run (the release rule at PageReply).
+    // Whether this thread holds the main context for the run (fw/gtk/page_reply.h).
     bool context_held_ = false;
     WebKitWebContext* web_context_ = nullptr;
     // The web view's data for this run when the data folder takes no files.
