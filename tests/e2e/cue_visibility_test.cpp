@@ -28,8 +28,8 @@
 #include "luminance_measures.h"
 #include "main/fw/integration/desktop_view.h"
 #include "pages/integration/main_page_app.h"
-#include "screen_backdrop.h"
 #include "screen_capture.h"
+#include "support/screen_backdrop.h"
 
 namespace morvi::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 
 namespace morvi::test {
 

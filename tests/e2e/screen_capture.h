@@ -6,7 +6,7 @@
 
 #include <X11/Xlib.h>
 
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 
 namespace morvi::test {
 

@@ -7,56 +7,26 @@
 namespace morvi::test {
 namespace {
 
-unsigned long pixel_of(Rgb colour) {
-    return (static_cast<unsigned long>(colour.red) << 16) |
-           (static_cast<unsigned long>(colour.green) << 8) |
-           static_cast<unsigned long>(colour.blue);
+void fill(cairo_t* cr, Rgb colour, int x, int width, int height) {
+    cairo_set_source_rgb(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+    cairo_rectangle(cr, x, 0, width, height);
+    cairo_fill(cr);
 }
 
 }  // namespace
 
-Backdrop::Backdrop(Rgb left, Rgb right) : display_(XOpenDisplay(nullptr)) {
-    if (display_ == nullptr) {
-        throw std::runtime_error("no X display");
-    }
-    const int screen = DefaultScreen(display_);
-    width_ = DisplayWidth(display_, screen);
-    height_ = DisplayHeight(display_, screen);
-    const Window root = RootWindow(display_, screen);
-    // The server paints the window from its background pixmap, so no events need handling.
-    pixmap_ =
-        XCreatePixmap(display_, root, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
-                      static_cast<unsigned>(DefaultDepth(display_, screen)));
-    GC gc = XCreateGC(display_, pixmap_, 0, nullptr);
-    XSetForeground(display_, gc, pixel_of(left));
-    XFillRectangle(display_, pixmap_, gc, 0, 0, static_cast<unsigned>(width_ / 2),
-                   static_cast<unsigned>(height_));
-    XSetForeground(display_, gc, pixel_of(right));
-    XFillRectangle(display_, pixmap_, gc, width_ / 2, 0, static_cast<unsigned>(width_ - width_ / 2),
-                   static_cast<unsigned>(height_));
-    XFreeGC(display_, gc);
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = pixmap_;
-    attributes.override_redirect = True;
-    window_ = XCreateWindow(display_, root, 0, 0, static_cast<unsigned>(width_),
-                            static_cast<unsigned>(height_), 0, CopyFromParent, InputOutput,
-                            CopyFromParent, CWBackPixmap | CWOverrideRedirect, &attributes);
-    XMapRaised(display_, window_);
-    XSync(display_, False);
-}
-
-Backdrop::~Backdrop() {
-    XDestroyWindow(display_, window_);
-    XFreePixmap(display_, pixmap_);
-    XCloseDisplay(display_);
-}
+Backdrop::Backdrop(Rgb left, Rgb right)
+    : shown_([left, right](cairo_t* cr, int width, int height) {
+          fill(cr, left, 0, width / 2, height);
+          fill(cr, right, width / 2, width - width / 2, height);
+      }) {}
 
 Rgb Backdrop::pixel(int x, int y) {
     return row(x, y, 1).front();
 }
 
 std::vector<Rgb> Backdrop::row(int x, int y, int count) {
-    std::optional<std::vector<Rgb>> pixels = screen_row(display_, x, y, count);
+    std::optional<std::vector<Rgb>> pixels = screen_row(shown_.display(), x, y, count);
     if (!pixels) {
         throw std::runtime_error("the screen cannot be read");
     }

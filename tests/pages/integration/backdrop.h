@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include <X11/Xlib.h>
-
 #include "main/fw/integration/screen_colours.h"
+#include "support/screen_backdrop.h"
 
 namespace morvi::test {
 
@@ -14,23 +13,16 @@ namespace morvi::test {
 class Backdrop {
   public:
     Backdrop(Rgb left, Rgb right);
-    ~Backdrop();
-    Backdrop(const Backdrop&) = delete;
-    Backdrop& operator=(const Backdrop&) = delete;
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int width() const { return shown_.picture().width; }
+    int height() const { return shown_.picture().height; }
     // What the screen shows at this point, after every window and the compositor.
     Rgb pixel(int x, int y);
     // One row of the screen from x over `count` pixels.
     std::vector<Rgb> row(int x, int y, int count);
 
   private:
-    Display* display_;
-    int width_;
-    int height_;
-    Window window_ = 0;
-    Pixmap pixmap_ = 0;
+    ScreenBackdrop shown_;
 };
 
 }  // namespace morvi::test

@@ -1,4 +1,4 @@
-#include "screen_backdrop.h"
+#include "support/screen_backdrop.h"
 
 #include <array>
 #include <stdexcept>

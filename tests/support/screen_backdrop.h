@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <cairo.h>
 
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 
 namespace morvi::test {
 
@@ -23,6 +23,8 @@ class ScreenBackdrop {
 
     // The picture as drawn, which the screen shows once the window is up.
     const ScreenPicture& picture() const { return picture_; }
+    // The connection the window lives on, for reading what the screen shows.
+    Display* display() const { return display_; }
 
   private:
     Display* display_;
