@@ -224,16 +224,23 @@ BENCHMARK(BM_SaturateCuePicture)
 // The picture's taking, from the X server named by DISPLAY (run under
 // tests/support/with_xvfb.sh --screen 2560x1440x24); skipped without one. The second measures
 // what the goal counts: the picture taken and blurred at the largest radius a cue asks for.
-std::unique_ptr<X11ScreenPicture> display_pictures() {
+// Pictures of the display's area of the benchmark's size; none, and the benchmark skipped, where
+// the display has no such area.
+std::unique_ptr<X11ScreenPicture> display_pictures(benchmark::State& state, const CueScreen& area) {
     const char* display = std::getenv("DISPLAY");
-    return display == nullptr ? nullptr : X11ScreenPicture::connect(display);
+    std::unique_ptr<X11ScreenPicture> pictures =
+        display == nullptr ? nullptr : X11ScreenPicture::connect(display);
+    if (pictures == nullptr || pictures->take(area) == nullptr) {
+        state.SkipWithError("no X display of that size");
+        return nullptr;
+    }
+    return pictures;
 }
 
 void BM_TakeScreenPicture(benchmark::State& state) {
-    const std::unique_ptr<X11ScreenPicture> pictures = display_pictures();
     const CueScreen area{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-    if (pictures == nullptr || pictures->take(area) == nullptr) {
-        state.SkipWithError("no X display of that size");
+    const std::unique_ptr<X11ScreenPicture> pictures = display_pictures(state, area);
+    if (pictures == nullptr) {
         return;
     }
     for (auto _ : state) {
@@ -246,10 +253,9 @@ BENCHMARK(BM_TakeScreenPicture)
     ->Unit(benchmark::kMillisecond);
 
 void BM_TakeAndBlurScreenPicture(benchmark::State& state) {
-    const std::unique_ptr<X11ScreenPicture> pictures = display_pictures();
     const CueScreen area{0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-    if (pictures == nullptr || pictures->take(area) == nullptr) {
-        state.SkipWithError("no X display of that size");
+    const std::unique_ptr<X11ScreenPicture> pictures = display_pictures(state, area);
+    if (pictures == nullptr) {
         return;
     }
     for (auto _ : state) {
