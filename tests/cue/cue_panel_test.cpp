@@ -468,6 +468,29 @@ TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen)
     }
 }
 
+// A picture of one colour all over.
+CueImage plain_picture(int width, int height, Rgb colour) {
+    CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                     cairo_surface_destroy};
+    cairo_t* cr = cairo_create(picture.get());
+    cairo_set_source_rgb(cr, colour.red / 255, colour.green / 255, colour.blue / 255);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return picture;
+}
+
+// A cue panel on the GTK surface and the real main context, taking its pictures of the screen
+// from `pictures`.
+struct PanelOverPictures {
+    explicit PanelOverPictures(std::shared_ptr<ScreenPicture> pictures)
+        : surface{clock, {std::move(pictures), true}} {}
+
+    GlibMainQueue ui;
+    SystemClock clock;
+    GtkCueSurface surface;
+    std::shared_ptr<NativeCue> cue = NativeCue::create(ui, clock, surface, [] { return false; });
+};
+
 // A panel that can take pictures of the screen (a fake one, of a plain green).
 class CuePanelWithPicture : public ::testing::Test {
   protected:
@@ -475,27 +498,11 @@ class CuePanelWithPicture : public ::testing::Test {
 
     CuePanelWithPicture() { gEvents.clear(); }
 
-    static CueImage plain_picture(int width, int height) {
-        CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
-                         cairo_surface_destroy};
-        cairo_t* cr = cairo_create(picture.get());
-        cairo_set_source_rgb(cr, kPictured.red / 255, kPictured.green / 255, kPictured.blue / 255);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        return picture;
-    }
-
-    GdkRectangle area = [] {
-        GdkRectangle a;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &a);
-        return a;
-    }();
+    GdkRectangle area = first_monitor_area();
     std::shared_ptr<FakeScreenPicture> pictures =
-        std::make_shared<FakeScreenPicture>(plain_picture(area.width, area.height));
-    GlibMainQueue ui;
-    SystemClock clock;
-    GtkCueSurface surface{clock, {pictures, true}};
-    std::shared_ptr<NativeCue> cue = NativeCue::create(ui, clock, surface, [] { return false; });
+        std::make_shared<FakeScreenPicture>(plain_picture(area.width, area.height, kPictured));
+    PanelOverPictures panel{pictures};
+    const std::shared_ptr<NativeCue>& cue = panel.cue;
 };
 
 using CuePanelCompositedWithPicture = CuePanelWithPicture;
@@ -590,20 +597,11 @@ class HeldScreenPicture final : public ScreenPicture {
 TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDropped) {
     ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
     const GdkRectangle area = first_monitor_area();
-    const auto plain = [&](double red, double green) {
-        CueImage picture{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height),
-                         cairo_surface_destroy};
-        cairo_t* cr = cairo_create(picture.get());
-        cairo_set_source_rgb(cr, red, green, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        return picture;
-    };
-    const auto pictures = std::make_shared<HeldScreenPicture>(plain(1, 0), plain(0, 1));
-    GlibMainQueue ui;
-    SystemClock clock;
-    GtkCueSurface surface{clock, {pictures, true}};
-    const auto cue = NativeCue::create(ui, clock, surface, [] { return false; });
+    const auto pictures =
+        std::make_shared<HeldScreenPicture>(plain_picture(area.width, area.height, {255, 0, 0}),
+                                            plain_picture(area.width, area.height, {0, 255, 0}));
+    PanelOverPictures panel{pictures};
+    const auto& cue = panel.cue;
     gEvents.clear();
     cue->setCallback(record);
     const int cx = area.width / 2;
@@ -701,11 +699,8 @@ TEST(CuePanelCompositedWithTextPicture, SoftFocusBlursTheFineDetailOfAPageOfText
     }));
     const double before = fine_detail(area.width, area.height);
 
-    const auto pictures = std::make_shared<FakeScreenPicture>(page);
-    GlibMainQueue ui;
-    SystemClock clock;
-    GtkCueSurface surface{clock, {pictures, true}};
-    const auto cue = NativeCue::create(ui, clock, surface, [] { return false; });
+    PanelOverPictures panel{std::make_shared<FakeScreenPicture>(page)};
+    const auto& cue = panel.cue;
     gEvents.clear();
     cue->setCallback(record);
     cue->show(1, 2, 2.7, 100, 30000, 100, 1);
