@@ -20,7 +20,8 @@
 //                  timers and animation frame requests are tallied before its own scripts run,
 //                  and the Intl formatters it makes are counted; `window.__pageCounts()` then
 //                  gives them with its elements and animations
-// The first line, "ready", comes once the shell is set up.
+// The first line, "ready <language>", comes once the shell is set up, with the language the shell
+// started in: the main page has not told it its own yet, which may change it.
 // With MORVI_PROBE_MOVE_GATE naming a file, a start that is about to move an earlier version's
 // folder first makes "<file>.reached" and waits until the file exists: two starts at once, one of
 // them held in the middle of the move.
@@ -54,6 +55,7 @@
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "native/engine_link.h"
+#include "state/app_locale.h"
 
 namespace {
 
@@ -416,7 +418,7 @@ int main() {
     g_io_add_watch(input, G_IO_IN, on_order, nullptr);
     return host->run([&engine](fw::RunEvent& event) {
         if (event.kind == fw::RunEvent::Kind::ready) {
-            say("ready");
+            say("ready " + host->state<AppLocale>().code.get());
         }
         handle_run_event(*host, event, engine);
     });

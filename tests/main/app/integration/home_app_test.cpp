@@ -118,7 +118,19 @@ class RunningApp {
                std::map<std::string, std::string> environment)
         : log_(log), probe_(probe_program, home.string(), environment, log.string()) {}
 
-    bool ready() { return probe_.await("ready").has_value(); }
+    // Once the shell is set up; notes the language it started in.
+    bool ready() {
+        const std::string prefix = "ready ";
+        const std::optional<std::string> line = probe_.await(prefix);
+        if (line) {
+            started_language_ = line->substr(prefix.size());
+        }
+        return line.has_value();
+    }
+
+    // The shell's language from its start until the main page reports its own (which may change
+    // it at any moment after): read from the locale file or the system's.
+    const std::string& started_language() const { return started_language_; }
 
     // The tray item's menu once the application has registered it; its icon image must be
     // readable by the tray host as a PNG file.
@@ -257,6 +269,7 @@ class RunningApp {
   private:
     fs::path log_;
     ProbeProcess probe_;
+    std::string started_language_;
     int calls_ = 0;
 };
 
@@ -749,14 +762,15 @@ fs::path earlier_folder(const fs::path& home) {
 }
 
 // Whether the running application reads the review stored earlier and, at its first start
-// there, the language (the main page then forgets it: its own storage names no choice).
+// there, the language. The main page then forgets the language (its own storage names no
+// choice), and the tray follows the system's German: what the tray says first depends on how
+// soon the page boots, the language the shell started in does not.
 void expect_what_was_stored(RunningApp& app, bool language) {
     const std::unique_ptr<TrayMenu> tray = app.tray();
     ASSERT_TRUE(tray);
-    const std::vector<Entry> entries = tray->entries(kTrayEntries);
-    ASSERT_FALSE(entries.empty());
+    ASSERT_FALSE(tray->entries(kTrayEntries).empty());
     if (language) {
-        EXPECT_EQ(entries.front().label, "Status: ready") << "the stored language is English";
+        EXPECT_EQ(app.started_language(), "en") << "the stored language is English";
     }
     ASSERT_TRUE(app.booted());
     const std::string review = app.invoke("native_review", "{}");
