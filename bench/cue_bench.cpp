@@ -113,7 +113,7 @@ void BM_CueFramePaintOverPicture(benchmark::State& state) {
     const CueImage picture = text_picture(width, height);
     const CueImage filtered =
         filter_cue_picture(picture.get(), *cue_picture_filter(scene.recipe(), 1.0));
-    const CueRenderer renderer{scene, compose_cue_backdrop(filtered.get(), scene, 1.0)};
+    const CueRenderer renderer{scene, nullptr, compose_cue_backdrop(filtered.get(), scene, 1.0)};
     const Screen screen{width, height};
     double opacity = 0.0;
     for (auto _ : state) {

@@ -254,7 +254,7 @@ TEST(CueRenderer, AFlatStyleOverAPictureDrawsTheBackdropImage) {
     cairo_set_source_rgb(cr, 0.2, 0.6, 0.4);
     cairo_paint(cr);
     cairo_destroy(cr);
-    const CueRenderer renderer{scene, backdrop};
+    const CueRenderer renderer{scene, nullptr, backdrop};
     for (const double opacity : {0.0, 0.45, 1.0}) {
         const auto drawn = pixels_after(40, 30, [&](cairo_t* c) { renderer.draw(c, opacity); });
         const auto expected = pixels_after(40, 30, [&](cairo_t* c) {
@@ -265,6 +265,88 @@ TEST(CueRenderer, AFlatStyleOverAPictureDrawsTheBackdropImage) {
             cairo_paint_with_alpha(c, opacity);
         });
         EXPECT_EQ(drawn, expected) << "opacity " << opacity;
+    }
+}
+
+// An opaque image of one colour, `scale` device pixels a unit.
+CueImage plain_backdrop(int width, int height, double scale = 1) {
+    const CueImage image{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height),
+                         cairo_surface_destroy};
+    cairo_surface_set_device_scale(image.get(), scale, scale);
+    cairo_t* cr = cairo_create(image.get());
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.4);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return image;
+}
+
+// The largest difference between two renderings, byte by byte.
+int largest_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        largest = std::max(largest, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+    }
+    return a.size() == b.size() ? largest : 256;
+}
+
+// A picture that comes late is faded in over the layers, and the whole is faded by the level:
+// the layers and the backdrop mixed by its share, then painted at the level over a clear target.
+TEST(CueRenderer, ABackdropFadesInOverTheLayers) {
+    const CueScene scene{CueRecipe::make(1, 2, 2.0)};
+    const CueImage layers = render_cue_image(*cue_image_key(scene, 40, 30));
+    const CueImage backdrop = plain_backdrop(40, 30);
+    const CueRenderer renderer{scene, layers, backdrop};
+    for (const double share : {0.0, 0.25, 0.5, 1.0}) {
+        for (const double opacity : {0.0, 0.4, 1.0}) {
+            const auto drawn =
+                pixels_after(40, 30, [&](cairo_t* cr) { renderer.draw(cr, opacity, share); });
+            const auto expected = pixels_after(40, 30, [&](cairo_t* cr) {
+                cairo_push_group(cr);
+                cairo_set_source_surface(cr, layers.get(), 0, 0);
+                cairo_paint(cr);
+                cairo_set_source_surface(cr, backdrop.get(), 0, 0);
+                cairo_paint_with_alpha(cr, share);
+                cairo_pop_group_to_source(cr);
+                cairo_save(cr);
+                cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                cairo_paint_with_alpha(cr, opacity);
+            });
+            EXPECT_LE(largest_difference(drawn, expected), 1)
+                << "share " << share << ", opacity " << opacity;
+        }
+    }
+}
+
+// A backdrop short of the window (a picture of the wrong size, a monitor that grew) leaves the
+// layers where it does not reach, never a clear hole, also on a HiDPI screen.
+TEST(CueRenderer, WhereTheBackdropFallsShortTheLayersShow) {
+    const CueScene scene{CueRecipe::make(1, 2, 2.0)};
+    for (const double scale : {1.0, 2.0}) {
+        const auto width = static_cast<int>(40 * scale);
+        const auto height = static_cast<int>(30 * scale);
+        const CueImage layers = render_cue_image(*cue_image_key(scene, width, height));
+        cairo_surface_set_device_scale(layers.get(), scale, scale);
+        // A quarter of the window.
+        const CueRenderer renderer{scene, layers, plain_backdrop(width / 2, height / 2, scale)};
+        const CueRenderer alone{scene, layers};
+        const auto drawn = pixels_after(
+            width, height, [&](cairo_t* cr) { renderer.draw(cr, 1.0); }, scale);
+        const auto layers_alone = pixels_after(
+            width, height, [&](cairo_t* cr) { alone.draw(cr, 1.0); }, scale);
+        const auto pixel = [&](const std::vector<std::uint8_t>& bytes, int x, int y) {
+            std::uint32_t argb;
+            std::memcpy(&argb, bytes.data() + (y * width + x) * 4, sizeof argb);
+            return argb;
+        };
+        EXPECT_EQ(pixel(drawn, 2, 2), 0xff339966u) << "scale " << scale;
+        for (const auto& [x, y] :
+             {std::pair{width - 1, height - 1}, {width - 1, 0}, {0, height - 1}}) {
+            EXPECT_EQ(pixel(drawn, x, y), pixel(layers_alone, x, y))
+                << x << "," << y << " at scale " << scale;
+            EXPECT_NE(pixel(drawn, x, y) >> 24, 0u) << x << "," << y << " at scale " << scale;
+        }
     }
 }
 
