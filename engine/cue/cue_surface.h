@@ -32,12 +32,16 @@ class CueSurface {
     // Covers `screen` with the layers of `scene`, all at rest, in place of any earlier cue's
     // layers and animation; maps the window when it is hidden.
     virtual void show(const CueScreen& screen, const CueScene& scene) = 0;
-    // Runs the opacity of every layer along `level`, redrawing at every frame. Once the frames
-    // reach its end, `ranToEnd` is called once, on the UI thread; never when the cue was
-    // replaced or hidden before that.
+    // Runs the opacity of every layer along `level`, redrawing at every frame. The surface may
+    // hold the layers at level 0 for a moment before it begins (while a picture of the screen is
+    // made), and then runs the whole of `level` from there. Once the frames reach its end,
+    // `ranToEnd` is called once, on the UI thread; never when the cue was replaced or hidden
+    // before that.
     virtual void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) = 0;
     // Unmaps the window and drops its scene.
     virtual void hide() = 0;
+    // The level the layers are drawn at now; 0 while nothing is animated.
+    virtual double level() const = 0;
 };
 
 }  // namespace morvi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -8,15 +9,20 @@
 
 namespace morvi {
 
-// Hands out one chosen picture (or none) and records the areas asked for.
+// Hands out the pictures `picture` makes for the areas asked for (or none), and records the
+// areas.
 class FakeScreenPicture final : public ScreenPicture {
   public:
-    explicit FakeScreenPicture(CueImage picture) : picture_{std::move(picture)} {}
+    using Picture = std::function<CueImage(const CueScreen& area)>;
+
+    explicit FakeScreenPicture(Picture picture) : picture_{std::move(picture)} {}
 
     CueImage take(const CueScreen& area) override {
-        const std::lock_guard lock{mutex_};
-        areas_.push_back(area);
-        return picture_;
+        {
+            const std::lock_guard lock{mutex_};
+            areas_.push_back(area);
+        }
+        return picture_(area);
     }
 
     std::vector<CueScreen> areas() const {
@@ -26,7 +32,7 @@ class FakeScreenPicture final : public ScreenPicture {
 
   private:
     mutable std::mutex mutex_;
-    CueImage picture_;
+    Picture picture_;
     std::vector<CueScreen> areas_;
 };
 

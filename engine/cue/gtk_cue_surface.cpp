@@ -55,6 +55,7 @@ void drawImage(GTask* task, gpointer, gpointer key, GCancellable*) {
 // A backdrop made on a worker; the UI thread reads it only once the worker has finished.
 struct BackdropWork {
     std::shared_ptr<ScreenPicture> taker;
+    std::shared_ptr<CuePictureTake> take;  // given up when the cue no longer wants it
     CuePictureKey picture;
     CueImageKey layers;  // the scene drawn over the picture, at the window's size
     double scale;
@@ -63,14 +64,27 @@ struct BackdropWork {
     CueImage backdrop;
 };
 
+// A picture short of the area asked for would leave part of the screen sharp, or misplaced.
+bool fills(const CueImage& picture, const CueScreen& area) {
+    return picture && cairo_image_surface_get_width(picture.get()) == area.width &&
+           cairo_image_surface_get_height(picture.get()) == area.height;
+}
+
 void makeBackdropOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
     auto& work = *static_cast<BackdropWork*>(data);
     if (!work.filtered) {
+        if (!work.take->begin()) {
+            g_task_return_boolean(task, TRUE);
+            return;
+        }
         // Freed as soon as it is filtered: only the filtered copy is kept.
         const CueImage picture = work.taker->take(work.picture.area);
-        work.filtered = picture ? filter_cue_picture(picture.get(), work.picture.filter) : nullptr;
+        work.take->taken();
+        if (fills(picture, work.picture.area) && !work.take->givenUp()) {
+            work.filtered = filter_cue_picture(picture.get(), work.picture.filter);
+        }
     }
-    if (work.filtered) {
+    if (work.filtered && !work.take->givenUp()) {
         work.backdrop =
             compose_cue_backdrop(work.filtered.get(), CueScene{work.layers.recipe}, work.scale);
     }
@@ -133,6 +147,7 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     const bool wasVisible = gtk_widget_get_visible(window_);
     stopTicking();
     level_.reset();
+    fadeDelay_ = 0;
     ranToEnd_ = nullptr;
     scene_ = scene;
     screen_ = screen;
@@ -169,9 +184,10 @@ void GtkCueSurface::chooseWay() {
     } else {
         removeBand();
         wanted_ = cue_image_key(*scene_, width_, height_);
-        // The layers' own image stands in until the backdrop arrives, and whenever none comes.
-        CueImage layers = wanted_ ? imageFor(*wanted_) : nullptr;
-        renderer_.emplace(*scene_, backdrop_ ? backdrop_ : layers);
+        if (wanted_) {
+            imageFor(*wanted_);
+        }
+        makeRenderer();
     }
 }
 
@@ -189,13 +205,15 @@ void GtkCueSurface::choosePicture(bool wasVisible) {
     switch (cue_picture_source(wasVisible, picture_, wanted)) {
         case CuePictureSource::take:
             dropPicture();
+            pictureState_ = PictureState::taking;
             picture_ = wanted;
+            take_ = std::make_shared<CuePictureTake>();
             makeBackdrop(nullptr);
             return;
         case CuePictureSource::keepEarlier:
             // The earlier backdrop shows until the one with this cue's layers arrives; a picture
             // still on its way is taken as this cue's when it comes.
-            if (filtered_ && backdropLayers_ != layersKey()) {
+            if (pictureState_ == PictureState::ready && backdropLayers_ != layersKey()) {
                 makeBackdrop(filtered_);
             }
             return;
@@ -210,7 +228,7 @@ void GtkCueSurface::makeBackdrop(CueImage filtered) {
     ++pictureTicket_;
     GTask* task = g_task_new(nullptr, alive_, onBackdropMade, this);
     g_task_set_task_data(task,
-                         new BackdropWork{pictures_.taker, *picture_, layersKey(), scale_,
+                         new BackdropWork{pictures_.taker, take_, *picture_, layersKey(), scale_,
                                           pictureTicket_, std::move(filtered), nullptr},
                          [](gpointer data) { delete static_cast<BackdropWork*>(data); });
     g_task_run_in_thread(task, makeBackdropOnWorker);
@@ -231,8 +249,9 @@ void GtkCueSurface::onBackdropMade(GObject*, GAsyncResult* result, gpointer data
         return;  // for a cue that has ended or been replaced
     }
     if (!work.backdrop) {
-        // No picture could be taken or filtered: the layers stand alone.
-        self->picture_.reset();
+        // No picture could be taken or filtered in time: the layers stand alone.
+        self->dropPicture(PictureState::givenUp);
+        self->startFadeWhenDue();
         return;
     }
     self->filtered_ = std::move(work.filtered);
@@ -241,18 +260,79 @@ void GtkCueSurface::onBackdropMade(GObject*, GAsyncResult* result, gpointer data
         self->makeBackdrop(self->filtered_);
         return;
     }
+    // A first picture that comes once the cue has begun to fade in is faded in over its layers.
+    if (self->pictureState_ == PictureState::taking && !self->heldSince_ && self->level_) {
+        self->lateSince_ = self->clock_.monotonicSeconds();
+    }
+    self->pictureState_ = PictureState::ready;
     self->backdrop_ = std::move(work.backdrop);
     self->backdropLayers_ = work.layers;
-    self->renderer_.emplace(*self->scene_, self->backdrop_);
+    self->makeRenderer();
+    self->startFadeWhenDue();
     gtk_widget_queue_draw(self->window_);
 }
 
-void GtkCueSurface::dropPicture() {
+void GtkCueSurface::dropPicture(PictureState state) {
     ++pictureTicket_;
+    if (take_) {
+        take_->giveUp();
+        take_.reset();
+    }
+    pictureState_ = state;
     picture_.reset();
     filtered_.reset();
     backdrop_.reset();
     backdropLayers_.reset();
+    lateSince_.reset();
+}
+
+CuePictureStage GtkCueSurface::pictureStage() const {
+    switch (pictureState_) {
+        case PictureState::taking:
+            return take_->stage();
+        case PictureState::ready:
+            return CuePictureStage::ready;
+        case PictureState::none:
+        case PictureState::givenUp:
+            break;
+    }
+    return CuePictureStage::none;
+}
+
+void GtkCueSurface::startFadeWhenDue() {
+    if (!heldSince_) {
+        return;
+    }
+    const double now = clock_.monotonicSeconds();
+    const CuePictureStage stage = pictureStage();
+    switch (cue_fade_start(stage, now - *heldSince_)) {
+        case CueFadeStart::wait:
+            return;
+        case CueFadeStart::withLayersGivingUp:
+            // A worker that has just begun to take it is waited for, as the screen must not
+            // change under it.
+            if (stage == CuePictureStage::waiting && !take_->giveUpUnlessBegun()) {
+                return;
+            }
+            dropPicture(PictureState::givenUp);
+            makeRenderer();
+            break;
+        case CueFadeStart::withPicture:
+        case CueFadeStart::withLayers:
+            break;
+    }
+    fadeDelay_ = now - *heldSince_;
+    heldSince_.reset();
+}
+
+double GtkCueSurface::pictureShare() const {
+    return lateSince_ ? cue_late_picture_share(clock_.monotonicSeconds() - *lateSince_) : 1.0;
+}
+
+void GtkCueSurface::makeRenderer() {
+    CueImage layers = wanted_ ? images_.find(*wanted_) : nullptr;
+    renderer_.emplace(*scene_, std::move(layers),
+                      pictureState_ == PictureState::ready ? backdrop_ : nullptr);
 }
 
 CueImageKey GtkCueSurface::layersKey() const {
@@ -262,6 +342,15 @@ CueImageKey GtkCueSurface::layersKey() const {
 void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
     level_ = level;
     ranToEnd_ = std::move(ranToEnd);
+    // A cue rising from nothing waits for its picture; one taking over from a cue on screen
+    // starts where that one is (and keeps its wait, if it was still waiting).
+    const bool fromRest = level.value(clock_.monotonicSeconds()) == 0;
+    if (pictureState_ != PictureState::taking || !fromRest) {
+        heldSince_.reset();
+    } else if (!heldSince_) {
+        heldSince_ = clock_.monotonicSeconds();
+    }
+    startFadeWhenDue();
     showLevel();
     if (tick_ == 0) {
         tick_ = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
@@ -279,7 +368,13 @@ void GtkCueSurface::hide() {
     wanted_.reset();
     renderer_.reset();
     level_.reset();
+    heldSince_.reset();
+    fadeDelay_ = 0;
     ranToEnd_ = nullptr;
+}
+
+double GtkCueSurface::level() const {
+    return isVisible() ? currentLevel() : 0.0;
 }
 
 void GtkCueSurface::makeWindow() {
@@ -302,8 +397,10 @@ void GtkCueSurface::makeWindow() {
     gtk_widget_input_shape_combine_region(window_, nothing);
     cairo_region_destroy(nothing);
     gtk_widget_realize(window_);
-    // X11 compositing managers fade a window by its opacity property; other displays may not.
-    fadeByWindow_ = GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_));
+    // Compositing managers of a real X server fade a window by its opacity property; Wayland
+    // compositors may ignore it for Xwayland's windows, and there each frame is painted.
+    fadeByWindow_ =
+        GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_)) && pictures_.serverHoldsPixels;
 }
 
 void GtkCueSurface::stopTicking() {
@@ -346,14 +443,17 @@ void GtkCueSurface::onImageDrawn(GObject*, GAsyncResult* result, gpointer data) 
         return;  // cairo could not draw it: the layer stays empty
     }
     self->images_.keep(key, *image);
-    if (self->wanted_ == key && self->scene_ && !self->backdrop_) {
-        self->renderer_.emplace(*self->scene_, *image);
+    if (self->wanted_ == key && self->scene_) {
+        self->makeRenderer();
         gtk_widget_queue_draw(self->window_);
     }
 }
 
 double GtkCueSurface::currentLevel() const {
-    return level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
+    if (!level_ || heldSince_) {
+        return 0.0;
+    }
+    return level_->value(clock_.monotonicSeconds() - fadeDelay_);
 }
 
 void GtkCueSurface::showLevel() {
@@ -394,7 +494,8 @@ gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         cairo_set_source_rgb(cr, color.red, color.green, color.blue);
         cairo_paint(cr);
     } else if (self->renderer_) {
-        self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->currentLevel());
+        self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->currentLevel(),
+                              self->pictureShare());
     }
     return TRUE;
 }
@@ -449,8 +550,17 @@ gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data)
     // cue would cover it. Raising it on every frame brings it back to the top before the
     // compositor shows the next frame (a raise of the topmost window changes nothing).
     gdk_window_raise(gtk_widget_get_window(widget));
+    self->startFadeWhenDue();
     self->showLevel();
-    if (!self->level_ || self->clock_.monotonicSeconds() < self->level_->endTime()) {
+    if (self->lateSince_) {
+        // Drawn again at every frame until the late picture has faded in.
+        gtk_widget_queue_draw(widget);
+        if (self->pictureShare() >= 1) {
+            self->lateSince_.reset();
+        }
+    }
+    if (!self->level_ || self->heldSince_ ||
+        self->clock_.monotonicSeconds() - self->fadeDelay_ < self->level_->endTime()) {
         return G_SOURCE_CONTINUE;
     }
     // This callback goes away by its return value; `ranToEnd` may hide the window or start

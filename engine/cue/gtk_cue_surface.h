@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cue/cue_image.h"
+#include "cue/cue_picture_wait.h"
 #include "cue/cue_renderer.h"
 #include "cue/cue_surface.h"
 #include "cue/cue_way.h"
@@ -20,16 +21,18 @@ namespace morvi {
 struct CueScreenPictures {
     std::shared_ptr<ScreenPicture> taker;  // null: no pictures are taken
     // The X server's root holds what the screen shows; not so on Xwayland, where it holds
-    // nothing of the Wayland windows.
+    // nothing of the Wayland windows. Only such a server's compositing managers are trusted to
+    // fade the window by its opacity property: Wayland compositors running Xwayland may ignore it.
     bool serverHoldsPixels = false;
 };
 
 // The cue panel as an override-redirect RGBA window on an X server, raised again at every frame
 // so that it stays above windows raised during a cue. The window is made by the first cue and
-// kept; the frame clock drives its level while a cue is animated. On X11 the compositor fades
-// the window (its opacity property), so a frame repaints nothing; elsewhere each frame repaints
-// the layers at the level. Gradient images are drawn on a worker thread and kept for the next
-// cue; until a new one arrives its layer stays empty.
+// kept; the frame clock drives its level while a cue is animated. On a real X server the
+// compositing manager fades the window (its opacity property), so a frame repaints nothing;
+// elsewhere (Xwayland, whose Wayland compositor may ignore that property) each frame repaints the
+// layers at the level. Gradient images are drawn on a worker thread and kept for the next cue;
+// until a new one arrives its layer stays empty.
 //
 // A screen without a compositing manager cannot blend a window with what lies beneath it: there
 // each cue is an opaque band of its style's colour along the monitor's edges, the window shaped
@@ -38,10 +41,12 @@ struct CueScreenPictures {
 //
 // A style that blurs or drains the colour of the screen, where a compositing manager blends the
 // window and the X server holds the screen's pixels, has a still picture of the monitor taken on
-// a worker before the window shows (it is mapped fully transparent), filtered there and laid
-// beneath its layers, opaque: the window's level then fades from the sharp screen to the
-// filtered one. Until the picture arrives, and when none can be taken, the layers stand alone.
-// The picture is held in memory only, while its cue shows.
+// a worker, filtered there and laid beneath its layers, opaque. The window is mapped at level 0
+// and stays there until the picture is ready, so that the picture never holds the window and the
+// filtered screen rises with the level. A picture that is late lets the cue start with its layers
+// alone and is faded in over them when it comes; one whose cue has ended or been replaced is
+// dropped, and a cue that goes stops the work for it where it can. The picture is held in memory
+// only, while its cue shows.
 //
 // A cue follows a change of its monitor's size: the window, the band and the images are made
 // anew for the new size (going without the picture, which no longer fits).
@@ -58,8 +63,17 @@ class GtkCueSurface final : public CueSurface {
     void show(const CueScreen& screen, const CueScene& scene) override;
     void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) override;
     void hide() override;
+    double level() const override;
 
   private:
+    // The shown cue's picture of the screen.
+    enum class PictureState {
+        none,     // the cue takes none
+        taking,   // a worker takes and filters it
+        ready,    // beneath the layers
+        givenUp,  // could not be had in time, or at all: the layers stand alone
+    };
+
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
     static void onImageDrawn(GObject* source, GAsyncResult* result, gpointer self);
@@ -75,8 +89,17 @@ class GtkCueSurface final : public CueSurface {
     void choosePicture(bool wasVisible);
     // Makes the backdrop on a worker: from a new picture when `filtered` is null, else from it.
     void makeBackdrop(CueImage filtered);
-    // Forgets the shown cue's picture; one still being made is dropped when it arrives.
-    void dropPicture();
+    // Forgets the shown cue's picture; one still being made is dropped when it arrives, and its
+    // worker stops where it can.
+    void dropPicture(PictureState state = PictureState::none);
+    // Where the picture stands for a cue held at level 0.
+    CuePictureStage pictureStage() const;
+    // Lets a cue held at level 0 for its picture begin its fade, once the picture is ready or the
+    // wait for it is over.
+    void startFadeWhenDue();
+    // How far a late picture has faded in over the layers.
+    double pictureShare() const;
+    void makeRenderer();
     // The shown scene's layers at the window's size, as a backdrop carries them.
     CueImageKey layersKey() const;
     void stopTicking();
@@ -108,12 +131,17 @@ class GtkCueSurface final : public CueSurface {
     std::optional<KeyframeAnimation> level_;
     std::function<void()> ranToEnd_;
     CueImageCache images_{2};
-    std::vector<CueImageKey> drawing_;           // images the worker is drawing
-    std::optional<CuePictureKey> picture_;       // the shown cue's picture, held or on its way
+    std::vector<CueImageKey> drawing_;  // images the worker is drawing
+    PictureState pictureState_ = PictureState::none;
+    std::optional<CuePictureKey> picture_;       // what is pictured, while taking or ready
+    std::shared_ptr<CuePictureTake> take_;       // the worker's hand-over, while taking or ready
     CueImage filtered_;                          // that picture, filtered
     CueImage backdrop_;                          // the filtered picture with the layers over it
     std::optional<CueImageKey> backdropLayers_;  // the layers in `backdrop_`
     std::uint64_t pictureTicket_ = 0;            // a backdrop arriving with another one is dropped
+    std::optional<double> lateSince_;            // a late picture fades in from then
+    std::optional<double> heldSince_;  // the cue waits at level 0 for its picture since then
+    double fadeDelay_ = 0;             // how much later than asked the fade began
     // Cancelled when the surface goes, so that an image finished later finds nothing to touch.
     GCancellable* alive_ = g_cancellable_new();
 };

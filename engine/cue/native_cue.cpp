@@ -65,18 +65,18 @@ void NativeCue::present(const CueRecipe& recipe, const CueTimeline& timeline,
         return;
     }
     safety_.reset();
-    const double startLevel =
-        surface_.isVisible() && level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
+    // The level the screen shows, which lags the cue's own timeline while the surface holds a
+    // cue for its picture.
+    const double startLevel = surface_.isVisible() ? surface_.level() : 0.0;
     removeAnimations();
     surface_.show(*screen, CueScene{recipe});
     send(CueEvent::Shown, static_cast<double>(revision), available() ? 1 : 0);
 
     // Taken once the layers are built, so rendering their images does not eat into the fade-in.
     startedAt_ = clock_.monotonicSeconds();
-    level_ = cue_level_animation(timeline, startLevel, startedAt_);
     animating_ = revision;
     const std::weak_ptr<NativeCue> weak = weak_from_this();
-    surface_.animate(*level_, [weak, revision] {
+    surface_.animate(cue_level_animation(timeline, startLevel, startedAt_), [weak, revision] {
         if (const auto self = weak.lock()) {
             self->animating_.reset();
             self->finish(revision, CueEvent::Complete);
@@ -107,7 +107,6 @@ void NativeCue::finish(std::uint64_t revision, CueEvent stage) {
 }
 
 void NativeCue::removeAnimations() {
-    level_.reset();
     if (!animating_) {
         return;
     }

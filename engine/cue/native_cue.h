@@ -64,8 +64,6 @@ class NativeCue : public std::enable_shared_from_this<NativeCue> {
 
     std::uint64_t revision_ = 0;
     double startedAt_ = 0.0;
-    // The level of the cue on screen; where a replacing cue starts from.
-    std::optional<KeyframeAnimation> level_;
     // The revision whose animations have not yet reported their end.
     std::optional<std::uint64_t> animating_;
     std::unique_ptr<QueueTimer> safety_;

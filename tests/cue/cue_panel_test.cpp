@@ -155,6 +155,19 @@ double luminance(const Rgb& c) {
     return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
 }
 
+// What soft focus at its peak makes of `under` (the screen, or its blurred picture): the shade
+// toward the edges where `inCorner`, and the light veil over all.
+Rgb soft_focus_over(const Rgb& under, int intensity, bool inCorner) {
+    const CueRecipe recipe = CueRecipe::make(1, intensity, 2.0);
+    const double shade = inCorner ? recipe.focusShade : 0.0;
+    const double veil = recipe.focusVeil;
+    const auto blend = [&](double below, double grey, double white) {
+        return (below * (1 - shade) + 255 * grey * shade) * (1 - veil) + white * veil;
+    };
+    return {blend(under.red, kShadeGrey.red, 250), blend(under.green, kShadeGrey.green, 252),
+            blend(under.blue, kShadeGrey.blue, 250)};
+}
+
 // The luminance of the whole screen, every fourth pixel of every fourth row.
 std::vector<double> screen_luminance(int width, int height) {
     Display* display = x_display();
@@ -435,22 +448,14 @@ TEST_F(CuePanelComposited, SoftFocusChangesAQuarterOfAWhiteAGreyAndABlackScreen)
         cue->show(1, c.intensity, 2.0, 100, 30000, 100, ++revision);
         // The peak: the window fully opaque, and the screen showing it so, the corner shaded and
         // veiled, the middle veiled.
-        const double shade = CueRecipe::make(1, c.intensity, 2.0).focusShade;
-        const double veil = CueRecipe::make(1, c.intensity, 2.0).focusVeil;
-        const auto veiled = [&](const Rgb& under) {
-            return Rgb{under.red * (1 - veil) + 250 * veil, under.green * (1 - veil) + 252 * veil,
-                       under.blue * (1 - veil) + 250 * veil};
-        };
-        const Rgb& b = *c.colour;
-        const Rgb corner = veiled({b.red * (1 - shade) + 255 * kShadeGrey.red * shade,
-                                   b.green * (1 - shade) + 255 * kShadeGrey.green * shade,
-                                   b.blue * (1 - shade) + 255 * kShadeGrey.blue * shade});
+        const Rgb corner = soft_focus_over(*c.colour, c.intensity, true);
+        const Rgb middle = soft_focus_over(*c.colour, c.intensity, false);
         ASSERT_TRUE(spin_until([&] {
             GtkWidget* panel = panel_window({backdrop});
             return panel != nullptr && gtk_widget_get_window(panel) != nullptr &&
                    window_opacity(GDK_WINDOW_XID(gtk_widget_get_window(panel))) == 1.0 &&
                    near(screen_pixel(0, 0), corner, 4) &&
-                   near(screen_pixel(area.width / 2, area.height / 2), veiled(b), 1.5);
+                   near(screen_pixel(area.width / 2, area.height / 2), middle, 1.5);
         })) << c.backdrop
             << ", strength " << c.intensity << ": the cue never reached its peak";
         const double share =
@@ -499,8 +504,8 @@ class CuePanelWithPicture : public ::testing::Test {
     CuePanelWithPicture() { gEvents.clear(); }
 
     GdkRectangle area = first_monitor_area();
-    std::shared_ptr<FakeScreenPicture> pictures =
-        std::make_shared<FakeScreenPicture>(plain_picture(area.width, area.height, kPictured));
+    std::shared_ptr<FakeScreenPicture> pictures = std::make_shared<FakeScreenPicture>(
+        [](const CueScreen& asked) { return plain_picture(asked.width, asked.height, kPictured); });
     PanelOverPictures panel{pictures};
     const std::shared_ptr<NativeCue>& cue = panel.cue;
 };
@@ -511,24 +516,32 @@ TEST_F(CuePanelCompositedWithPicture, ShowsTheFilteredPictureBeneathTheVeilAndLe
     ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }))
         << "no compositing manager came up";
     GtkWidget* backdrop = grey_backdrop(area.width, area.height);
-    const int cx = area.width / 2;
-    const int cy = area.height / 2;
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
-    cue->setCallback(record);
-
-    // Soft focus at strength 2: the plain picture (a blur keeps it plain) under the veil, over
-    // the grey the screen really shows.
-    const Rgb pictured{kPictured.red * 0.91 + 250 * 0.09, kPictured.green * 0.91 + 252 * 0.09,
-                       kPictured.blue * 0.91 + 250 * 0.09};
-    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }, kPictureWait))
-        << "the picture does not show: " << screen_pixel(cx, cy).red << " "
-        << screen_pixel(cx, cy).green << " " << screen_pixel(cx, cy).blue;
-    // In device pixels, also on a HiDPI screen.
+    // The screen is read in device pixels: on a HiDPI screen, scale times the monitor's area.
     const int scale =
         gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0));
     const CueScreen monitor{area.x * scale, area.y * scale, area.width * scale,
                             area.height * scale};
+    const int cx = monitor.width / 2;
+    const int cy = monitor.height / 2;
+    const int far_x = monitor.width - 1;
+    const int far_y = monitor.height - 1;
+    ASSERT_TRUE(spin_until([&] {
+        return near(screen_pixel(cx, cy), kGrey) && near(screen_pixel(far_x, far_y), kGrey);
+    }));
+    cue->setCallback(record);
+
+    // Soft focus at strength 2: the plain picture (a blur keeps it plain) under the veil, and the
+    // shade in the corners, over the grey the screen really shows; over the whole monitor, so that
+    // a backdrop drawn at the wrong scale shows in the far corner.
+    const Rgb pictured = soft_focus_over(kPictured, 2, false);
+    const Rgb pictured_corner = soft_focus_over(kPictured, 2, true);
+    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), pictured, 4); }, kPictureWait))
+        << "the picture does not show: " << screen_pixel(cx, cy).red << " "
+        << screen_pixel(cx, cy).green << " " << screen_pixel(cx, cy).blue;
+    const Rgb far = screen_pixel(far_x, far_y);
+    EXPECT_TRUE(near(far, pictured_corner, 4))
+        << "the far corner shows " << far.red << " " << far.green << " " << far.blue;
     EXPECT_EQ(pictures->areas(), std::vector<CueScreen>{monitor});
 
     // A cue replacing it with the same filter keeps the picture instead of picturing the panel.
@@ -699,7 +712,8 @@ TEST(CuePanelCompositedWithTextPicture, SoftFocusBlursTheFineDetailOfAPageOfText
     }));
     const double before = fine_detail(area.width, area.height);
 
-    PanelOverPictures panel{std::make_shared<FakeScreenPicture>(page)};
+    PanelOverPictures panel{
+        std::make_shared<FakeScreenPicture>([&](const CueScreen&) { return page; })};
     const auto& cue = panel.cue;
     gEvents.clear();
     cue->setCallback(record);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -97,7 +100,8 @@ class CueInAWaylandSession : public ::testing::Test {
     CueInAWaylandSession() { gEvents.clear(); }
 
     // Pictures could be taken, but the X server's root holds nothing of what the screen shows.
-    std::shared_ptr<FakeScreenPicture> pictures = std::make_shared<FakeScreenPicture>(nullptr);
+    std::shared_ptr<FakeScreenPicture> pictures =
+        std::make_shared<FakeScreenPicture>([](const CueScreen&) { return CueImage{}; });
     GlibMainQueue ui;
     SystemClock clock;
     GtkCueSurface surface{clock, {pictures, !on_xwayland()}};
@@ -186,6 +190,54 @@ TEST_F(CueThroughXWayland, SoftFocusTakesNoPictureAndShowsItsShade) {
     EXPECT_TRUE(pictures->areas().empty()) << "a picture was taken on Xwayland";
     cue->cancel();
     EXPECT_TRUE(spin_until([] { return gEvents.size() >= 4; }));
+}
+
+// Wayland compositors may ignore an Xwayland window's opacity property: the fade is painted into
+// the window's own pixels, which pass through several levels on the way up and down.
+TEST_F(CueThroughXWayland, TheFadeIsPaintedThroughSeveralLevels) {
+    ASSERT_TRUE(on_xwayland());
+    GdkDisplay* display = gdk_display_get_default();
+    ASSERT_TRUE(spin_until([&] {
+        return gdk_screen_is_composited(gdk_display_get_default_screen(display));
+    })) << "XWayland's screen is not composited";
+    cue->setCallback(record);
+    // A colour wash at strength 3 (alpha 0.24) fading in and out over two seconds each.
+    cue->show(5, 3, 2.0, 2000, 500, 2000, 1);
+    ASSERT_TRUE(spin_until([] { return gEvents.size() >= 2; }));
+    GList* windows = gtk_window_list_toplevels();
+    ASSERT_EQ(g_list_length(windows), 1u);
+    GtkWidget* panel = GTK_WIDGET(windows->data);
+    g_list_free(windows);
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
+    const int cx = gtk_widget_get_allocated_width(panel) / 2;
+    const int cy = gtk_widget_get_allocated_height(panel) / 2;
+    // The levels seen, in 8-bit alpha steps, while rising and while falling.
+    std::set<int> rising;
+    std::set<int> falling;
+    int peak = 0;
+    ASSERT_TRUE(spin_until(
+        [&] {
+            if (!surface.isVisible()) {
+                return true;
+            }
+            const int alpha =
+                static_cast<int>(std::lround(window_pixel(x, xid, cx, cy).alpha * 255));
+            peak = std::max(peak, alpha);
+            (alpha < peak ? falling : rising).insert(alpha);
+            return false;
+        },
+        60))
+        << "the cue did not end";
+    const auto between = [&](const std::set<int>& levels) {
+        return std::count_if(levels.begin(), levels.end(),
+                             [&](int alpha) { return alpha > 2 && alpha < peak - 2; });
+    };
+    std::printf("peak alpha %d; %d levels seen rising, %d falling\n", peak,
+                static_cast<int>(between(rising)), static_cast<int>(between(falling)));
+    EXPECT_NEAR(peak / 255.0, 0.24, 0.02);
+    EXPECT_GE(between(rising), 3) << "the fade-in jumped";
+    EXPECT_GE(between(falling), 3) << "the fade-out jumped";
 }
 
 TEST_F(CueWithoutAnXDisplay, TheCueIsRefusedAndNoWindowIsShown) {

@@ -32,8 +32,7 @@ class RecordingCueSurface final : public CueSurface {
     const std::vector<std::string>& calls() const { return calls_; }
     const std::optional<CueScreen>& shownOn() const { return shownOn_; }
     const std::optional<CueScene>& scene() const { return scene_; }
-    // The level the layers are drawn at now; 0 while nothing is animated.
-    double level() const;
+    double level() const override;
 
   private:
     SerialQueue& ui_;

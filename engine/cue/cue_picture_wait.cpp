@@ -1,0 +1,82 @@
+#include "cue/cue_picture_wait.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cue/keyframe_animation.h"
+
+namespace morvi {
+namespace {
+
+// Long enough to read as a gentle change at any level of the cue.
+constexpr double kLatePictureFade = 0.4;
+
+}  // namespace
+
+CueFadeStart cue_fade_start(CuePictureStage stage, double waited, const CuePictureWait& wait) {
+    switch (stage) {
+        case CuePictureStage::none:
+            return CueFadeStart::withLayers;
+        case CuePictureStage::ready:
+            return CueFadeStart::withPicture;
+        default:
+            break;
+    }
+    // Not a number counts as a wait that has run out.
+    if (waited < wait.forPicture) {
+        return CueFadeStart::wait;
+    }
+    switch (stage) {
+        case CuePictureStage::filtering:
+            return CueFadeStart::withLayers;
+        case CuePictureStage::taking:
+            return waited < wait.forTake ? CueFadeStart::wait : CueFadeStart::withLayersGivingUp;
+        default:
+            return CueFadeStart::withLayersGivingUp;
+    }
+}
+
+double cue_late_picture_share(double since) {
+    if (!(since > 0)) {
+        return 0;
+    }
+    return kEaseInEaseOut.apply(std::min(since / kLatePictureFade, 1.0));
+}
+
+bool CuePictureTake::begin() {
+    int expected = kWaiting;
+    return step_.compare_exchange_strong(expected, kTaking);
+}
+
+void CuePictureTake::taken() {
+    int expected = kTaking;
+    step_.compare_exchange_strong(expected, kTaken);
+}
+
+bool CuePictureTake::giveUpUnlessBegun() {
+    int expected = kWaiting;
+    return step_.compare_exchange_strong(expected, kGivenUp) || expected == kGivenUp;
+}
+
+void CuePictureTake::giveUp() {
+    step_.store(kGivenUp);
+}
+
+bool CuePictureTake::givenUp() const {
+    return step_.load() == kGivenUp;
+}
+
+CuePictureStage CuePictureTake::stage() const {
+    switch (step_.load()) {
+        case kWaiting:
+            return CuePictureStage::waiting;
+        case kTaking:
+            return CuePictureStage::taking;
+        case kTaken:
+            return CuePictureStage::filtering;
+        default:
+            return CuePictureStage::none;
+    }
+}
+
+}  // namespace morvi
