@@ -1,8 +1,13 @@
 // What a soft-focus cue costs on a real X server with a compositing manager: the cue's start on
-// the UI thread, how long after it the blurred picture of the screen is on screen, and the
-// process's memory before and after ten cues. Prints figures; run it on a virtual X server
-// beside a compositing manager (README, "Building by hand").
+// the UI thread, how long after it the cue's first frame above level 0 and the blurred picture of
+// the screen are on screen, quiet and with every core busy, whether the blur rises with the level
+// under load, and the process's memory before and after ten cues. Prints figures; run it on a
+// virtual X server beside a compositing manager (README, "Building by hand").
 #include <gtk/gtk.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +26,7 @@
 #include "scheduling/glib_main_queue.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
@@ -72,6 +78,79 @@ int screen_grey(Display* display, int x, int y) {
     return grey;
 }
 
+// The opacity the compositing manager gives the panel, 0 to 1; 0 without the panel.
+double panel_opacity(Display* display, GtkWidget* panel) {
+    if (panel == nullptr || gtk_widget_get_window(panel) == nullptr ||
+        !gtk_widget_get_visible(panel)) {
+        return 0;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    if (XGetWindowProperty(display, GDK_WINDOW_XID(gtk_widget_get_window(panel)), property, 0, 1,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr || count == 0) {
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return 1;
+    }
+    const unsigned long value = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+    return static_cast<double>(value & 0xffffffffUL) / 0xffffffffUL;
+}
+
+// The one window of this process that is not the backdrop.
+GtkWidget* panel_window(GtkWidget* backdrop) {
+    GtkWidget* panel = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        panel = item->data != backdrop ? GTK_WIDGET(item->data) : panel;
+    }
+    g_list_free(windows);
+    return panel;
+}
+
+// A busy loop on every core, in processes of their own, for as long as it lives.
+class BusyCores {
+  public:
+    BusyCores() {
+        for (long i = 0, cores = sysconf(_SC_NPROCESSORS_ONLN); i < cores; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                volatile unsigned long spins = 0;
+                for (;;) {
+                    spins = spins + 1;
+                }
+            }
+            children_.push_back(child);
+        }
+    }
+    ~BusyCores() {
+        for (const pid_t child : children_) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+  private:
+    std::vector<pid_t> children_;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? NAN : values[values.size() / 2];
+}
+
+double longest(const std::vector<double>& values) {
+    return values.empty() ? NAN : *std::max_element(values.begin(), values.end());
+}
+
 // Black on the left half of the screen, white on the right: a blur shows beside the middle.
 gboolean draw_halves(GtkWidget* widget, cairo_t* cr, gpointer) {
     const int width = gtk_widget_get_allocated_width(widget);
@@ -116,48 +195,141 @@ int run() {
         NativeCue::create(ui, clock, surface, [] { return false; });
     cue->setCallback(record);
 
+    // Just right of the edge at the cue's peak, with the blurred picture beneath the veil.
+    int blurred_grey = 0;
+    // One cue: from its request on the UI thread until it has ended, the panel's level and the
+    // screen beside the edge read as often as they can be.
+    struct Course {
+        double start_ms = 0;          // the request on the UI thread
+        double first_frame_ms = NAN;  // the first frame above level 0
+        double blurred_ms = NAN;      // the screen beside the edge blurred
+        double largest_jump = 0;      // of the blur's share between two readings
+        double jump_level = 0;        // the level at that jump
+        double jump_gap_ms = 0;       // the time between the two readings
+        int darkest = 255;            // beside the edge
+    };
+    int revision = 0;
+    const auto run_cue = [&](double fade_in_ms) {
+        Course course;
+        gEvents.clear();
+        Steady::time_point started;
+        ++revision;
+        ui.async([&] {
+            started = Steady::now();
+            cue->show(1, 2, 2.7, fade_in_ms, 1500, 100, static_cast<std::uint64_t>(revision));
+            course.start_ms = Seconds(Steady::now() - started).count() * 1000;
+        });
+        double last_share = 0;
+        double last_ms = 0;
+        const bool ended = spin_until(
+            [&] {
+                if (std::find(gEvents.begin(), gEvents.end(), 4) != gEvents.end()) {
+                    return true;
+                }
+                if (gEvents.empty()) {
+                    return false;
+                }
+                const double level = panel_opacity(display, panel_window(backdrop));
+                const int grey = screen_grey(display, x, y);
+                const double ms = Seconds(Steady::now() - started).count() * 1000;
+                if (level > 0 && std::isnan(course.first_frame_ms)) {
+                    course.first_frame_ms = ms;
+                }
+                course.darkest = std::min(course.darkest, grey);
+                if (grey < 235 && std::isnan(course.blurred_ms)) {
+                    course.blurred_ms = ms;
+                }
+                if (blurred_grey > 0) {
+                    const double share =
+                        std::clamp((255.0 - grey) / (255.0 - blurred_grey), 0.0, 1.0);
+                    // Readings further apart say more of this thread's turns than of the cue.
+                    if (ms - last_ms <= 100 && share - last_share > course.largest_jump) {
+                        course.largest_jump = share - last_share;
+                        course.jump_level = level;
+                        course.jump_gap_ms = ms - last_ms;
+                    }
+                    last_share = share;
+                    last_ms = ms;
+                }
+                return false;
+            },
+            30);
+        if (!ended) {
+            std::fprintf(stderr, "cue_panel_bench: cue %d did not end\n", revision);
+        }
+        return course;
+    };
+
     const double before = resident_mib();
     double after_first = 0;
-    std::vector<double> starts;
-    std::vector<double> pictures;
-    for (int revision = 1; revision <= 10; ++revision) {
-        gEvents.clear();
-        // No fade in: the panel is at its peak at once, so the screen changes beside the edge
-        // only when the blurred picture arrives. Started from the loop, on the UI thread.
-        Steady::time_point started;
-        double start_ms = 0;
-        ui.async([&, revision] {
-            started = Steady::now();
-            cue->show(1, 2, 2.7, 0, 2000, 100, static_cast<std::uint64_t>(revision));
-            start_ms = Seconds(Steady::now() - started).count() * 1000;
-        });
-        if (!spin_until([] { return !gEvents.empty(); })) {
-            std::fprintf(stderr, "cue_panel_bench: cue %d did not start\n", revision);
-            return 1;
+    std::printf("screen %d x %d, soft focus at strength 2\n", width, height);
+    // At its peak at once (no fade in): the screen changes beside the edge only when the blurred
+    // picture is there.
+    for (const bool busy : {false, true}) {
+        const std::unique_ptr<BusyCores> load = busy ? std::make_unique<BusyCores>() : nullptr;
+        std::vector<double> starts;
+        std::vector<double> first_frames;
+        std::vector<double> pictures;
+        int without_picture = 0;
+        int darkest = 255;
+        for (int i = 0; i < 10; ++i) {
+            const Course course = run_cue(0);
+            darkest = std::min(darkest, course.darkest);
+            starts.push_back(course.start_ms);
+            first_frames.push_back(course.first_frame_ms);
+            if (std::isnan(course.blurred_ms)) {
+                ++without_picture;
+            } else {
+                pictures.push_back(course.blurred_ms);
+            }
+            if (!busy && i == 0) {
+                after_first = resident_mib();
+            }
         }
-        starts.push_back(start_ms);
-        const bool blurred = spin_until([&] { return screen_grey(display, x, y) < 235; }, 5);
-        pictures.push_back(blurred ? Seconds(Steady::now() - started).count() * 1000 : NAN);
-        if (!spin_until(
-                [] { return std::find(gEvents.begin(), gEvents.end(), 4) != gEvents.end(); })) {
-            std::fprintf(stderr, "cue_panel_bench: cue %d did not end\n", revision);
-            return 1;
-        }
-        if (revision == 1) {
-            after_first = resident_mib();
+        const char* how = busy ? "every core busy" : "quiet";
+        std::printf("%s, ten cues without a fade in:\n", how);
+        std::printf(
+            "  cue start on the UI thread: median %.2f ms, longest %.2f ms (goal <= 4 ms)\n",
+            median(starts), longest(starts));
+        std::printf(
+            "  first frame above level 0 after the request: median %.0f ms, longest %.0f ms "
+            "(goal quiet <= 150 ms at 2560 x 1440)\n",
+            median(first_frames), longest(first_frames));
+        std::printf(
+            "  blurred look after the request: median %.0f ms, longest %.0f ms, %d cues "
+            "without it (goal quiet <= 250 ms at 2560 x 1440)\n",
+            median(pictures), longest(pictures), without_picture);
+        if (!busy) {
+            blurred_grey = darkest;
         }
     }
     const double after = resident_mib();
 
-    std::sort(starts.begin(), starts.end());
-    std::sort(pictures.begin(), pictures.end());
-    std::printf("screen %d x %d, soft focus at strength 2, ten cues\n", width, height);
-    std::printf("cue start on the UI thread: median %.2f ms, longest %.2f ms (goal <= 4 ms)\n",
-                starts[starts.size() / 2], starts.back());
-    std::printf(
-        "blurred picture on screen after the start: median %.0f ms, longest %.0f ms "
-        "(goal <= 150 ms at 2560 x 1440)\n",
-        pictures[pictures.size() / 2], pictures.back());
+    // With the fade a user sees: the blur's share must rise with the level, never jump in at a
+    // high one.
+    {
+        const BusyCores load;
+        std::vector<double> jumps;
+        double worst_level = 0;
+        double worst_gap = 0;
+        double worst = 0;
+        for (int i = 0; i < 10; ++i) {
+            const Course course = run_cue(650);
+            jumps.push_back(course.largest_jump);
+            if (course.largest_jump > worst) {
+                worst = course.largest_jump;
+                worst_level = course.jump_level;
+                worst_gap = course.jump_gap_ms;
+            }
+        }
+        std::printf(
+            "every core busy, ten cues fading in over 650 ms: largest step of the blur "
+            "between two readings at most 100 ms apart: median %.0f %%, worst %.0f %% at level "
+            "%.2f, %.0f ms after the "
+            "reading before (goal: no pop, a step of more than half the blur at a level above "
+            "0.5)\n",
+            median(jumps) * 100, worst * 100, worst_level, worst_gap);
+    }
     std::printf(
         "memory: %.1f MiB before, %.1f MiB after the first cue, %.1f MiB after ten "
         "(goal: within 5 MB of before the ten)\n",

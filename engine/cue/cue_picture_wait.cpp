@@ -10,6 +10,8 @@ namespace {
 
 // Long enough to read as a gentle change at any level of the cue.
 constexpr double kLatePictureFade = 0.4;
+// The most a late picture moves in one frame.
+constexpr double kLatePictureStep = 0.125;
 
 }  // namespace
 
@@ -36,11 +38,13 @@ CueFadeStart cue_fade_start(CuePictureStage stage, double waited, const CuePictu
     }
 }
 
-double cue_late_picture_share(double since) {
+double cue_late_picture_share(double since, double shown) {
+    const double before = shown > 0 ? std::min(shown, 1.0) : 0.0;
     if (!(since > 0)) {
-        return 0;
+        return before;
     }
-    return kEaseInEaseOut.apply(std::min(since / kLatePictureFade, 1.0));
+    const double eased = kEaseInEaseOut.apply(std::min(since / kLatePictureFade, 1.0));
+    return std::max(before, std::min(eased, before + kLatePictureStep));
 }
 
 bool CuePictureTake::begin() {

@@ -36,9 +36,10 @@ struct CuePictureWait {
 // What a cue held at level 0 for `waited` seconds does now.
 CueFadeStart cue_fade_start(CuePictureStage stage, double waited, const CuePictureWait& wait = {});
 
-// How far a picture that came after its cue began to fade in has faded in over the layers,
-// `since` seconds after it came: 0 to 1, eased, never a jump.
-double cue_late_picture_share(double since);
+// How far a picture that came after its cue began to fade in has faded in over the layers at the
+// frame drawn `since` seconds after it came, when the frame before showed it at `shown`: 0 to 1,
+// eased, and by a few steps even when frames come far apart on a busy machine, never at once.
+double cue_late_picture_share(double since, double shown);
 
 // The hand-over between a cue and the worker taking its picture: the worker takes the picture
 // only if the cue still wants it, and the cue knows when the screen may change again. Shared by

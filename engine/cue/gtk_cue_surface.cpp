@@ -145,6 +145,7 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
         makeWindow();
     }
     const bool wasVisible = gtk_widget_get_visible(window_);
+    startsFromRest_ = !wasVisible || currentLevel() == 0;
     stopTicking();
     level_.reset();
     fadeDelay_ = 0;
@@ -263,6 +264,7 @@ void GtkCueSurface::onBackdropMade(GObject*, GAsyncResult* result, gpointer data
     // A first picture that comes once the cue has begun to fade in is faded in over its layers.
     if (self->pictureState_ == PictureState::taking && !self->heldSince_ && self->level_) {
         self->lateSince_ = self->clock_.monotonicSeconds();
+        self->pictureShare_ = 0;
     }
     self->pictureState_ = PictureState::ready;
     self->backdrop_ = std::move(work.backdrop);
@@ -284,6 +286,7 @@ void GtkCueSurface::dropPicture(PictureState state) {
     backdrop_.reset();
     backdropLayers_.reset();
     lateSince_.reset();
+    pictureShare_ = 1;
 }
 
 CuePictureStage GtkCueSurface::pictureStage() const {
@@ -325,10 +328,6 @@ void GtkCueSurface::startFadeWhenDue() {
     heldSince_.reset();
 }
 
-double GtkCueSurface::pictureShare() const {
-    return lateSince_ ? cue_late_picture_share(clock_.monotonicSeconds() - *lateSince_) : 1.0;
-}
-
 void GtkCueSurface::makeRenderer() {
     CueImage layers = wanted_ ? images_.find(*wanted_) : nullptr;
     renderer_.emplace(*scene_, std::move(layers),
@@ -344,8 +343,7 @@ void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()
     ranToEnd_ = std::move(ranToEnd);
     // A cue rising from nothing waits for its picture; one taking over from a cue on screen
     // starts where that one is (and keeps its wait, if it was still waiting).
-    const bool fromRest = level.value(clock_.monotonicSeconds()) == 0;
-    if (pictureState_ != PictureState::taking || !fromRest) {
+    if (pictureState_ != PictureState::taking || !startsFromRest_) {
         heldSince_.reset();
     } else if (!heldSince_) {
         heldSince_ = clock_.monotonicSeconds();
@@ -495,7 +493,7 @@ gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         cairo_paint(cr);
     } else if (self->renderer_) {
         self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->currentLevel(),
-                              self->pictureShare());
+                              self->pictureShare_);
     }
     return TRUE;
 }
@@ -554,8 +552,10 @@ gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data)
     self->showLevel();
     if (self->lateSince_) {
         // Drawn again at every frame until the late picture has faded in.
+        self->pictureShare_ = cue_late_picture_share(
+            self->clock_.monotonicSeconds() - *self->lateSince_, self->pictureShare_);
         gtk_widget_queue_draw(widget);
-        if (self->pictureShare() >= 1) {
+        if (self->pictureShare_ >= 1) {
             self->lateSince_.reset();
         }
     }

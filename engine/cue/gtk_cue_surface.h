@@ -97,8 +97,6 @@ class GtkCueSurface final : public CueSurface {
     // Lets a cue held at level 0 for its picture begin its fade, once the picture is ready or the
     // wait for it is over.
     void startFadeWhenDue();
-    // How far a late picture has faded in over the layers.
-    double pictureShare() const;
     void makeRenderer();
     // The shown scene's layers at the window's size, as a backdrop carries them.
     CueImageKey layersKey() const;
@@ -140,6 +138,8 @@ class GtkCueSurface final : public CueSurface {
     std::optional<CueImageKey> backdropLayers_;  // the layers in `backdrop_`
     std::uint64_t pictureTicket_ = 0;            // a backdrop arriving with another one is dropped
     std::optional<double> lateSince_;            // a late picture fades in from then
+    double pictureShare_ = 1;                    // how far it has faded in over the layers
+    bool startsFromRest_ = true;                 // the shown cue rises from level 0
     std::optional<double> heldSince_;  // the cue waits at level 0 for its picture since then
     double fadeDelay_ = 0;             // how much later than asked the fade began
     // Cancelled when the surface goes, so that an image finished later finds nothing to touch.

@@ -42,19 +42,25 @@ TEST(CueFadeStart, WaitsForThePictureOnlyAShortWhile) {
 }
 
 TEST(CueLatePicture, FadesInGraduallyAndStaysIn) {
-    EXPECT_EQ(cue_late_picture_share(0), 0.0);
-    EXPECT_EQ(cue_late_picture_share(-3), 0.0);
-    EXPECT_EQ(cue_late_picture_share(std::nan("")), 0.0);
-    EXPECT_EQ(cue_late_picture_share(60), 1.0);
-    // No step between two frames a sixtieth of a second apart moves it by more than a tenth.
-    double last = 0;
-    for (int frame = 1; frame <= 60; ++frame) {
-        const double share = cue_late_picture_share(frame / 60.0);
-        EXPECT_GE(share, last);
-        EXPECT_LE(share - last, 0.1) << "frame " << frame;
-        last = share;
+    EXPECT_EQ(cue_late_picture_share(0, 0), 0.0);
+    EXPECT_EQ(cue_late_picture_share(-3, 0), 0.0);
+    EXPECT_EQ(cue_late_picture_share(std::nan(""), 0.5), 0.5);
+    EXPECT_EQ(cue_late_picture_share(60, 0.95), 1.0);
+    EXPECT_EQ(cue_late_picture_share(0.01, std::nan("")), cue_late_picture_share(0.01, 0));
+    // Frames a sixtieth of a second apart, and frames of a starved UI thread half a second apart:
+    // no step moves it by more than an eighth, and it gets there.
+    for (const double frame : {1 / 60.0, 0.5}) {
+        double shown = 0;
+        int frames = 0;
+        while (shown < 1 && frames < 100) {
+            ++frames;
+            const double share = cue_late_picture_share(frames * frame, shown);
+            EXPECT_GE(share, shown);
+            EXPECT_LE(share - shown, 0.125 + 1e-12) << "frame " << frames << " of " << frame;
+            shown = share;
+        }
+        EXPECT_EQ(shown, 1.0) << "frames " << frame << " s apart";
     }
-    EXPECT_EQ(last, 1.0);
 }
 
 TEST(CuePictureTake, TheWorkerAndTheCueAgreeOnWhoHasThePicture) {
