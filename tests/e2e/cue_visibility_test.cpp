@@ -9,6 +9,11 @@
 // stand out from white and from black. Every figure is printed and kept, with the pictures, in
 // the artefact folder.
 // Usage: morvi_e2e_cue_visibility <probe on the simulated camera> <artefact folder>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +35,10 @@
 #include "pages/integration/main_page_app.h"
 #include "screen_capture.h"
 #include "support/screen_backdrop.h"
+
+// Last: X11's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace morvi::test {
 namespace {
@@ -120,22 +129,8 @@ class CueVisibility : public MainPageApp {
     // next hand brings the next cue. The screen is pictured before the hand and as often as it can
     // be while the cue shows: the picture furthest from the one before is its peak.
     std::optional<CueAtPeak> cue_over(const ScreenBackdrop& backdrop) {
-        std::optional<ScreenPicture> before;
-        if (!eventually([&] {
-                before = screen();
-                return before && shows(*before, backdrop.picture());
-            })) {
-            ADD_FAILURE() << "the screen does not show the backdrop";
-            return std::nullopt;
-        }
-        scene_->film("hand-at-mouth");
-        if (!scene_->await_delivery()) {
-            ADD_FAILURE() << "the camera did not film the hand";
-            return std::nullopt;
-        }
-        if (!eventually([&] { return desktop_.shown_cue_panel() != 0; }, kCameraPatience)) {
-            ADD_FAILURE() << "no cue panel came; the page's cue flag is "
-                          << run("document.body.dataset.hint").value_or("unread");
+        std::optional<ScreenPicture> before = bring_cue(backdrop);
+        if (!before) {
             return std::nullopt;
         }
         CueAtPeak cue{*before, *before};
@@ -181,13 +176,43 @@ class CueVisibility : public MainPageApp {
         std::cout << "the peak pictured "
                   << std::chrono::duration_cast<milliseconds>(peak_at - shown_at).count()
                   << " ms after the panel showed, in " << pictures << " pictures\n";
+        let_cue_go();
+        return cue;
+    }
+
+    // Once the screen shows the backdrop, a hand at the mouth until the cue panel shows; the
+    // screen just before the hand.
+    std::optional<ScreenPicture> bring_cue(const ScreenBackdrop& backdrop) {
+        std::optional<ScreenPicture> before;
+        if (!eventually([&] {
+                before = screen();
+                return before && shows(*before, backdrop.picture());
+            })) {
+            ADD_FAILURE() << "the screen does not show the backdrop";
+            return std::nullopt;
+        }
+        scene_->film("hand-at-mouth");
+        if (!scene_->await_delivery()) {
+            ADD_FAILURE() << "the camera did not film the hand";
+            return std::nullopt;
+        }
+        if (!eventually([&] { return desktop_.shown_cue_panel() != 0; }, kCameraPatience)) {
+            ADD_FAILURE() << "no cue panel came; the page's cue flag is "
+                          << run("document.body.dataset.hint").value_or("unread");
+            return std::nullopt;
+        }
+        return before;
+    }
+
+    // The face again, until the cue has ended and the engine has seen the hand leave, so that the
+    // next hand brings the next cue.
+    void let_cue_go() {
         scene_->film("face");
         EXPECT_TRUE(eventually([&] { return desktop_.shown_cue_panel() == 0; }))
             << "the cue panel stayed";
         EXPECT_TRUE(eventually([&] { return run("document.body.dataset.hint") == "false"; },
                                kCameraPatience))
             << "the engine still sees the hand at the mouth";
-        return cue;
     }
 
     void keep(const CueAtPeak& cue, const std::string& name) {
@@ -259,6 +284,143 @@ TEST_F(CueVisibility, TheDefaultCueIsSeenOverWhiteGreyBlackAndText) {
             EXPECT_GE(detail_drop, backdrop.detail_drop)
                 << name << ": the fine detail fell by only " << percent(detail_drop);
         }
+    }
+}
+
+// The opacity the compositing manager gives the cue panel, 0 to 1: the cue's level.
+double panel_level(Display* display, Window panel) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    if (panel == 0 ||
+        XGetWindowProperty(display, panel, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr || count == 0) {
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return panel == 0 ? 0.0 : 1.0;
+    }
+    const unsigned long value = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+    return static_cast<double>(value & 0xffffffffUL) / 0xffffffffUL;
+}
+
+// A busy loop on every core, in processes of their own, for as long as it lives.
+class BusyCores {
+  public:
+    BusyCores() {
+        for (long i = 0, cores = sysconf(_SC_NPROCESSORS_ONLN); i < cores; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                volatile unsigned long spins = 0;
+                for (;;) {
+                    spins = spins + 1;
+                }
+            }
+            children_.push_back(child);
+        }
+    }
+    ~BusyCores() {
+        for (const pid_t child : children_) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+  private:
+    std::vector<pid_t> children_;
+};
+
+// One reading of a cue's course: when, at which level, and the fine detail of a band across the
+// middle of the screen.
+struct Reading {
+    double seconds;
+    double level;
+    double detail;
+};
+
+// Over a page of text, the blur of the default cue rises with its level, also when every core is
+// busy and the picture of the screen comes late: between two readings close together, the fine
+// detail never drops by half of what the whole cue takes away while the cue is already at half
+// its level or more. Quiet, the cue still reaches its blurred look.
+TEST_F(CueVisibility, TheBlurRisesWithTheLevelOnABusyMachine) {
+    ASSERT_TRUE(x_.composited()) << "run beside a compositing manager";
+    ASSERT_TRUE(start_detection()) << "detection did not start";
+    const ScreenBackdrop text(page_of_text());
+    // A band of rows across the middle: quick to read, and enough for the detail's neighbours.
+    const int height = DisplayHeight(display_.get(), DefaultScreen(display_.get()));
+    const int width = DisplayWidth(display_.get(), DefaultScreen(display_.get()));
+    std::vector<int> band;
+    for (int row = 0; row < 24; ++row) {
+        band.push_back(height / 2 - 12 + row);
+    }
+    const Area middle{width / 4, 1, width / 2, static_cast<int>(band.size()) - 2};
+    const auto follow = [&](std::vector<Reading>& readings) {
+        const std::optional<ScreenPicture> before = bring_cue(text);
+        if (!before) {
+            return 0.0;
+        }
+        const auto shown_at = Clock::now();
+        for (;;) {
+            const Window panel = desktop_.shown_cue_panel();
+            const double level = panel_level(display_.get(), panel);
+            const std::optional<ScreenPicture> rows = capture_screen_rows(display_.get(), band);
+            if (panel == 0 || !rows || Clock::now() - shown_at > kPatience) {
+                break;
+            }
+            readings.push_back({std::chrono::duration<double>(Clock::now() - shown_at).count(),
+                                level, detail(*rows, middle)});
+        }
+        let_cue_go();
+        return detail(before->rows(band), middle);
+    };
+
+    std::vector<Reading> quiet;
+    const double sharp = follow(quiet);
+    ASSERT_GT(sharp, 0) << "no cue came";
+    double blurred = sharp;
+    for (const Reading& r : quiet) {
+        blurred = std::min(blurred, r.detail);
+    }
+    report("quiet: the fine detail of the middle falls by " + percent(1 - blurred / sharp) +
+           " at the cue's peak");
+    EXPECT_LE(blurred, 0.6 * sharp) << "quiet, the cue does not reach its blurred look";
+
+    const BusyCores load;
+    for (int cue = 1; cue <= 3; ++cue) {
+        std::vector<Reading> readings;
+        ASSERT_GT(follow(readings), 0) << "cue " << cue << " did not come";
+        double worst = 0;
+        double worst_level = 0;
+        int pairs = 0;
+        for (std::size_t i = 1; i < readings.size(); ++i) {
+            const Reading& a = readings[i - 1];
+            const Reading& b = readings[i];
+            // Readings far apart tell more of this process's turns than of the cue's frames.
+            if (b.seconds - a.seconds > 0.15 || a.level < 0.5) {
+                continue;
+            }
+            ++pairs;
+            const double drop = (a.detail - b.detail) / (sharp - blurred);
+            if (drop > worst) {
+                worst = drop;
+                worst_level = a.level;
+            }
+        }
+        std::ostringstream line;
+        line
+            << std::fixed << std::setprecision(2) << "every core busy, cue " << cue << ": "
+            << readings.size() << " readings, " << pairs
+            << " pairs at level 0.5 or more; the fine detail's largest drop between two of them is "
+            << percent(worst) << " of the cue's whole, at level " << worst_level;
+        report(line.str());
+        EXPECT_LE(worst, 0.5) << "cue " << cue << ": the blur switched in at level " << worst_level;
     }
 }
 
