@@ -7,6 +7,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/shm.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +19,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "cue/x11_picture_ways.h"
 #include "support/subprocess_exit.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
@@ -174,6 +178,67 @@ TEST_F(X11ScreenPictureTest, NoDisplayGivesNoPictures) {
     EXPECT_EQ(make_x11_screen_picture(nullptr), nullptr);
 }
 
+// The System V shared memory segments that still exist and that one of `pids` created.
+std::vector<int> segments_created_by(const std::set<long>& pids) {
+    std::ifstream table{"/proc/sysvipc/shm"};
+    std::string line;
+    std::getline(table, line);  // the heading
+    std::vector<int> segments;
+    while (std::getline(table, line)) {
+        std::istringstream fields{line};
+        std::string key;
+        int id = 0;
+        std::string permissions;
+        std::string size;
+        long creator = 0;
+        if (fields >> key >> id >> permissions >> size >> creator && pids.contains(creator)) {
+            segments.push_back(id);
+        }
+    }
+    return segments;
+}
+
+// One way alone, on a connection of its own, as a source of pictures.
+class OneWay final : public ScreenPicture {
+  public:
+    using Take = CueImage (*)(xcb_connection_t*, xcb_window_t, const CueScreen&);
+
+    OneWay(const char* display, Take way)
+        : connection_{xcb_connect(display, nullptr)},
+          root_{xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root},
+          way_{way} {}
+    ~OneWay() override { xcb_disconnect(connection_); }
+    OneWay(const OneWay&) = delete;
+    OneWay& operator=(const OneWay&) = delete;
+
+    CueImage take(const CueScreen& area) override { return way_(connection_, root_, area); }
+    xcb_connection_t* connection() const { return connection_; }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    Take way_;
+};
+
+using X11PictureWays = OnAnXServer;
+
+// Each way by itself, so that none hides behind the next one; none leaves a segment behind.
+TEST_F(X11PictureWays, EachShowsTheWindowsOnScreen) {
+    show(kPatches);
+    for (const auto& [name, way] : {std::pair{"memory file", &take_through_memory_file},
+                                    std::pair{"shared segment", &take_through_shared_segment},
+                                    std::pair{"socket", &take_through_the_socket}}) {
+        OneWay pictures{DisplayString(display_), way};
+        // A server on this machine, reached through a local socket, offers the best way.
+        EXPECT_TRUE(offers_memory_files(pictures.connection()));
+        std::string fault;
+        EXPECT_TRUE(shows(pictures, {90, 50, 101, 71}, kPatches, fault)) << name << ": " << fault;
+        EXPECT_TRUE(shows(pictures, {0, 0, kRootWidth, kRootHeight}, kPatches, fault))
+            << name << ": " << fault;
+    }
+    EXPECT_EQ(segments_created_by({getpid()}), std::vector<int>{});
+}
+
 using X11ScreenPictureThreads = OnAnXServer;
 
 TEST_F(X11ScreenPictureThreads, ManyPicturesTakenAtOnceAllShowTheScreen) {
@@ -202,26 +267,6 @@ TEST_F(X11ScreenPictureThreads, ManyPicturesTakenAtOnceAllShowTheScreen) {
         thread.join();
     }
     EXPECT_EQ(good.load(), kThreads * kTakes);
-}
-
-// The System V shared memory segments that still exist and that one of `pids` created.
-std::vector<int> segments_created_by(const std::set<long>& pids) {
-    std::ifstream table{"/proc/sysvipc/shm"};
-    std::string line;
-    std::getline(table, line);  // the heading
-    std::vector<int> segments;
-    while (std::getline(table, line)) {
-        std::istringstream fields{line};
-        std::string key;
-        int id = 0;
-        std::string permissions;
-        std::string size;
-        long creator = 0;
-        if (fields >> key >> id >> permissions >> size >> creator && pids.contains(creator)) {
-            segments.push_back(id);
-        }
-    }
-    return segments;
 }
 
 using X11ScreenPictureKilled = OnAnXServer;
