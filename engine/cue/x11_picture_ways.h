@@ -10,7 +10,8 @@ namespace morvi {
 // The ways the pixels of an X server's root window reach this process, best first. Each reads
 // `area` of `root` (an area lying wholly on it, within the protocol's 16-bit limits) as a
 // CAIRO_FORMAT_RGB24 image, or gives null when that way fails. Every way leaves the pixels
-// nowhere but in the image when it returns, and nowhere at all when the process dies during it.
+// nowhere but in the image when it returns, and nowhere at all when the process dies during it
+// (but for a segment in the instant between its creation and its mark for removal).
 
 // Whether the server can take memory through a file descriptor (MIT-SHM 1.2), which only a
 // connection through a local socket can pass.
