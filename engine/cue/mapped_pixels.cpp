@@ -25,7 +25,16 @@ MappedBytes map_bytes(std::size_t size) {
     if (address == MAP_FAILED) {
         return MappedBytes{nullptr, UnmapBytes{}};
     }
-    return MappedBytes{static_cast<std::uint8_t*>(address), UnmapBytes{size}};
+    MappedBytes bytes{static_cast<std::uint8_t*>(address), UnmapBytes{size}};
+    // Better no buffer (no picture for this cue) than one a core dump would carry away.
+    if (!leave_out_of_core_dumps(address, size)) {
+        return MappedBytes{nullptr, UnmapBytes{}};
+    }
+    return bytes;
+}
+
+bool leave_out_of_core_dumps(void* mapping, std::size_t size) {
+    return madvise(mapping, size, MADV_DONTDUMP) == 0;
 }
 
 CueImage make_mapped_image(cairo_format_t format, int width, int height) {

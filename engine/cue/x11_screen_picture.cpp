@@ -2,32 +2,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <libyuv/planar_functions.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 #include <vector>
 
-#include "cue/mapped_pixels.h"
+#include "cue/x11_picture_ways.h"
 
 namespace morvi {
 namespace {
-
-// XCB hands out replies and errors allocated with malloc.
-template <typename T>
-struct FreeReply {
-    void operator()(T* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply<T>>;
 
 const xcb_screen_t* screen_number(const xcb_setup_t* setup, int number) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
@@ -73,101 +60,10 @@ bool root_pixels_are_rgb24(const xcb_setup_t& setup, const xcb_screen_t& screen)
            visual->blue_mask == 0x0000ff;
 }
 
-// The pixels as a new image, or null when cairo cannot make one that size.
-CueImage rgb24_image(const std::uint8_t* pixels, int width, int height) {
-    CueImage image = make_mapped_image(CAIRO_FORMAT_RGB24, width, height);
-    if (!image) {
-        return nullptr;
-    }
-    cairo_surface_flush(image.get());
-    libyuv::ARGBCopy(pixels, width * 4, cairo_image_surface_get_data(image.get()),
-                     cairo_image_surface_get_stride(image.get()), width, height);
-    cairo_surface_mark_dirty(image.get());
-    return image;
-}
-
-// A System V shared memory segment of this process, attached here; the kernel frees it once no
-// process has it attached any more.
-class SharedSegment {
-  public:
-    explicit SharedSegment(std::size_t size)
-        : id_{shmget(IPC_PRIVATE, size, IPC_CREAT | 0600)},
-          address_{id_ >= 0 ? shmat(id_, nullptr, 0) : reinterpret_cast<void*>(-1)} {}
-    ~SharedSegment() {
-        if (attached()) {
-            shmdt(address_);
-        }
-        if (id_ >= 0) {
-            shmctl(id_, IPC_RMID, nullptr);
-        }
-    }
-    SharedSegment(const SharedSegment&) = delete;
-    SharedSegment& operator=(const SharedSegment&) = delete;
-
-    bool attached() const { return address_ != reinterpret_cast<void*>(-1); }
-    int id() const { return id_; }
-    const std::uint8_t* bytes() const { return static_cast<const std::uint8_t*>(address_); }
-
-  private:
-    int id_;
-    void* address_;
-};
-
 bool fits_the_protocol(const CueScreen& area) {
     constexpr int kLargest = std::numeric_limits<std::int16_t>::max();
     return area.x >= 0 && area.y >= 0 && area.x <= kLargest && area.y <= kLargest &&
            area.width > 0 && area.height > 0 && area.width <= kLargest && area.height <= kLargest;
-}
-
-// The server's answer to a request that returns no reply; true when it did what was asked.
-bool done(xcb_connection_t* connection, xcb_void_cookie_t request) {
-    const Reply<xcb_generic_error_t> error{xcb_request_check(connection, request)};
-    return error == nullptr;
-}
-
-CueImage take_through_shared_memory(xcb_connection_t* connection, xcb_window_t root,
-                                    const CueScreen& area) {
-    const std::size_t size =
-        static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4;
-    const SharedSegment segment{size};
-    if (!segment.attached()) {
-        return nullptr;
-    }
-    const xcb_shm_seg_t seg = xcb_generate_id(connection);
-    if (!done(connection, xcb_shm_attach_checked(connection, seg,
-                                                 static_cast<std::uint32_t>(segment.id()), 0))) {
-        return nullptr;
-    }
-    const Reply<xcb_shm_get_image_reply_t> reply{xcb_shm_get_image_reply(
-        connection,
-        xcb_shm_get_image(connection, root, static_cast<std::int16_t>(area.x),
-                          static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
-                          static_cast<std::uint16_t>(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                          seg, 0),
-        nullptr)};
-    const bool detached = done(connection, xcb_shm_detach_checked(connection, seg));
-    if (reply == nullptr || !detached || reply->size < size) {
-        return nullptr;
-    }
-    return rgb24_image(segment.bytes(), area.width, area.height);
-}
-
-CueImage take_through_the_socket(xcb_connection_t* connection, xcb_window_t root,
-                                 const CueScreen& area) {
-    const Reply<xcb_get_image_reply_t> reply{xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root,
-                      static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
-                      static_cast<std::uint16_t>(area.width),
-                      static_cast<std::uint16_t>(area.height), ~0u),
-        nullptr)};
-    const std::size_t size =
-        static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4;
-    if (reply == nullptr ||
-        static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < size) {
-        return nullptr;
-    }
-    return rgb24_image(xcb_get_image_data(reply.get()), area.width, area.height);
 }
 
 }  // namespace
@@ -229,13 +125,17 @@ std::unique_ptr<X11ScreenPicture> X11ScreenPicture::connect(const std::string& d
         return nullptr;
     }
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection, &xcb_shm_id);
-    return std::unique_ptr<X11ScreenPicture>{
-        new X11ScreenPicture{connection, screen->root, shm != nullptr && shm->present != 0}};
+    const bool shared_memory = shm != nullptr && shm->present != 0;
+    return std::unique_ptr<X11ScreenPicture>{new X11ScreenPicture{
+        connection, screen->root, offers_memory_files(connection), shared_memory}};
 }
 
 X11ScreenPicture::X11ScreenPicture(xcb_connection_t* connection, std::uint32_t root,
-                                   bool shared_memory)
-    : connection_{connection}, root_{root}, shared_memory_{shared_memory} {}
+                                   bool memory_files, bool shared_memory)
+    : connection_{connection},
+      root_{root},
+      memory_files_{memory_files},
+      shared_memory_{shared_memory} {}
 
 X11ScreenPicture::~X11ScreenPicture() {
     xcb_disconnect(connection_);
@@ -246,10 +146,15 @@ CueImage X11ScreenPicture::take(const CueScreen& area) {
     if (!fits_the_protocol(area)) {
         return nullptr;
     }
-    // A server on another machine (or in another IPC namespace) cannot attach this process's
-    // shared memory; the socket still carries the pixels.
+    // The best way the server offers first. A server on another machine (or in another IPC
+    // namespace) cannot attach this process's shared memory; the socket still carries the pixels.
+    if (memory_files_) {
+        if (CueImage picture = take_through_memory_file(connection_, root_, area)) {
+            return picture;
+        }
+    }
     if (shared_memory_) {
-        if (CueImage picture = take_through_shared_memory(connection_, root_, area)) {
+        if (CueImage picture = take_through_shared_segment(connection_, root_, area)) {
             return picture;
         }
     }

@@ -19,7 +19,8 @@ bool x_server_holds_window_pixels(Display* display);
 
 // Pictures of an X server's root window, read through a connection of its own (XCB, which is
 // safe from any thread and reports each request's error to its caller, never to a process-wide
-// handler), by shared memory where the server offers it.
+// handler), by shared memory where the server offers it: through an anonymous file where it can
+// take one (MIT-SHM 1.2), else through a System V segment.
 class X11ScreenPicture final : public ScreenPicture {
   public:
     // Connects to the X display of that name; null when it cannot, or when the root's pixels are
@@ -33,10 +34,12 @@ class X11ScreenPicture final : public ScreenPicture {
     CueImage take(const CueScreen& area) override;
 
   private:
-    X11ScreenPicture(xcb_connection_t* connection, std::uint32_t root, bool shared_memory);
+    X11ScreenPicture(xcb_connection_t* connection, std::uint32_t root, bool memory_files,
+                     bool shared_memory);
 
     xcb_connection_t* connection_;
     std::uint32_t root_;
+    bool memory_files_;
     bool shared_memory_;
 };
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
+#include <vector>
+
+#include "support/left_out_of_core_dumps.h"
 
 namespace morvi {
 namespace {
@@ -43,6 +47,24 @@ TEST(MappedImage, NoImageForAnEmptyOrImpossibleSize) {
             << width << " x " << height;
     }
     EXPECT_FALSE(map_bytes(0));
+}
+
+// They hold pictures of the screen (and the planes a filter splits one into), which a core dump
+// must not carry away.
+TEST(MappedPixels, AreLeftOutOfCoreDumps) {
+    const CueImage image = make_mapped_image(CAIRO_FORMAT_RGB24, 1920, 1080);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(left_out_of_core_dumps(
+        cairo_image_surface_get_data(image.get()),
+        static_cast<std::size_t>(cairo_image_surface_get_stride(image.get())) * 1080));
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{3 << 20}}) {
+        const MappedBytes bytes = map_bytes(size);
+        ASSERT_TRUE(bytes) << size;
+        EXPECT_TRUE(left_out_of_core_dumps(bytes.get(), size)) << size;
+    }
+    // What the check sees: a buffer from the heap is dumped.
+    const std::vector<std::uint8_t> heap(3 << 20);
+    EXPECT_FALSE(left_out_of_core_dumps(heap.data(), heap.size()));
 }
 
 }  // namespace

@@ -4,14 +4,26 @@
 
 #include "cue/x11_screen_picture.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/shm.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "cue/x11_picture_ways.h"
+#include "support/subprocess_exit.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -166,6 +178,67 @@ TEST_F(X11ScreenPictureTest, NoDisplayGivesNoPictures) {
     EXPECT_EQ(make_x11_screen_picture(nullptr), nullptr);
 }
 
+// The System V shared memory segments that still exist and that one of `pids` created.
+std::vector<int> segments_created_by(const std::set<long>& pids) {
+    std::ifstream table{"/proc/sysvipc/shm"};
+    std::string line;
+    std::getline(table, line);  // the heading
+    std::vector<int> segments;
+    while (std::getline(table, line)) {
+        std::istringstream fields{line};
+        std::string key;
+        int id = 0;
+        std::string permissions;
+        std::string size;
+        long creator = 0;
+        if (fields >> key >> id >> permissions >> size >> creator && pids.contains(creator)) {
+            segments.push_back(id);
+        }
+    }
+    return segments;
+}
+
+// One way alone, on a connection of its own, as a source of pictures.
+class OneWay final : public ScreenPicture {
+  public:
+    using Take = CueImage (*)(xcb_connection_t*, xcb_window_t, const CueScreen&);
+
+    OneWay(const char* display, Take way)
+        : connection_{xcb_connect(display, nullptr)},
+          root_{xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root},
+          way_{way} {}
+    ~OneWay() override { xcb_disconnect(connection_); }
+    OneWay(const OneWay&) = delete;
+    OneWay& operator=(const OneWay&) = delete;
+
+    CueImage take(const CueScreen& area) override { return way_(connection_, root_, area); }
+    xcb_connection_t* connection() const { return connection_; }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    Take way_;
+};
+
+using X11PictureWays = OnAnXServer;
+
+// Each way by itself, so that none hides behind the next one; none leaves a segment behind.
+TEST_F(X11PictureWays, EachShowsTheWindowsOnScreen) {
+    show(kPatches);
+    for (const auto& [name, way] : {std::pair{"memory file", &take_through_memory_file},
+                                    std::pair{"shared segment", &take_through_shared_segment},
+                                    std::pair{"socket", &take_through_the_socket}}) {
+        OneWay pictures{DisplayString(display_), way};
+        // A server on this machine, reached through a local socket, offers the best way.
+        EXPECT_TRUE(offers_memory_files(pictures.connection()));
+        std::string fault;
+        EXPECT_TRUE(shows(pictures, {90, 50, 101, 71}, kPatches, fault)) << name << ": " << fault;
+        EXPECT_TRUE(shows(pictures, {0, 0, kRootWidth, kRootHeight}, kPatches, fault))
+            << name << ": " << fault;
+    }
+    EXPECT_EQ(segments_created_by({getpid()}), std::vector<int>{});
+}
+
 using X11ScreenPictureThreads = OnAnXServer;
 
 TEST_F(X11ScreenPictureThreads, ManyPicturesTakenAtOnceAllShowTheScreen) {
@@ -194,6 +267,51 @@ TEST_F(X11ScreenPictureThreads, ManyPicturesTakenAtOnceAllShowTheScreen) {
         thread.join();
     }
     EXPECT_EQ(good.load(), kThreads * kTakes);
+}
+
+using X11ScreenPictureKilled = OnAnXServer;
+
+// A program killed while it takes a picture (a crash, the OOM killer, the end of a session) must
+// leave no memory behind through which another process could read the screen it saw. (A segment,
+// the way for a server without memory files, is marked for removal at once, which
+// PictureSegment's own test shows; a kill between its creation and the mark, two system calls
+// apart, would still leave it, which a loaded machine's scheduler makes a kill here hit at times.)
+TEST_F(X11ScreenPictureKilled, LeavesNoSharedMemoryBehind) {
+    const std::string width = std::to_string(DisplayWidth(display_, DefaultScreen(display_)));
+    const std::string height = std::to_string(DisplayHeight(display_, DefaultScreen(display_)));
+    constexpr int kKills = 20;
+    std::set<long> killed;
+    for (int kill = 0; kill < kKills; ++kill) {
+        GSubprocess* taker = test::spawn(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                                         {MORVI_PICTURE_TAKER, width, height}, "the picture taker");
+        killed.insert(std::stol(g_subprocess_get_identifier(taker)));
+        // It writes a byte as each take begins: killed during its first, second or third take.
+        const gsize takes = 1 + kill % 3;
+        char begun[3];
+        gsize read = 0;
+        g_input_stream_read_all(g_subprocess_get_stdout_pipe(taker), begun, takes, &read, nullptr,
+                                nullptr);
+        // Moves the kill through the take; nothing waits on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds{kill});
+        g_subprocess_send_signal(taker, SIGKILL);
+        g_subprocess_wait(taker, nullptr, nullptr);
+        EXPECT_EQ(read, takes) << "the taker ended before its takes began";
+        EXPECT_TRUE(g_subprocess_get_if_signaled(taker) &&
+                    g_subprocess_get_term_sig(taker) == SIGKILL)
+            << "the taker ended by itself";
+        g_object_unref(taker);
+    }
+    // The server lets go of a killed client's memory once it has seen the client gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{30};
+    std::vector<int> left = segments_created_by(killed);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
+        left = segments_created_by(killed);
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " segments left after " << kKills << " kills";
+    for (const int segment : left) {
+        shmctl(segment, IPC_RMID, nullptr);
+    }
 }
 
 using XwaylandServer = OnAnXServer;
