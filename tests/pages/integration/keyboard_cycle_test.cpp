@@ -4,6 +4,7 @@
 // the step past either end included, which lands on the control at the other end. A screenshot of
 // each such wrapped step is kept.
 // Usage: morvi_keyboard_cycle_integration <probe> <artefact folder>
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
