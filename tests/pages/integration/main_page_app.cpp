@@ -119,6 +119,10 @@ bool MainPageApp::click(const std::string& id) {
                "); if (!e) return 'none'; e.click(); return 'clicked'; })()") == "clicked";
 }
 
+bool MainPageApp::press(const std::string& key) {
+    return run_tool({"xdotool", "key", key});
+}
+
 bool MainPageApp::switch_language(const std::string& locale) {
     if (run("document.documentElement.lang") == locale) {
         return true;

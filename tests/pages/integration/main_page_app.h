@@ -48,6 +48,9 @@ class MainPageApp : public ::testing::Test {
     bool settled();
     bool resize(std::pair<int, int> extent);
     bool click(const std::string& id);
+    // A key as the keyboard sends it (xdotool's names: "Tab", "shift+Tab", "Return"), to the
+    // window with the keyboard focus.
+    static bool press(const std::string& key);
     // Switches the page's language with its own button, as the user does.
     bool switch_language(const std::string& locale);
     // Waits until the page has drawn what it shows now.

@@ -195,9 +195,6 @@ class ShortScreen : public MainPageApp {
                          std::to_string(y + std::stoi(centre->substr(space + 1))), "click", "1"});
     }
 
-    // A key as the keyboard sends it, to the window with the keyboard focus.
-    static bool press(const std::string& key) { return run_tool({"xdotool", "key", key}); }
-
     // The view's last control, scrolled into sight.
     void expect_reachable(const std::string& view, const std::string& name) {
         const std::optional<std::string> last = run(reach_script(view));

@@ -96,6 +96,7 @@ class GtkHost final : public Host {
     static void on_worker(gpointer work, gpointer self);
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer window);
     static void on_active_changed(GObject* object, GParamSpec* property, gpointer window);
+    static gboolean on_focus_move(GtkWidget* widget, GtkDirectionType direction, gpointer window);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer window);
     static void on_destroy(GtkWidget* widget, gpointer window);
     static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer window);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fw/bridge_script.h"
+#include "fw/focus_wrap_script.h"
 #include "fw/gtk/gtk_screen_room.h"
 #include "fw/gtk/gtk_web_view.h"
 
@@ -59,6 +60,7 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
 
     g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), &window);
     g_signal_connect(gtk_window, "notify::is-active", G_CALLBACK(on_active_changed), &window);
+    g_signal_connect(gtk_window, "focus", G_CALLBACK(on_focus_move), &window);
     g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), &window);
     g_signal_connect(window.view, "button-press-event", G_CALLBACK(on_button_press), &window);
     g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
@@ -116,6 +118,20 @@ gboolean GtkHost::on_map(GtkWidget*, GdkEvent*, gpointer window) {
     auto* target = static_cast<Window*>(window);
     target->host->fit_to_screen(*target);
     return FALSE;
+}
+
+// Tab past the page's last control (Shift+Tab past its first) hands the keyboard from the page
+// to the window, whose only widget is the page: the focus would rest on nothing, with no ring,
+// until the next key. It goes round to the page's first (last) control instead.
+gboolean GtkHost::on_focus_move(GtkWidget* widget, GtkDirectionType direction, gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    if ((!forward && direction != GTK_DIR_TAB_BACKWARD) ||
+        gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(target->view)) {
+        return FALSE;
+    }
+    target->host->evaluate(*target, focus_wrap_script(forward));
+    return TRUE;
 }
 
 bool GtkHost::window_exists(const std::string& label) const {

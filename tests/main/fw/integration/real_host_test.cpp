@@ -270,6 +270,29 @@ TEST_F(RealHost, TheApplicationMenusAcceleratorsWorkWhileThePageHasTheFocus) {
     ends_with_code_zero(*probe);
 }
 
+// The window holds only the page: past the page's last control (first, with Shift+Tab) the
+// keyboard goes round to its first (last), by tab index and past the controls Tab skips.
+TEST_F(RealHost, TabAndShiftTabGoRoundThePagesControlsWithTheirRing) {
+    auto probe = launch();
+    report(*probe, "main", "loaded");
+    const Window main = window("Morvi");
+    ASSERT_TRUE(eventually([&] { return x_.focused() == main; }));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> walks{
+        {"Tab", {"first", "second", "a", "z", "first"}},
+        {"shift+Tab", {"z", "a", "second", "first", "z"}},
+    };
+    for (const auto& [key, expected] : walks) {
+        std::vector<std::string> reached;
+        for (std::size_t count = 0; count < expected.size(); ++count) {
+            ASSERT_TRUE(run_tool({"xdotool", "key", key}));
+            const ordered_json focused = report(*probe, "main", "focus");
+            reached.push_back(focused.is_string() ? focused.get<std::string>() : "nothing");
+        }
+        EXPECT_EQ(reached, expected) << key;
+    }
+    ends_with_code_zero(*probe);
+}
+
 TEST_F(RealHost, LocalStorageSurvivesARelaunch) {
     auto first = launch();
     EXPECT_EQ(report(*first, "main", "loaded").value("launches", -1), 0);
