@@ -3,7 +3,8 @@
 // and the main window driven as its user and its shell would. Orders and the lines they answer
 // on stdout:
 //   state          "state cues=<0|1>": whether the main page has switched cues on yet
-//   cue <style>    "shown <revision>" or "failed <text>": a cue held for three seconds
+//   cue <style> [<intensity>]  "shown <revision>" or "failed <text>": a cue held for three
+//                  seconds, at intensity 2 unless another is named
 //   hide-main      "done hide-main" once the main window is hidden, out of the screen's way
 //   show-main      "done show-main"
 //   size <w> <h>   "done size": the main window's size
@@ -25,7 +26,9 @@
 // With MORVI_PROBE_MOVE_GATE naming a file, a start that is about to move an earlier version's
 // folder first makes "<file>.reached" and waits until the file exists: two starts at once, one of
 // them held in the middle of the move.
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -349,7 +352,13 @@ void obey(const std::string& line) {
         say_done(order, host->set_position("main", place));
         return;
     }
-    const std::string style = rest;
+    std::istringstream cue_words(rest);
+    std::string style;
+    int intensity = 0;
+    cue_words >> style;
+    if (!(cue_words >> intensity)) {
+        intensity = 2;
+    }
     cue::CueController* controller = host->try_state<cue::CueController>();
     if (controller == nullptr) {
         say("failed no cue controller");
@@ -363,7 +372,8 @@ void obey(const std::string& line) {
         // cancel: nothing runs yet.
         cues.state().native_renderer = false;
         // Held for three seconds: long enough for a web process on a busy machine to draw it.
-        const fw::Status shown = cues.display_visual_hint(style, 2, false, 3000);
+        const fw::Status shown = cues.display_visual_hint(
+            style, static_cast<std::uint8_t>(std::clamp(intensity, 0, 255)), false, 3000);
         say(shown.ok() ? "shown " + std::to_string(cues.state().revision.load())
                        : "failed " + shown.error());
     } else if (order == "hide-main") {

@@ -1,8 +1,10 @@
 // The cue overlay page in the application under Xvfb with a compositing manager: cues requested
 // through the cue controller with the web renderer show the overlay window over a two-coloured
-// screen, tint it, and are hidden again. A screenshot of each style at its peak is kept.
+// screen, tint it, and are hidden again. A screenshot of each style at its peak is kept. Over
+// plain screens, soft focus and desaturate look as the native panel's do.
 // Usage: morvi_overlay_integration <probe> <artefact folder>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "main/fw/integration/probe_process.h"
 #include "main/fw/integration/test_tools.h"
 #include "main/fw/integration/x_display.h"
+#include "support/native_cue_look.h"
 
 namespace morvi::test {
 namespace {
@@ -94,6 +98,23 @@ class OverlayApp : public ::testing::Test {
         });
     }
 
+    // Once the main page has booted and taken its settings, its window hidden: the overlay window,
+    // which each cue maps above every other.
+    Window overlay_ready() {
+        // The probe is ready once its windows are made; the X server may learn of them later.
+        Window main = 0;
+        EXPECT_TRUE(eventually([&] {
+            main = window("Morvi");
+            return main != 0 && x_.mapped(main);
+        }));
+        EXPECT_TRUE(main_page_booted());
+        EXPECT_TRUE(main_page_settings_taken());
+        probe_->send("hide-main");
+        EXPECT_TRUE(probe_->await("done hide-main"));
+        EXPECT_TRUE(eventually([&] { return !x_.mapped(main); }));
+        return window("Morvi Hinweis");
+    }
+
     // The strongest tint among the points: how far the screen there is from the backdrop.
     static int tint(Backdrop& backdrop, const std::vector<Point>& points) {
         int strongest = 0;
@@ -123,18 +144,8 @@ class OverlayApp : public ::testing::Test {
 };
 
 TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAfterwards) {
-    // The probe is ready once its windows are made; the X server may learn of them later.
-    Window main = 0;
-    ASSERT_TRUE(eventually([&] {
-        main = window("Morvi");
-        return main != 0 && x_.mapped(main);
-    }));
-    ASSERT_TRUE(main_page_booted());
-    ASSERT_TRUE(main_page_settings_taken());
-    probe_->send("hide-main");
-    ASSERT_TRUE(probe_->await("done hide-main"));
-    ASSERT_TRUE(eventually([&] { return !x_.mapped(main); }));
-    const Window overlay = window("Morvi Hinweis");
+    const Window overlay = overlay_ready();
+    ASSERT_FALSE(HasFailure());
     ASSERT_NE(overlay, 0u);
 
     Backdrop& backdrop = *backdrop_;
@@ -179,13 +190,131 @@ TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAf
         std::cout << style << ": tint " << peak << ", edge pixels softened " << blurred
                   << (kept ? "" : " (no screenshot: the screen never held still)") << '\n';
         EXPECT_GE(peak, 6) << "the screen under the overlay is tinted";
-        // The strongest styles move the backdrop by about 160 (the grey shade in a corner of soft
-        // focus and desaturate); paints piling up on a window that is not cleared between them
-        // cover it with 230 and more.
+        // The strongest styles move the backdrop by about 90 (the vignette, the glows and the
+        // grey shade in a corner of soft focus and desaturate); paints piling up on a window that
+        // is not cleared between them cover it with 230 and more.
         EXPECT_LE(peak, 200) << "the backdrop shows through the cue";
 
         EXPECT_TRUE(eventually([&] { return tint(backdrop, points) == 0; }))
             << "nothing is left on the screen";
+    }
+}
+
+// Soft focus and desaturate at their peak over white, grey and black, at each strength: the
+// screen's corners, edges and middle lie within a few levels of the native panel's look over the
+// same screen, and the shade deepens toward a corner without bands. A layer shown twice, as a
+// transparent WebKitGTK window does with one beside a backdrop filter, darkens a white corner by
+// some 35 levels more.
+TEST_F(OverlayApp, SoftFocusAndDesaturateLookAsTheNativePanelOverPlainScreens) {
+    const Window overlay = overlay_ready();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(overlay, 0u);
+    constexpr Rgb kWhite{255, 255, 255};
+    constexpr Rgb kGrey{128, 128, 128};
+    constexpr Rgb kBlack{0, 0, 0};
+    const struct {
+        const char* style;
+        int code;  // the native panel's
+        int intensity;
+        const char* backdrop;
+        Rgb colour;
+    } cases[] = {
+        {"soft-focus", 1, 1, "white", kWhite}, {"soft-focus", 1, 3, "white", kWhite},
+        {"soft-focus", 1, 2, "grey", kGrey},   {"soft-focus", 1, 3, "black", kBlack},
+        {"desaturate", 2, 2, "white", kWhite}, {"desaturate", 2, 3, "black", kBlack},
+    };
+    for (const auto& c : cases) {
+        const std::string label =
+            std::string(c.style) + " " + std::to_string(c.intensity) + " over " + c.backdrop;
+        SCOPED_TRACE(label);
+        Backdrop plain{c.colour, c.colour};
+        const int w = plain.width();
+        const int h = plain.height();
+        const std::vector<Point> places{{0, 0},     {w - 1, h - 1}, {w / 2, 0},
+                                        {0, h / 2}, {w / 4, h / 4}, {w / 2, h / 2}};
+        // Every pixel from the middle to the top-left corner.
+        std::vector<Point> diagonal;
+        for (int x = w / 2; x >= 0; --x) {
+            diagonal.push_back({x, static_cast<int>(std::lround(static_cast<double>(h) * x / w))});
+        }
+        // How far the screen at the places is from the plain colour.
+        const auto moved = [&] {
+            int furthest = 0;
+            for (const Point p : places) {
+                furthest = std::max(furthest, distance(plain.pixel(p.x, p.y), c.colour));
+            }
+            return furthest;
+        };
+        ASSERT_TRUE(eventually([&] { return moved() == 0; }))
+            << "the screen shows the plain backdrop";
+        const CueImage native =
+            native_cue_look(c.code, c.intensity, w, h, c.colour.red, c.colour.green, c.colour.blue);
+        ASSERT_TRUE(native);
+        const std::string name =
+            std::string("shade-") + c.style + "-" + std::to_string(c.intensity) + "-" + c.backdrop;
+        std::filesystem::create_directories(artefacts);
+        cairo_surface_write_to_png(native.get(), (artefacts / (name + "-native.png")).c_str());
+        const auto native_pixel = [&](Point p) {
+            const unsigned char* pixel = cairo_image_surface_get_data(native.get()) +
+                                         p.y * cairo_image_surface_get_stride(native.get()) +
+                                         p.x * 4;
+            return Rgb{pixel[2], pixel[1], pixel[0]};  // little-endian xRGB
+        };
+
+        probe_->send("cue " + std::string(c.style) + " " + std::to_string(c.intensity));
+        ASSERT_TRUE(probe_->await("shown ")) << "the controller takes the cue";
+        ASSERT_TRUE(eventually([&] { return x_.mapped(overlay); })) << "the page made it ready";
+        // The peak is where the corner has moved furthest and holds still; the places and the
+        // diagonal are read there, and kept when the corner has not moved meanwhile.
+        const auto corner_moved = [&] { return distance(plain.pixel(0, 0), c.colour); };
+        int furthest = 0;
+        int previous = -1;
+        std::vector<Rgb> seen;
+        std::vector<Rgb> slope;
+        ASSERT_TRUE(eventually([&] {
+            const int now = corner_moved();
+            if (now > furthest && now == previous) {
+                std::vector<Rgb> read_places;
+                for (const Point p : places) {
+                    read_places.push_back(plain.pixel(p.x, p.y));
+                }
+                std::vector<Rgb> read_slope;
+                for (const Point p : diagonal) {
+                    read_slope.push_back(plain.pixel(p.x, p.y));
+                }
+                if (corner_moved() == now) {
+                    furthest = now;
+                    seen = std::move(read_places);
+                    slope = std::move(read_slope);
+                    run_tool(
+                        {"import", "-window", "root", (artefacts / (name + "-web.png")).string()});
+                }
+            }
+            previous = now;
+            return !x_.mapped(overlay);
+        })) << "hidden after the cue";
+        ASSERT_EQ(seen.size(), places.size()) << "the screen never held still at the peak";
+
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const Rgb web = seen[i];
+            const Rgb expected = native_pixel(places[i]);
+            std::cout << label << " at " << places[i].x << "," << places[i].y << ": web " << web.red
+                      << " " << web.green << " " << web.blue << ", native " << expected.red << " "
+                      << expected.green << " " << expected.blue << '\n';
+            EXPECT_LE(
+                std::max({std::abs(web.red - expected.red), std::abs(web.green - expected.green),
+                          std::abs(web.blue - expected.blue)}),
+                4)
+                << "at " << places[i].x << "," << places[i].y;
+        }
+        // Over black the shade lightens the screen toward the corners, elsewhere it darkens it.
+        const int deeper = c.colour.green == 0 ? 1 : -1;
+        for (std::size_t i = 1; i < slope.size(); ++i) {
+            const int change = deeper * (slope[i].green - slope[i - 1].green);
+            EXPECT_TRUE(change >= -1 && change <= 2)
+                << "a band of " << change << " levels at " << diagonal[i].x << "," << diagonal[i].y;
+        }
+        EXPECT_TRUE(eventually([&] { return moved() == 0; })) << "nothing is left on the screen";
     }
 }
 
