@@ -751,6 +751,51 @@ TEST_F(HomeTest, ADiskThatFillsUpWhileItRunsIsToldOnceAFile) {
     }
 }
 
+// What a user sets in the window while the disk is full reaches the disk once space returns: the
+// language and a page setting are there at the next start.
+TEST_F(HomeTest, AFullHomeThatEmptiesAgainKeepsTheLanguageAndAPageSetting) {
+    if (!mount_small(home_)) {
+        GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
+    }
+    const std::string visual =
+        "JSON.parse(localStorage.getItem('morvi.settings.v3') || '{}').visual";
+    {
+        std::unique_ptr<RunningApp> app = start();
+        ASSERT_TRUE(app->ready()) << app->log();
+        ASSERT_TRUE(app->booted());
+        ASSERT_TRUE(eventually([&] { return app->run(visual + " === true") == "true"; }));
+        fill(home_);
+
+        ASSERT_EQ(app->run("document.getElementById('language').click(); 'switched'"), "switched");
+        ASSERT_TRUE(eventually([&] {
+            return app->run(
+                       "(() => { const t = document.getElementById('visualToggle'); "
+                       "if (t.checked) { t.checked = false; "
+                       "t.dispatchEvent(new Event('change')); } })(); " +
+                       visual + " === false") == "true";
+        }));
+        // The disk stays full until the shell has noticed, as a disk does that someone fills.
+        ASSERT_TRUE(eventually([&] { return !app->log_lines("not written").empty(); }))
+            << app->log();
+        ASSERT_TRUE(eventually([&] { return !app->log_lines("the pages' storage").empty(); }))
+            << app->log();
+
+        fs::remove(home_ / "filler");
+        EXPECT_TRUE(eventually([&] { return read(data() / "locale") == "en\n"; })) << app->log();
+        EXPECT_TRUE(eventually([&] { return !app->log_lines("written again").empty(); }))
+            << app->log();
+        EXPECT_EQ(app->end(), 0) << app->log();
+        EXPECT_TRUE(app->log_lines("lost").empty()) << app->log();
+    }
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    EXPECT_EQ(app->started_language(), "en");
+    ASSERT_TRUE(app->booted());
+    EXPECT_EQ(app->run(visual + " === false"), "true");
+    EXPECT_EQ(app->run("document.getElementById('language').dataset.locale"), "en");
+    EXPECT_EQ(app->end(), 0) << app->log();
+}
+
 // Lays out what an earlier version kept: preferences with a review, the locale file and a
 // diagnostics file.
 fs::path earlier_folder(const fs::path& home) {
