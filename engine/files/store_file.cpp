@@ -160,7 +160,7 @@ std::optional<std::string> remove_store_file(const std::filesystem::path& file) 
     struct stat before {};
     if (lstat(file.c_str(), &before) != 0 || S_ISDIR(before.st_mode))
         return std::nullopt;
-    const std::optional<std::string> removed = what_stands(file, before.st_mode);
+    std::optional<std::string> removed = what_stands(file, before.st_mode);
     // The name alone: a link is not followed, a FIFO or a device not opened.
     if (unlink(file.c_str()) != 0 || !removed || !first_told(file, "removed"))
         return std::nullopt;
