@@ -92,8 +92,11 @@ std::error_code folder_takes_a_file_of(const std::filesystem::path& folder, std:
     if (room.f_blocks == 0 || free_bytes / 16 >= size)
         return {};
     const FileDescriptor fd{open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+    if (fd.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+        return free_bytes >= size ? std::error_code{}
+                                  : std::make_error_code(std::errc::no_space_on_device);
     if (fd.get() < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR ? std::error_code{} : last_error();
+        return last_error();
     const std::vector<char> zeros(size);
     for (std::size_t written = 0; written < size;) {
         const ssize_t step = write(fd.get(), zeros.data() + written, size - written);
