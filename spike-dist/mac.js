@@ -1852,6 +1852,28 @@
     await invoke('set_app_locale', {locale, explicit: explicitLocale || languageChosen});
   }
 
+  // The shell asks for this when the disk takes files again after a time it took none: what the
+  // page stored meanwhile may never have reached the disk, though the storage still holds it.
+  // Every item is written anew (removed first, so that no write is skipped as one of the value
+  // already held), and the shell hears the language again for its own file.
+  function storeAgain() {
+    try {
+      const storage = window.localStorage;
+      const items = [];
+      for (let index = 0; index < storage.length; index += 1) {
+        const key = storage.key(index);
+        items.push([key, storage.getItem(key)]);
+      }
+      for (const [key, text] of items) {
+        storage.removeItem(key);
+        storage.setItem(key, text);
+      }
+    } catch {
+      // The page runs on without storage.
+    }
+    invoke('set_app_locale', {locale, explicit: explicitLocale || languageChosen}).catch(() => {});
+  }
+
   // ============================================================================ Tabs and control events
 
   const views = {
@@ -1889,6 +1911,8 @@
       tab('focus');
     } else if (payload === 'hint_preview') {
       previewCue();
+    } else if (payload === 'store-again') {
+      storeAgain();
     }
     refresh();
   }

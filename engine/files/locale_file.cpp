@@ -1,7 +1,5 @@
 #include "files/locale_file.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <system_error>
 
@@ -82,9 +80,10 @@ void store_language(const std::filesystem::path& file, std::string_view language
     }
 }
 
-void remove_stored_language(const std::filesystem::path& file) {
-    // The name alone, as a store's write replaces it: never a link's target, never a folder.
-    (void)::unlink(file.c_str());
+void remove_stored_language(const std::filesystem::path& file, const LogLine& log) {
+    if (const std::optional<std::string> removed = remove_store_file(file)) {
+        log_problem(log, file, removed_note(*removed));
+    }
 }
 
 }  // namespace morvi

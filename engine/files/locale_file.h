@@ -44,8 +44,9 @@ std::string current_interface_language();
 void store_language(const std::filesystem::path& file, std::string_view language,
                     const LogLine& log);
 
-// Deletes whatever stands at the name but a folder: a link itself, never what it leads to. A
+// Deletes whatever stands at the name but a folder: a link itself, never what it leads to. What
+// it removed in place of a regular file (a link, a FIFO, a device) is told in the log once. A
 // failure, a missing file or a folder included, is ignored.
-void remove_stored_language(const std::filesystem::path& file);
+void remove_stored_language(const std::filesystem::path& file, const LogLine& log);
 
 }  // namespace morvi

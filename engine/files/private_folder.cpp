@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "files/file_descriptor.h"
 
 namespace morvi {
 
@@ -75,6 +79,33 @@ std::error_code folder_takes_files(const std::filesystem::path& folder) {
     // A file system that tells no size at all (some FUSE ones) is taken at its word when writing.
     if (room.f_blocks > 0 && room.f_bavail == 0)
         return std::make_error_code(std::errc::no_space_on_device);
+    return {};
+}
+
+std::error_code folder_takes_a_file_of(const std::filesystem::path& folder, std::size_t size) {
+    if (const auto refusal = folder_takes_files(folder))
+        return refusal;
+    struct statvfs room {};
+    if (statvfs(folder.c_str(), &room) != 0)
+        return last_error();
+    const auto free_bytes = static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize;
+    if (room.f_blocks == 0 || free_bytes / 16 >= size)
+        return {};
+    const FileDescriptor fd{open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+    if (fd.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR))
+        return free_bytes >= size ? std::error_code{}
+                                  : std::make_error_code(std::errc::no_space_on_device);
+    if (fd.get() < 0)
+        return last_error();
+    const std::vector<char> zeros(size);
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t step = write(fd.get(), zeros.data() + written, size - written);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return step < 0 ? last_error() : std::make_error_code(std::errc::no_space_on_device);
+        written += static_cast<std::size_t>(step);
+    }
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
 
@@ -20,5 +21,12 @@ std::error_code make_folder_path(const std::filesystem::path& folder);
 // write there and its file system has room; otherwise why not (a read-only file system, no
 // permission, a full disk).
 std::error_code folder_takes_files(const std::filesystem::path& folder);
+
+// Whether a file of `size` bytes can be written into the existing `folder` now, as
+// `folder_takes_files` tells, and on a file system with less than sixteen times that room left
+// (where the free space it reports says too little: files that are removed or cut back free a
+// few blocks of a full disk) by writing one: an unnamed file that goes when it is closed. Where
+// no such file can be made (a file system without them), the free space it reports decides.
+std::error_code folder_takes_a_file_of(const std::filesystem::path& folder, std::size_t size);
 
 }  // namespace morvi

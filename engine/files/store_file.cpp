@@ -46,8 +46,9 @@ void sync_folder(const std::filesystem::path& folder) {
         (void)fsync(fd.get());
 }
 
-// What the store's rename takes the place of, told in the log; nothing for a regular file.
-std::optional<std::string> what_is_replaced(const std::filesystem::path& file, mode_t mode) {
+// What stands at the store's name, for the log when a rename takes its place or it is removed;
+// nothing for a regular file.
+std::optional<std::string> what_stands(const std::filesystem::path& file, mode_t mode) {
     if (S_ISREG(mode))
         return std::nullopt;
     if (S_ISLNK(mode)) {
@@ -116,7 +117,7 @@ StoreWrite write_store_file(const std::filesystem::path& file, std::string_view 
     if (occupied && S_ISDIR(before.st_mode))
         return {refused_write(file, *refusal_for_type(before.st_mode)), std::nullopt};
     const std::optional<std::string> replaced =
-        occupied ? what_is_replaced(file, before.st_mode) : std::nullopt;
+        occupied ? what_stands(file, before.st_mode) : std::nullopt;
 
     // New, never an existing file or a link planted at the temporary name.
     std::string temporary = file.string() + ".XXXXXX";
@@ -153,6 +154,21 @@ StoreWrite write_store_file(const std::filesystem::path& file, std::string_view 
 std::string replaced_note(const std::string& replaced) {
     return "written in place of " + replaced +
            " that stood at its name, which was neither followed nor opened";
+}
+
+std::optional<std::string> remove_store_file(const std::filesystem::path& file) {
+    struct stat before {};
+    if (lstat(file.c_str(), &before) != 0 || S_ISDIR(before.st_mode))
+        return std::nullopt;
+    std::optional<std::string> removed = what_stands(file, before.st_mode);
+    // The name alone: a link is not followed, a FIFO or a device not opened.
+    if (unlink(file.c_str()) != 0 || !removed || !first_told(file, "removed"))
+        return std::nullopt;
+    return removed;
+}
+
+std::string removed_note(const std::string& removed) {
+    return "removed " + removed + " that stood at its name, which was neither followed nor opened";
 }
 
 int remove_stale_temporaries(const std::filesystem::path& file, std::filesystem::file_time_type now,

@@ -50,6 +50,16 @@ StoreWrite write_store_file(const std::filesystem::path& file, std::string_view 
 // The log's words for a store written in place of `replaced` (from `StoreWrite`).
 std::string replaced_note(const std::string& replaced);
 
+// Removes whatever but a folder stands at the store's name, the name alone: a link is not
+// followed, a FIFO or a device not opened, so what a link leads to stays as it is. When that was
+// something other than a regular file, what it was, for the log ("the symbolic link to …", "the
+// FIFO"): the first time in this run that this file removed one; nothing otherwise, and nothing
+// when nothing was removed.
+std::optional<std::string> remove_store_file(const std::filesystem::path& file);
+
+// The log's words for a store removed in place of `removed` (from `remove_store_file`).
+std::string removed_note(const std::string& removed);
+
 // Removes the temporary files `<file>.XXXXXX` (six letters or digits) that an interrupted
 // atomic write left beside `file`: regular files last changed more than `age` before `now`, so a
 // write in progress elsewhere is never disturbed. Returns how many were removed.

@@ -93,13 +93,17 @@ void JsonFilePreferences::setAside(std::string_view reason) {
     for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
         aside = base + "-" + std::to_string(n);
     }
+    const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(*file_, error));
     std::filesystem::rename(*file_, aside, error);
     if (error) {
         warn(*file_, std::string(reason) +
                          "; starting empty, but it could not be moved aside: " + error.message());
+    } else if (link) {
+        warn(*file_, std::string(reason) + "; the symbolic link was moved aside to " +
+                         aside.string() + " (what it leads to is left as it is); starting empty");
     } else {
         warn(*file_,
-             std::string(reason) + "; starting empty, the file is kept as " + aside.string());
+             std::string(reason) + "; moved aside to " + aside.string() + "; starting empty");
     }
 }
 

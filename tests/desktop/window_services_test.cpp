@@ -141,7 +141,7 @@ TEST(GtkAlerts, SpeakTheStoredChoiceElseTheSystemsLanguage) {
     const std::filesystem::path file = locale_file().value();
     store_language(file, "de", [](std::string_view line) { ADD_FAILURE() << line; });
     EXPECT_EQ(alerts.language(), "de");
-    remove_stored_language(file);
+    remove_stored_language(file, [](std::string_view line) { ADD_FAILURE() << line; });
     EXPECT_EQ(alerts.language(), "en");
 }
 

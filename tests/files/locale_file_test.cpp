@@ -182,31 +182,38 @@ TEST_F(LocaleFileTest, AFolderAtTheNameIsLeftAsItIsAndToldOnce) {
 }
 
 // The name alone goes, as a store's write replaces it: never what a link leads to, a FIFO's
-// reader or a folder.
+// reader or a folder. Whatever but a regular file went is told, once.
 TEST_F(LocaleFileTest, RemovingTakesWhateverStandsAtTheNameButNeverAFolder) {
+    Log log;
     write(file_, "en\n");
-    remove_stored_language(file_);
+    remove_stored_language(file_, log.sink());
     EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
-    remove_stored_language(file_);  // already gone: nothing happens
+    remove_stored_language(file_, log.sink());  // already gone: nothing happens
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 
     const fs::path chosen = file_.parent_path() / "chosen";
     write(chosen, "de\n");
     fs::create_symlink("chosen", file_);
-    remove_stored_language(file_);
+    remove_stored_language(file_, log.sink());
     EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
     EXPECT_EQ(read(chosen), "de\n");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(file_.string() + ": removed the symbolic link to chosen"),
+              std::string::npos)
+        << log.lines[0];
 
     fs::create_symlink("/dev/zero", file_);
-    remove_stored_language(file_);
+    remove_stored_language(file_, log.sink());
     EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
     EXPECT_TRUE(fs::exists("/dev/zero"));
 
     ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
-    remove_stored_language(file_);
+    remove_stored_language(file_, log.sink());
     EXPECT_FALSE(fs::exists(fs::symlink_status(file_)));
+    EXPECT_EQ(log.lines.size(), 1u) << "told again";
 
     fs::create_directory(file_);
-    remove_stored_language(file_);
+    remove_stored_language(file_, log.sink());
     EXPECT_TRUE(fs::is_directory(file_));
 }
 

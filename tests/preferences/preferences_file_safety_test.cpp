@@ -56,10 +56,10 @@ TEST_P(JsonFilePreferencesNotAStoreTest, StartsOnDefaultsAndKeepsItAside) {
         ASSERT_TRUE(prefs.set("on", true));
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(log, HasSubstr("kept as"));
-
     const auto aside = set_aside_files();
     ASSERT_EQ(aside.size(), 1u);
+    // The log says where the file went.
+    EXPECT_THAT(log, HasSubstr("moved aside to " + aside.front().string()));
     GetParam().kept(aside.front());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(JsonFilePreferences(file).getBool("on"), true);

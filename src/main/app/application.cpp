@@ -8,10 +8,13 @@
 #include <memory>
 #include <utility>
 
+#include <glib.h>
+
 #include "app/app_config.h"
 #include "app/cue_hooks.h"
 #include "app/embedded_config.h"
 #include "app/gtk_theme.h"
+#include "app/page_storage_keeper.h"
 #include "app/shell_startup.h"
 #include "commands/application_commands.h"
 #include "commands/command_table.h"
@@ -19,10 +22,12 @@
 #include "cue/engine_cue_panel.h"
 #include "diagnostics/diagnostics_files.h"
 #include "files/folder_variables.h"
+#include "files/private_folder.h"
 #include "moment/locale_file.h"
 #include "state/diagnostic_state.h"
 #include "state/spike_state.h"
 #include "supervision/supervision_thread.h"
+#include "windows/main_window.h"
 
 namespace morvi {
 
@@ -47,6 +52,33 @@ RunFiles this_run_files(const RunFolder& data) {
     std::tm local_now{};
     localtime_r(&now, &local_now);
     return run_files(log_dir(*data.path), run_stamp(local_now));
+}
+
+// Room for the pages' storage to take a change: its database grows by a few pages at a time.
+constexpr std::size_t kPageStorageWrite = 64 * 1024;
+
+gboolean check_page_storage(gpointer keeper) {
+    static_cast<PageStorageKeeper*>(keeper)->check();
+    return G_SOURCE_CONTINUE;
+}
+
+// Watches a folder that takes files at start for a time it takes none, on the UI thread, where
+// the page is asked.
+void keep_page_storage(fw::Host& host, const std::filesystem::path& folder) {
+    host.manage<PageStorageKeeper>(
+        folder.string(),
+        PageStorageKeeper::Io{
+            [folder]() -> std::optional<std::string> {
+                if (const std::error_code refusal =
+                        folder_takes_a_file_of(folder, kPageStorageWrite)) {
+                    return refusal.message();
+                }
+                return std::nullopt;
+            },
+            [&host] { return host.emit_to(kMainWindow, "morvi:control", "\"store-again\"").ok(); },
+            [](std::string_view line) { std::cerr << "morvi: " << line << '\n'; }});
+    // Never removed: the keeper lives as long as the host.
+    g_timeout_add_seconds(1, check_page_storage, &host.state<PageStorageKeeper>());
 }
 
 }  // namespace
@@ -96,6 +128,9 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
         [](bool enabled) { engine_calls.logging(enabled); },
         [] { return std::chrono::steady_clock::now(); });
     commands::install_commands(host, command_bodies);
+    if (data.path && data.writable) {
+        keep_page_storage(host, *data.path);
+    }
     return engine;
 }
 

@@ -1,5 +1,6 @@
 #include "app/run_events.h"
 
+#include "app/page_storage_keeper.h"
 #include "windows/main_window.h"
 
 namespace morvi {
@@ -11,6 +12,9 @@ void handle_run_event(fw::Host& host, fw::RunEvent& event, const EngineLink& eng
             // analysing frames while the exiting process tears down the libraries they run on.
             engine.stop();
             engine.flush();
+            if (PageStorageKeeper* keeper = host.try_state<PageStorageKeeper>()) {
+                keeper->finish();
+            }
             break;
         case fw::RunEvent::Kind::exit_requested:
             if (!event.exit_code) {

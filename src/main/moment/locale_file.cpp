@@ -26,7 +26,7 @@ void store_locale_file(const std::filesystem::path& file, std::string_view langu
 
 void remove_locale_file(const std::filesystem::path& file) {
     if (!file.empty()) {
-        remove_stored_language(file);
+        remove_stored_language(file, log_line);
     }
 }
 

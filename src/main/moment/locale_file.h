@@ -19,7 +19,8 @@ std::string start_language(const Environment& environment, const std::filesystem
 // Stores the user's explicit choice; a failure is reported and otherwise ignored.
 void store_locale_file(const std::filesystem::path& file, std::string_view language);
 
-// Removes a stored choice; a failure, no stored choice included, is ignored.
+// Removes a stored choice, and reports what it removed when that was no regular file; a
+// failure, no stored choice included, is ignored.
 void remove_locale_file(const std::filesystem::path& file);
 
 }  // namespace morvi

@@ -91,3 +91,34 @@ test('the language button works after a failed boot, and its errors show nothing
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('asked to store again, the page writes every item anew and tells the shell its language', async (t) => {
+  const cases = [
+    // [stored language, language told, explicit]
+    ['en', 'en', true],
+    [null, 'de', false],
+  ];
+  for (const [stored, language, explicit] of cases) {
+    await t.test(`stored language ${stored}`, async () => {
+      const page = await openPage(session, {storage: stored === null ? {} : {'veld-mark.locale.v1': stored}});
+      const before = await page.page.evaluate(() => {
+        window.__written = [];
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          window.__written.push(key);
+          return setItem.call(this, key, value);
+        };
+        return Object.fromEntries(Object.entries(localStorage));
+      });
+      const toldBefore = (await languageCalls(page)).length;
+      await page.emit('morvi:control', 'store-again');
+      const [written, after] = await page.page.evaluate(
+        () => [window.__written.sort(), Object.fromEntries(Object.entries(localStorage))]);
+      assert.deepEqual(written, Object.keys(before).sort());
+      assert.deepEqual(after, before);
+      assert.deepEqual((await languageCalls(page)).slice(toldBefore),
+                       [{command: 'set_app_locale', args: {locale: language, explicit}}]);
+      await page.close();
+    });
+  }
+});

@@ -613,6 +613,102 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Something at the locale file's name that is no regular file, and the log's words for it.
+struct AtTheLocaleName {
+    const char* name;
+    // False when it cannot be made here.
+    std::function<bool(const fs::path& at, const fs::path& foreign)> place;
+    std::string removed;  // what the log says was removed; the foreign file's path for "@"
+};
+
+void PrintTo(const AtTheLocaleName& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LocaleRemovalTest : public HomeTest, public ::testing::WithParamInterface<AtTheLocaleName> {};
+
+// The main page has no language of its own, so its start removes whatever stands at the locale
+// file's name: the name alone, told once however often it happens in the run.
+TEST_P(LocaleRemovalTest, TheNameAloneGoesAndTheLogSaysWhatOnce) {
+    const AtTheLocaleName& c = GetParam();
+    const fs::path foreign = root_ / "dotfiles/morvi-locale";
+    write(foreign, "en\n");
+    const fs::path file = data() / "locale";
+    fs::create_directories(data());
+    if (!c.place(file, foreign)) {
+        GTEST_SKIP() << "cannot make " << c.name << " here";
+    }
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->booted());
+    ASSERT_TRUE(eventually([&] { return what_stands_at(file) == "nothing"; }))
+        << what_stands_at(file);
+    // Once more: the page loads again over the same kind of thing.
+    ASSERT_TRUE(c.place(file, foreign));
+    ASSERT_EQ(app->run("setTimeout(() => location.reload(), 0); 'again'"), "again");
+    ASSERT_TRUE(eventually([&] { return what_stands_at(file) == "nothing"; }))
+        << what_stands_at(file);
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    EXPECT_EQ(read(foreign), "en\n") << "what the link led to was changed";
+    const std::vector<std::string> said = app->log_lines(file.string() + ": removed");
+    ASSERT_EQ(said.size(), 1u) << app->log();
+    const std::string removed =
+        c.removed == "@" ? "the symbolic link to " + foreign.string() : c.removed;
+    EXPECT_NE(said.front().find("removed " + removed + " that stood at its name"),
+              std::string::npos)
+        << said.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LocaleRemovalTest,
+    ::testing::Values(AtTheLocaleName{"LinkToADotfile",
+                                      [](const fs::path& at, const fs::path& foreign) {
+                                          fs::create_symlink(foreign, at);
+                                          return true;
+                                      },
+                                      "@"},
+                      AtTheLocaleName{"Fifo",
+                                      [](const fs::path& at, const fs::path&) {
+                                          return mkfifo(at.c_str(), 0600) == 0;
+                                      },
+                                      "the FIFO"},
+                      // One like the null device, made by the test (as root) at the name.
+                      AtTheLocaleName{"Device",
+                                      [](const fs::path& at, const fs::path&) {
+                                          return mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) ==
+                                                 0;
+                                      },
+                                      "the device node"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Preferences that cannot be read are moved aside, and the log says where to.
+TEST_F(HomeTest, PreferencesThatCannotBeReadAreMovedAsideAndTheLogSaysWhereTo) {
+    // A link that leads through a file as if it were a folder: nothing can be read there.
+    const fs::path file = data() / "preferences.json";
+    const fs::path through = root_ / "synced/not-a-folder/preferences.json";
+    write(through.parent_path(), "a file");
+    fs::create_directories(data());
+    fs::create_symlink(through, file);
+
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    EXPECT_EQ(app->end(), 0) << app->log();
+
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(data())) {
+        if (entry.path().filename().string().starts_with("preferences.json.corrupt-")) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(what_stands_at(aside.front()), "link to " + through.string());
+    const std::vector<std::string> said = app->log_lines("cannot be read");
+    ASSERT_EQ(said.size(), 1u) << app->log();
+    EXPECT_NE(said.front().find("moved aside to " + aside.front().string()), std::string::npos)
+        << said.front();
+}
+
 // Someone who keeps the preferences in a synced folder: the link is read through, and the first
 // save puts the store itself at the name, so that the moments of a run are there after a restart.
 TEST_F(HomeTest, ALinkAtThePreferencesKeepsNothingOfARunFromTheNext) {
@@ -749,6 +845,51 @@ TEST_F(HomeTest, ADiskThatFillsUpWhileItRunsIsToldOnceAFile) {
     for (const fs::path& file : files) {
         EXPECT_EQ(told(file).size(), 1u) << file << "\n" << app->log();
     }
+}
+
+// What a user sets in the window while the disk is full reaches the disk once space returns: the
+// language and a page setting are there at the next start.
+TEST_F(HomeTest, AFullHomeThatEmptiesAgainKeepsTheLanguageAndAPageSetting) {
+    if (!mount_small(home_)) {
+        GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
+    }
+    const std::string visual =
+        "JSON.parse(localStorage.getItem('morvi.settings.v3') || '{}').visual";
+    {
+        std::unique_ptr<RunningApp> app = start();
+        ASSERT_TRUE(app->ready()) << app->log();
+        ASSERT_TRUE(app->booted());
+        ASSERT_TRUE(eventually([&] { return app->run(visual + " === true") == "true"; }));
+        fill(home_);
+
+        ASSERT_EQ(app->run("document.getElementById('language').click(); 'switched'"), "switched");
+        ASSERT_TRUE(eventually([&] {
+            return app->run(
+                       "(() => { const t = document.getElementById('visualToggle'); "
+                       "if (t.checked) { t.checked = false; "
+                       "t.dispatchEvent(new Event('change')); } })(); " +
+                       visual + " === false") == "true";
+        }));
+        // The disk stays full until the shell has noticed, as a disk does that someone fills.
+        ASSERT_TRUE(eventually([&] { return !app->log_lines("not written").empty(); }))
+            << app->log();
+        ASSERT_TRUE(eventually([&] { return !app->log_lines("the pages' storage").empty(); }))
+            << app->log();
+
+        fs::remove(home_ / "filler");
+        EXPECT_TRUE(eventually([&] { return read(data() / "locale") == "en\n"; })) << app->log();
+        EXPECT_TRUE(eventually([&] { return !app->log_lines("written again").empty(); }))
+            << app->log();
+        EXPECT_EQ(app->end(), 0) << app->log();
+        EXPECT_TRUE(app->log_lines("lost").empty()) << app->log();
+    }
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    EXPECT_EQ(app->started_language(), "en");
+    ASSERT_TRUE(app->booted());
+    EXPECT_EQ(app->run(visual + " === false"), "true");
+    EXPECT_EQ(app->run("document.getElementById('language').dataset.locale"), "en");
+    EXPECT_EQ(app->end(), 0) << app->log();
 }
 
 // Lays out what an earlier version kept: preferences with a review, the locale file and a
