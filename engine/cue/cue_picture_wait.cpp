@@ -9,7 +9,7 @@ namespace morvi {
 namespace {
 
 // Long enough to read as a gentle change at any level of the cue.
-constexpr double kLatePictureFade = 0.4;
+constexpr double kLatePictureFade = 0.8;
 // The most a late picture moves in one frame.
 constexpr double kLatePictureStep = 0.125;
 

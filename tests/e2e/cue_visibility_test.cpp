@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -345,11 +346,18 @@ struct Reading {
     double detail;
 };
 
+using CueUnderLoad = CueVisibility;
+
+// Of the fine detail the whole cue takes away, the most that may go between two readings a tenth of
+// a second apart at half the cue's level or more: the fade in and a late picture's fade take away
+// at most about a quarter in that time.
+constexpr double kLargestDrop = 0.3;
+
 // Over a page of text, the blur of the default cue rises with its level, also when every core is
-// busy and the picture of the screen comes late: between two readings close together, the fine
-// detail never drops by half of what the whole cue takes away while the cue is already at half
-// its level or more. Quiet, the cue still reaches its blurred look.
-TEST_F(CueVisibility, TheBlurRisesWithTheLevelOnABusyMachine) {
+// busy: between two readings close together, the fine detail never drops by much of what the
+// whole cue takes away while the cue is already at half its level or more. Quiet, the cue still
+// reaches its blurred look.
+TEST_F(CueUnderLoad, TheBlurRisesWithTheLevelOnABusyMachine) {
     ASSERT_TRUE(x_.composited()) << "run beside a compositing manager";
     ASSERT_TRUE(start_detection()) << "detection did not start";
     const ScreenBackdrop text(page_of_text());
@@ -398,12 +406,18 @@ TEST_F(CueVisibility, TheBlurRisesWithTheLevelOnABusyMachine) {
         ASSERT_GT(follow(readings), 0) << "cue " << cue << " did not come";
         double worst = 0;
         double worst_level = 0;
+        double first_blur_level = NAN;
         int pairs = 0;
+        for (const Reading& r : readings) {
+            if (std::isnan(first_blur_level) && (sharp - r.detail) / (sharp - blurred) >= 0.3) {
+                first_blur_level = r.level;
+            }
+        }
         for (std::size_t i = 1; i < readings.size(); ++i) {
             const Reading& a = readings[i - 1];
             const Reading& b = readings[i];
             // Readings far apart tell more of this process's turns than of the cue's frames.
-            if (b.seconds - a.seconds > 0.15 || a.level < 0.5) {
+            if (b.seconds - a.seconds > 0.1 || a.level < 0.5) {
                 continue;
             }
             ++pairs;
@@ -418,9 +432,11 @@ TEST_F(CueVisibility, TheBlurRisesWithTheLevelOnABusyMachine) {
             << std::fixed << std::setprecision(2) << "every core busy, cue " << cue << ": "
             << readings.size() << " readings, " << pairs
             << " pairs at level 0.5 or more; the fine detail's largest drop between two of them is "
-            << percent(worst) << " of the cue's whole, at level " << worst_level;
+            << percent(worst) << " of the cue's whole, at level " << worst_level
+            << "; a third of the blur first seen at level " << first_blur_level;
         report(line.str());
-        EXPECT_LE(worst, 0.5) << "cue " << cue << ": the blur switched in at level " << worst_level;
+        EXPECT_LE(worst, kLargestDrop)
+            << "cue " << cue << ": the blur switched in at level " << worst_level;
     }
 }
 
