@@ -190,7 +190,7 @@ int run() {
     GlibMainQueue ui;
     SystemClock clock;
     GtkCueSurface surface{
-        clock, {make_x11_screen_picture(display), x_server_holds_window_pixels(display)}};
+        clock, {make_x11_screen_picture(display), x_server_holds_window_pixels(display), {}}};
     const std::shared_ptr<NativeCue> cue =
         NativeCue::create(ui, clock, surface, [] { return false; });
     cue->setCallback(record);

@@ -18,7 +18,7 @@ CueScreenPictures screen_pictures() {
         return {};
     }
     Display* x_display = GDK_DISPLAY_XDISPLAY(display);
-    return {make_x11_screen_picture(x_display), x_server_holds_window_pixels(x_display)};
+    return {make_x11_screen_picture(x_display), x_server_holds_window_pixels(x_display), {}};
 }
 
 }  // namespace

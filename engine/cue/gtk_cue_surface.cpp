@@ -308,7 +308,7 @@ void GtkCueSurface::startFadeWhenDue() {
     }
     const double now = clock_.monotonicSeconds();
     const CuePictureStage stage = pictureStage();
-    switch (cue_fade_start(stage, now - *heldSince_)) {
+    switch (cue_fade_start(stage, now - *heldSince_, pictures_.wait)) {
         case CueFadeStart::wait:
             return;
         case CueFadeStart::withLayersGivingUp:

@@ -24,6 +24,8 @@ struct CueScreenPictures {
     // nothing of the Wayland windows. Only such a server's compositing managers are trusted to
     // fade the window by its opacity property: Wayland compositors running Xwayland may ignore it.
     bool serverHoldsPixels = false;
+    // How long a cue waits for its picture before it starts without it.
+    CuePictureWait wait;
 };
 
 // The cue panel as an override-redirect RGBA window on an X server, raised again at every frame

@@ -487,8 +487,8 @@ CueImage plain_picture(int width, int height, Rgb colour) {
 // A cue panel on the GTK surface and the real main context, taking its pictures of the screen
 // from `pictures`.
 struct PanelOverPictures {
-    explicit PanelOverPictures(std::shared_ptr<ScreenPicture> pictures)
-        : surface{clock, {std::move(pictures), true}} {}
+    explicit PanelOverPictures(std::shared_ptr<ScreenPicture> pictures, CuePictureWait wait = {})
+        : surface{clock, {std::move(pictures), true, wait}} {}
 
     GlibMainQueue ui;
     SystemClock clock;
@@ -635,6 +635,107 @@ TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDroppe
     EXPECT_TRUE(near(screen_pixel(cx, cy), green, 4)) << "the ended cue's picture came back";
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return gEvents.back() == 4; }));
+}
+
+// The panel of a cue whose picture is being taken, over the grey screen: the cue's window is
+// mapped, and the soft focus it will show over its green picture and without it.
+struct HeldPictureCue {
+    explicit HeldPictureCue(CuePictureWait wait)
+        : area{first_monitor_area()},
+          pictures{
+              std::make_shared<HeldScreenPicture>(plain_picture(area.width, area.height, kGreen),
+                                                  plain_picture(area.width, area.height, kGreen))},
+          panel{pictures, wait} {}
+
+    static constexpr Rgb kGreen{40, 160, 80};
+    GdkRectangle area;
+    std::shared_ptr<HeldScreenPicture> pictures;
+    PanelOverPictures panel;
+    Rgb pictured = soft_focus_over(kGreen, 2, false);
+    Rgb veiled = soft_focus_over(kGrey, 2, false);
+};
+
+// However long the screen takes to be read, the cue stays at level 0 (nothing of it on screen, so
+// that the picture cannot hold it), and then rises with its picture beneath the veil: no frame
+// shows the veil without the picture.
+TEST(CuePanelCompositedWithHeldPicture, TheCueWaitsAtLevelZeroForItsPictureAndRisesWithIt) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    HeldPictureCue held{{60, 60}};
+    GtkWidget* backdrop = grey_backdrop(held.area.width, held.area.height);
+    const int cx = held.area.width / 2;
+    const int cy = held.area.height / 2;
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
+    gEvents.clear();
+    held.panel.cue->setCallback(record);
+    held.panel.cue->show(1, 2, 2.0, 1500, 30000, 100, 1);
+    GtkWidget* panel = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        panel = panel_window({backdrop});
+        XWindowAttributes attributes;
+        return has_event(2) && panel != nullptr && gtk_widget_get_window(panel) != nullptr &&
+               XGetWindowAttributes(x_display(), GDK_WINDOW_XID(gtk_widget_get_window(panel)),
+                                    &attributes) &&
+               attributes.map_state == IsViewable;
+    }));
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
+    // A while of frames with the picture still being taken.
+    double highest = 0;
+    spin_until(
+        [&] {
+            highest = std::max(highest, window_opacity(xid));
+            return false;
+        },
+        0.3);
+    EXPECT_EQ(highest, 0.0) << "the cue rose before its picture was taken";
+    EXPECT_TRUE(near(screen_pixel(cx, cy), kGrey));
+
+    held.pictures->letGo();
+    // Every reading that has moved from the grey shows the picture: its green stands out from its
+    // red by more than the screen has moved (the veil alone over grey would lift all three alike).
+    int moved = 0;
+    ASSERT_TRUE(spin_until(
+        [&] {
+            const Rgb seen = screen_pixel(cx, cy);
+            const double away =
+                std::max({std::abs(seen.red - kGrey.red), std::abs(seen.green - kGrey.green),
+                          std::abs(seen.blue - kGrey.blue)});
+            if (away > 6) {
+                ++moved;
+                EXPECT_GT(seen.green - seen.red, away)
+                    << "the veil without its picture: " << seen.red << " " << seen.green << " "
+                    << seen.blue;
+            }
+            return near(seen, held.pictured, 4);
+        },
+        kPictureWait))
+        << "the cue never reached its picture";
+    std::printf("%d readings on the way up\n", moved);
+    held.panel.cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    gtk_widget_destroy(backdrop);
+}
+
+// A picture still being taken when the short wait is over is given up: the cue rises with its
+// veil alone, and the picture, once taken, never shows.
+TEST(CuePanelCompositedWithHeldPicture, APictureLongerThanTheWaitIsGivenUp) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    HeldPictureCue held{{}};
+    GtkWidget* backdrop = grey_backdrop(held.area.width, held.area.height);
+    const int cx = held.area.width / 2;
+    const int cy = held.area.height / 2;
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
+    gEvents.clear();
+    held.panel.cue->setCallback(record);
+    held.panel.cue->show(1, 2, 2.0, 100, 30000, 100, 1);
+    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), held.veiled, 1.5); }))
+        << "the cue did not rise without its picture";
+    held.pictures->letGo();
+    ASSERT_TRUE(spin_until([&] { return held.pictures->firstReturned(); }));
+    spin_until([] { return false; }, 0.5);
+    EXPECT_TRUE(near(screen_pixel(cx, cy), held.veiled, 1.5)) << "the given-up picture came";
+    held.panel.cue->cancel();
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    gtk_widget_destroy(backdrop);
 }
 
 // Lines of black word-like marks on white, as a page of text shows.

@@ -104,7 +104,7 @@ class CueInAWaylandSession : public ::testing::Test {
         std::make_shared<FakeScreenPicture>([](const CueScreen&) { return CueImage{}; });
     GlibMainQueue ui;
     SystemClock clock;
-    GtkCueSurface surface{clock, {pictures, !on_xwayland()}};
+    GtkCueSurface surface{clock, {pictures, !on_xwayland(), {}}};
     std::shared_ptr<NativeCue> cue = NativeCue::create(ui, clock, surface, [] { return false; });
 };
 
