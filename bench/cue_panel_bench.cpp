@@ -5,10 +5,6 @@
 // virtual X server beside a compositing manager (README, "Building by hand").
 #include <gtk/gtk.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,9 +20,10 @@
 #include "cue/x11_screen_picture.h"
 #include "scheduling/clock.h"
 #include "scheduling/glib_main_queue.h"
+#include "support/busy_cores.h"
+#include "support/window_opacity.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
@@ -78,29 +75,13 @@ int screen_grey(Display* display, int x, int y) {
     return grey;
 }
 
-// The opacity the compositing manager gives the panel, 0 to 1; 0 without the panel.
+// The cue's level: the opacity the compositing manager gives the panel; 0 without the panel.
 double panel_opacity(Display* display, GtkWidget* panel) {
     if (panel == nullptr || gtk_widget_get_window(panel) == nullptr ||
         !gtk_widget_get_visible(panel)) {
         return 0;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    if (XGetWindowProperty(display, GDK_WINDOW_XID(gtk_widget_get_window(panel)), property, 0, 1,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
-        data == nullptr || count == 0) {
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return 1;
-    }
-    const unsigned long value = *reinterpret_cast<unsigned long*>(data);
-    XFree(data);
-    return static_cast<double>(value & 0xffffffffUL) / 0xffffffffUL;
+    return test::window_opacity(display, GDK_WINDOW_XID(gtk_widget_get_window(panel)));
 }
 
 // The one window of this process that is not the backdrop.
@@ -113,34 +94,6 @@ GtkWidget* panel_window(GtkWidget* backdrop) {
     g_list_free(windows);
     return panel;
 }
-
-// A busy loop on every core, in processes of their own, for as long as it lives.
-class BusyCores {
-  public:
-    BusyCores() {
-        for (long i = 0, cores = sysconf(_SC_NPROCESSORS_ONLN); i < cores; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                volatile unsigned long spins = 0;
-                for (;;) {
-                    spins = spins + 1;
-                }
-            }
-            children_.push_back(child);
-        }
-    }
-    ~BusyCores() {
-        for (const pid_t child : children_) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-    }
-    BusyCores(const BusyCores&) = delete;
-    BusyCores& operator=(const BusyCores&) = delete;
-
-  private:
-    std::vector<pid_t> children_;
-};
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -266,7 +219,8 @@ int run() {
     // At its peak at once (no fade in): the screen changes beside the edge only when the blurred
     // picture is there.
     for (const bool busy : {false, true}) {
-        const std::unique_ptr<BusyCores> load = busy ? std::make_unique<BusyCores>() : nullptr;
+        const std::unique_ptr<test::BusyCores> load =
+            busy ? std::make_unique<test::BusyCores>() : nullptr;
         std::vector<double> starts;
         std::vector<double> first_frames;
         std::vector<double> pictures;
@@ -308,7 +262,7 @@ int run() {
     // With the fade a user sees: the blur's share must rise with the level, never jump in at a
     // high one.
     {
-        const BusyCores load;
+        const test::BusyCores load;
         std::vector<double> jumps;
         double worst_level = 0;
         double worst_gap = 0;

@@ -25,9 +25,9 @@
 #include "cue/native_cue.h"
 #include "scheduling/clock.h"
 #include "scheduling/glib_main_queue.h"
+#include "support/window_opacity.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
@@ -129,26 +129,8 @@ GtkWidget* grey_backdrop(int width, int height) {
     return plain_backdrop(width, height, kGrey);
 }
 
-// The opacity a compositing manager gives the window, 0 to 1; 1 without the property.
 double window_opacity(Window window) {
-    Display* display = x_display();
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success ||
-        data == nullptr || count == 0) {
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return 1.0;
-    }
-    const unsigned long value = *reinterpret_cast<unsigned long*>(data);
-    XFree(data);
-    return static_cast<double>(value & 0xffffffffUL) / 0xffffffffUL;
+    return test::window_opacity(x_display(), window);
 }
 
 double luminance(const Rgb& c) {
@@ -637,20 +619,41 @@ TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDroppe
     ASSERT_TRUE(spin_until([] { return gEvents.back() == 4; }));
 }
 
-// The panel of a cue whose picture is being taken, over the grey screen: the cue's window is
-// mapped, and the soft focus it will show over its green picture and without it.
+// A soft-focus cue over the grey screen whose green picture is held until let go: what the middle
+// of the screen shows with the picture beneath the veil and without it.
 struct HeldPictureCue {
     explicit HeldPictureCue(CuePictureWait wait)
         : area{first_monitor_area()},
           pictures{
               std::make_shared<HeldScreenPicture>(plain_picture(area.width, area.height, kGreen),
                                                   plain_picture(area.width, area.height, kGreen))},
-          panel{pictures, wait} {}
+          panel{pictures, wait},
+          backdrop{grey_backdrop(area.width, area.height)} {}
+    ~HeldPictureCue() { gtk_widget_destroy(backdrop); }
+    HeldPictureCue(const HeldPictureCue&) = delete;
+    HeldPictureCue& operator=(const HeldPictureCue&) = delete;
+
+    Rgb middle() const { return screen_pixel(area.width / 2, area.height / 2); }
+    // Once the screen shows the grey, a cue fading in over `fadeInMs`.
+    bool show(double fadeInMs) {
+        if (!spin_until([&] { return near(middle(), kGrey); })) {
+            return false;
+        }
+        gEvents.clear();
+        panel.cue->setCallback(record);
+        panel.cue->show(1, 2, 2.0, fadeInMs, 30000, 100, 1);
+        return true;
+    }
+    bool end() {
+        panel.cue->cancel();
+        return spin_until([] { return has_event(4); });
+    }
 
     static constexpr Rgb kGreen{40, 160, 80};
     GdkRectangle area;
     std::shared_ptr<HeldScreenPicture> pictures;
     PanelOverPictures panel;
+    GtkWidget* backdrop;
     Rgb pictured = soft_focus_over(kGreen, 2, false);
     Rgb veiled = soft_focus_over(kGrey, 2, false);
 };
@@ -661,16 +664,10 @@ struct HeldPictureCue {
 TEST(CuePanelCompositedWithHeldPicture, TheCueWaitsAtLevelZeroForItsPictureAndRisesWithIt) {
     ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
     HeldPictureCue held{{60, 60}};
-    GtkWidget* backdrop = grey_backdrop(held.area.width, held.area.height);
-    const int cx = held.area.width / 2;
-    const int cy = held.area.height / 2;
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
-    gEvents.clear();
-    held.panel.cue->setCallback(record);
-    held.panel.cue->show(1, 2, 2.0, 1500, 30000, 100, 1);
+    ASSERT_TRUE(held.show(1500));
     GtkWidget* panel = nullptr;
     ASSERT_TRUE(spin_until([&] {
-        panel = panel_window({backdrop});
+        panel = panel_window({held.backdrop});
         XWindowAttributes attributes;
         return has_event(2) && panel != nullptr && gtk_widget_get_window(panel) != nullptr &&
                XGetWindowAttributes(x_display(), GDK_WINDOW_XID(gtk_widget_get_window(panel)),
@@ -687,7 +684,7 @@ TEST(CuePanelCompositedWithHeldPicture, TheCueWaitsAtLevelZeroForItsPictureAndRi
         },
         0.3);
     EXPECT_EQ(highest, 0.0) << "the cue rose before its picture was taken";
-    EXPECT_TRUE(near(screen_pixel(cx, cy), kGrey));
+    EXPECT_TRUE(near(held.middle(), kGrey));
 
     held.pictures->letGo();
     // Every reading that has moved from the grey shows the picture: its green stands out from its
@@ -695,7 +692,7 @@ TEST(CuePanelCompositedWithHeldPicture, TheCueWaitsAtLevelZeroForItsPictureAndRi
     int moved = 0;
     ASSERT_TRUE(spin_until(
         [&] {
-            const Rgb seen = screen_pixel(cx, cy);
+            const Rgb seen = held.middle();
             const double away =
                 std::max({std::abs(seen.red - kGrey.red), std::abs(seen.green - kGrey.green),
                           std::abs(seen.blue - kGrey.blue)});
@@ -710,9 +707,7 @@ TEST(CuePanelCompositedWithHeldPicture, TheCueWaitsAtLevelZeroForItsPictureAndRi
         kPictureWait))
         << "the cue never reached its picture";
     std::printf("%d readings on the way up\n", moved);
-    held.panel.cue->cancel();
-    ASSERT_TRUE(spin_until([] { return has_event(4); }));
-    gtk_widget_destroy(backdrop);
+    EXPECT_TRUE(held.end());
 }
 
 // A picture still being taken when the short wait is over is given up: the cue rises with its
@@ -720,22 +715,14 @@ TEST(CuePanelCompositedWithHeldPicture, TheCueWaitsAtLevelZeroForItsPictureAndRi
 TEST(CuePanelCompositedWithHeldPicture, APictureLongerThanTheWaitIsGivenUp) {
     ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
     HeldPictureCue held{{}};
-    GtkWidget* backdrop = grey_backdrop(held.area.width, held.area.height);
-    const int cx = held.area.width / 2;
-    const int cy = held.area.height / 2;
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), kGrey); }));
-    gEvents.clear();
-    held.panel.cue->setCallback(record);
-    held.panel.cue->show(1, 2, 2.0, 100, 30000, 100, 1);
-    ASSERT_TRUE(spin_until([&] { return near(screen_pixel(cx, cy), held.veiled, 1.5); }))
+    ASSERT_TRUE(held.show(100));
+    ASSERT_TRUE(spin_until([&] { return near(held.middle(), held.veiled, 1.5); }))
         << "the cue did not rise without its picture";
     held.pictures->letGo();
     ASSERT_TRUE(spin_until([&] { return held.pictures->firstReturned(); }));
     spin_until([] { return false; }, 0.5);
-    EXPECT_TRUE(near(screen_pixel(cx, cy), held.veiled, 1.5)) << "the given-up picture came";
-    held.panel.cue->cancel();
-    ASSERT_TRUE(spin_until([] { return has_event(4); }));
-    gtk_widget_destroy(backdrop);
+    EXPECT_TRUE(near(held.middle(), held.veiled, 1.5)) << "the given-up picture came";
+    EXPECT_TRUE(held.end());
 }
 
 // Lines of black word-like marks on white, as a page of text shows.

@@ -106,6 +106,28 @@ class CueInAWaylandSession : public ::testing::Test {
     SystemClock clock;
     GtkCueSurface surface{clock, {pictures, !on_xwayland(), {}}};
     std::shared_ptr<NativeCue> cue = NativeCue::create(ui, clock, surface, [] { return false; });
+
+    // Once Xwayland's screen is composited, shows a cue of that style and strength with those
+    // phases (ms); the panel once it shows, or null.
+    GtkWidget* shown_panel(int style, int intensity, double fadeIn, double hold, double fadeOut) {
+        GdkDisplay* display = gdk_display_get_default();
+        if (!spin_until([&] {
+                return gdk_screen_is_composited(gdk_display_get_default_screen(display));
+            })) {
+            ADD_FAILURE() << "XWayland's screen is not composited";
+            return nullptr;
+        }
+        cue->setCallback(record);
+        cue->show(style, intensity, 2.0, fadeIn, hold, fadeOut, 1);
+        if (!spin_until([] { return gEvents.size() >= 2; })) {
+            ADD_FAILURE() << "the cue did not show";
+            return nullptr;
+        }
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* panel = g_list_length(windows) == 1 ? GTK_WIDGET(windows->data) : nullptr;
+        g_list_free(windows);
+        return panel;
+    }
 };
 
 using CueThroughXWayland = CueInAWaylandSession;
@@ -163,18 +185,9 @@ TEST_F(CueThroughXWayland, ThePanelIsAClickThroughOverrideRedirectWindowOverTheM
 // draws its shade and veil alone.
 TEST_F(CueThroughXWayland, SoftFocusTakesNoPictureAndShowsItsShade) {
     ASSERT_TRUE(on_xwayland());
-    GdkDisplay* display = gdk_display_get_default();
-    ASSERT_TRUE(spin_until([&] {
-        return gdk_screen_is_composited(gdk_display_get_default_screen(display));
-    })) << "XWayland's screen is not composited";
-    cue->setCallback(record);
-    cue->show(1, 2, 2.0, 100, 30000, 100, 1);
-    ASSERT_TRUE(spin_until([] { return gEvents.size() >= 2; }));
-    GList* windows = gtk_window_list_toplevels();
-    ASSERT_EQ(g_list_length(windows), 1u);
-    GtkWidget* panel = GTK_WIDGET(windows->data);
-    g_list_free(windows);
-    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    GtkWidget* panel = shown_panel(1, 2, 100, 30000, 100);
+    ASSERT_NE(panel, nullptr);
+    Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
     const int width = gtk_widget_get_allocated_width(panel);
     const int height = gtk_widget_get_allocated_height(panel);
@@ -196,19 +209,10 @@ TEST_F(CueThroughXWayland, SoftFocusTakesNoPictureAndShowsItsShade) {
 // the window's own pixels, which pass through several levels on the way up and down.
 TEST_F(CueThroughXWayland, TheFadeIsPaintedThroughSeveralLevels) {
     ASSERT_TRUE(on_xwayland());
-    GdkDisplay* display = gdk_display_get_default();
-    ASSERT_TRUE(spin_until([&] {
-        return gdk_screen_is_composited(gdk_display_get_default_screen(display));
-    })) << "XWayland's screen is not composited";
-    cue->setCallback(record);
     // A colour wash at strength 3 (alpha 0.24) fading in and out over two seconds each.
-    cue->show(5, 3, 2.0, 2000, 500, 2000, 1);
-    ASSERT_TRUE(spin_until([] { return gEvents.size() >= 2; }));
-    GList* windows = gtk_window_list_toplevels();
-    ASSERT_EQ(g_list_length(windows), 1u);
-    GtkWidget* panel = GTK_WIDGET(windows->data);
-    g_list_free(windows);
-    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    GtkWidget* panel = shown_panel(5, 3, 2000, 500, 2000);
+    ASSERT_NE(panel, nullptr);
+    Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(panel));
     const int cx = gtk_widget_get_allocated_width(panel) / 2;
     const int cy = gtk_widget_get_allocated_height(panel) / 2;

@@ -9,10 +9,6 @@
 // stand out from white and from black. Every figure is printed and kept, with the pictures, in
 // the artefact folder.
 // Usage: morvi_e2e_cue_visibility <probe on the simulated camera> <artefact folder>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,11 +31,9 @@
 #include "main/fw/integration/desktop_view.h"
 #include "pages/integration/main_page_app.h"
 #include "screen_capture.h"
+#include "support/busy_cores.h"
 #include "support/screen_backdrop.h"
-
-// Last: X11's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "support/window_opacity.h"
 
 namespace morvi::test {
 namespace {
@@ -288,56 +282,6 @@ TEST_F(CueVisibility, TheDefaultCueIsSeenOverWhiteGreyBlackAndText) {
     }
 }
 
-// The opacity the compositing manager gives the cue panel, 0 to 1: the cue's level.
-double panel_level(Display* display, Window panel) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    if (panel == 0 ||
-        XGetWindowProperty(display, panel, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success ||
-        data == nullptr || count == 0) {
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return panel == 0 ? 0.0 : 1.0;
-    }
-    const unsigned long value = *reinterpret_cast<unsigned long*>(data);
-    XFree(data);
-    return static_cast<double>(value & 0xffffffffUL) / 0xffffffffUL;
-}
-
-// A busy loop on every core, in processes of their own, for as long as it lives.
-class BusyCores {
-  public:
-    BusyCores() {
-        for (long i = 0, cores = sysconf(_SC_NPROCESSORS_ONLN); i < cores; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                volatile unsigned long spins = 0;
-                for (;;) {
-                    spins = spins + 1;
-                }
-            }
-            children_.push_back(child);
-        }
-    }
-    ~BusyCores() {
-        for (const pid_t child : children_) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-    }
-    BusyCores(const BusyCores&) = delete;
-    BusyCores& operator=(const BusyCores&) = delete;
-
-  private:
-    std::vector<pid_t> children_;
-};
-
 // One reading of a cue's course: when, at which level, and the fine detail of a band across the
 // middle of the screen.
 struct Reading {
@@ -377,7 +321,7 @@ TEST_F(CueUnderLoad, TheBlurRisesWithTheLevelOnABusyMachine) {
         const auto shown_at = Clock::now();
         for (;;) {
             const Window panel = desktop_.shown_cue_panel();
-            const double level = panel_level(display_.get(), panel);
+            const double level = panel == 0 ? 0.0 : window_opacity(display_.get(), panel);
             const std::optional<ScreenPicture> rows = capture_screen_rows(display_.get(), band);
             if (panel == 0 || !rows || Clock::now() - shown_at > kPatience) {
                 break;
