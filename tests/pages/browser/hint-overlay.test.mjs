@@ -70,6 +70,8 @@ describe('the page', () => {
         desaturation: [...container.querySelector('.hint-desaturate').children]
           .map((child) => child.className),
         combination: [...container.querySelector('.hint-combo').children].map((child) => child.className),
+        combinationBlur: [...container.querySelector('.hint-combo-focus').children]
+          .map((child) => child.className),
         inline: document.querySelectorAll('script:not([src]), style, [style]:not(#hintOverlay)').length,
         text: document.body.innerText.trim(),
         global: {...window.__morviHintOverlay, show: typeof window.__morviHintOverlay.show},
@@ -87,7 +89,8 @@ describe('the page', () => {
                'hint-layer hint-ambient', 'hint-layer hint-combo'],
       focus: ['hint-shade', 'hint-focus-veil'],
       desaturation: ['hint-shade', 'hint-desaturate-veil'],
-      combination: ['hint-combo-color', 'hint-combo-focus'],
+      combination: ['hint-combo-focus'],
+      combinationBlur: ['hint-combo-color'],
       inline: 0,
       text: '',
       global: {show: 'function', styles},
@@ -258,8 +261,8 @@ describe('layers', () => {
     'desaturate': {'hint-desaturate': ['1', 'saturate(0.78)'], 'hint-shade': ['0.5', 'none'],
                    'hint-desaturate-veil': ['1', 'none']},
     'ambient-glow': {'hint-ambient': ['0.5', 'none']},
-    'wash-focus': {'hint-combo': ['1', 'none'], 'hint-combo-color': ['1', 'none'],
-                   'hint-combo-focus': ['1', 'blur(1px)']},
+    'wash-focus': {'hint-combo': ['1', 'none'], 'hint-combo-focus': ['1', 'blur(1px)'],
+                   'hint-combo-color': ['1', 'none']},
     'color-wash': {'hint-vignette': ['0.5', 'none']},
   };
   const layerLooks = (page) => page.page.evaluate(() => {
@@ -267,9 +270,7 @@ describe('layers', () => {
     for (const element of document.querySelectorAll('#hintOverlay *')) {
       const style = getComputedStyle(element);
       const name = [...element.classList].find((token) => token !== 'hint-layer');
-      const hidden = style.display === 'none' || element.parentElement.closest('.hint-layer') &&
-        getComputedStyle(element.parentElement).display === 'none';
-      if (!hidden) {
+      if (element.checkVisibility()) {
         looks[name] = [style.opacity, style.backdropFilter];
       }
     }

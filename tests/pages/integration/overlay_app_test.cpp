@@ -1,7 +1,7 @@
 // The cue overlay page in the application under Xvfb with a compositing manager: cues requested
 // through the cue controller with the web renderer show the overlay window over a two-coloured
 // screen, tint it, and are hidden again. A screenshot of each style at its peak is kept. Over
-// plain screens, soft focus and desaturate look as the native panel's do.
+// plain screens, the styles with a backdrop filter look as the native panel's do.
 // Usage: morvi_overlay_integration <probe> <artefact folder>
 #include <chrono>
 #include <cmath>
@@ -200,12 +200,13 @@ TEST_F(OverlayApp, EachStyleTintsTheScreenUnderTheOverlayWhileShownAndIsHiddenAf
     }
 }
 
-// Soft focus and desaturate at their peak over white, grey and black, at each strength: the
-// screen's corners, edges and middle lie within a few levels of the native panel's look over the
-// same screen, and the shade deepens toward a corner without bands. A layer shown twice, as a
-// transparent WebKitGTK window does with one beside a backdrop filter, darkens a white corner by
-// some 35 levels more.
-TEST_F(OverlayApp, SoftFocusAndDesaturateLookAsTheNativePanelOverPlainScreens) {
+// Soft focus, desaturate and wash-focus at their peak over white, grey and black, at each
+// strength: the screen's corners, edges and middle lie within a few levels of the native panel's
+// look over the same screen, and the shade deepens toward a corner without bands. A layer shown
+// twice, as a transparent WebKitGTK window does with one beside a backdrop filter, darkens a white
+// corner of soft focus by some 35 levels more, and makes wash-focus's lavender over black nearly
+// twice as bright.
+TEST_F(OverlayApp, StylesWithABackdropFilterLookAsTheNativePanelOverPlainScreens) {
     const Window overlay = overlay_ready();
     ASSERT_FALSE(HasFailure());
     ASSERT_NE(overlay, 0u);
@@ -222,6 +223,9 @@ TEST_F(OverlayApp, SoftFocusAndDesaturateLookAsTheNativePanelOverPlainScreens) {
         {"soft-focus", 1, 1, "white", kWhite}, {"soft-focus", 1, 3, "white", kWhite},
         {"soft-focus", 1, 2, "grey", kGrey},   {"soft-focus", 1, 3, "black", kBlack},
         {"desaturate", 2, 2, "white", kWhite}, {"desaturate", 2, 3, "black", kBlack},
+        {"wash-focus", 4, 2, "white", kWhite}, {"wash-focus", 4, 2, "grey", kGrey},
+        {"wash-focus", 4, 2, "black", kBlack}, {"wash-focus", 4, 1, "black", kBlack},
+        {"wash-focus", 4, 3, "white", kWhite},
     };
     for (const auto& c : cases) {
         const std::string label =
@@ -251,7 +255,7 @@ TEST_F(OverlayApp, SoftFocusAndDesaturateLookAsTheNativePanelOverPlainScreens) {
             native_cue_look(c.code, c.intensity, w, h, c.colour.red, c.colour.green, c.colour.blue);
         ASSERT_TRUE(native);
         const std::string name =
-            std::string("shade-") + c.style + "-" + std::to_string(c.intensity) + "-" + c.backdrop;
+            std::string("plain-") + c.style + "-" + std::to_string(c.intensity) + "-" + c.backdrop;
         std::filesystem::create_directories(artefacts);
         cairo_surface_write_to_png(native.get(), (artefacts / (name + "-native.png")).c_str());
         const auto native_pixel = [&](Point p) {

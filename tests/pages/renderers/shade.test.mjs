@@ -1,5 +1,5 @@
-// The overlay page's shade of soft focus and desaturate against the native cue panel's, both at a
-// cue's peak over plain screens: the panel's look drawn with cairo by morvi_native_cue_picture
+// The overlay page's soft focus, desaturate and wash-focus against the native cue panel's, both at
+// a cue's peak over plain screens: the panel's look drawn with cairo by morvi_native_cue_picture
 // (named by $MORVI_NATIVE_CUE_PICTURE, which CTest sets), the page's in Chromium.
 import assert from 'node:assert/strict';
 import {execFile} from 'node:child_process';
@@ -13,7 +13,7 @@ import {openPage, startBrowser} from '../browser/harness.mjs';
 
 const tool = process.env.MORVI_NATIVE_CUE_PICTURE;
 const [width, height] = [640, 400];
-const codes = {'soft-focus': 1, 'desaturate': 2};
+const codes = {'soft-focus': 1, 'desaturate': 2, 'wash-focus': 4};
 const backdrops = {white: [255, 255, 255], grey: [128, 128, 128], black: [0, 0, 0]};
 // Corners, edges and the middle, where the two looks are compared.
 const places = {
@@ -73,7 +73,7 @@ async function webLook(page, style, intensity, colour, file) {
 
 const skip = tool ? false : 'needs $MORVI_NATIVE_CUE_PICTURE (run through ctest)';
 
-test('the page shades corners and edges as the native panel does, the middle not at all',
+test('the page tints and shades corners, edges and the middle as the native panel does',
      {skip}, async () => {
   const artefacts = process.env.MORVI_PAGE_ARTEFACTS && join(process.env.MORVI_PAGE_ARTEFACTS, 'renderers');
   if (artefacts) {
