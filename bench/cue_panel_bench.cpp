@@ -243,8 +243,9 @@ int run() {
         const char* how = busy ? "every core busy" : "quiet";
         std::printf("%s, ten cues without a fade in:\n", how);
         std::printf(
-            "  cue start on the UI thread: median %.2f ms, longest %.2f ms (goal <= 4 ms)\n",
-            median(starts), longest(starts));
+            "  cue start on the UI thread: median %.2f ms, longest %.2f ms, the first %.2f ms "
+            "(goal <= 4 ms)\n",
+            median(starts), longest(starts), starts.front());
         std::printf(
             "  first frame above level 0 after the request: median %.0f ms, longest %.0f ms "
             "(goal quiet <= 150 ms at 2560 x 1440)\n",
