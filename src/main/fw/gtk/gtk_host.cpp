@@ -1,9 +1,7 @@
 #include "fw/gtk/gtk_host.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,10 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include <glib-unix.h>
-
 #include "fw/bridge_script.h"
 #include "fw/gtk/child_processes.h"
+#include "fw/gtk/ending_signals.h"
 #include "fw/gtk/gl_rendering.h"
 #include "fw/gtk/gtk_web_view.h"
 #include "fw/gtk/page_reply.h"
@@ -35,11 +32,6 @@ std::string property_text(JSCValue* message, const char* name) {
     return text;
 }
 
-// The signals that end the application as a quit does: the session's end (SIGTERM), Ctrl+C
-// (SIGINT) and a closed terminal or a session that hangs up (SIGHUP). Each saves what the run
-// holds and ends with code 0.
-constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
-
 // How long the end of the run waits for page commands still running on worker threads, once what
 // the run holds is stored: one blocked for good (a camera hanging in its driver) must not keep an
 // invisible process alive.
@@ -59,6 +51,7 @@ std::string error_envelope(const std::string& message) {
 GtkHost::GtkHost(HostConfig config) : Host(std::move(config)) {}
 
 GtkHost::~GtkHost() {
+    on_ending_signal(nullptr);
     // An idle drain may still be queued on the main context; it must not reach a dead host.
     while (g_source_remove_by_user_data(this)) {
     }
@@ -72,6 +65,9 @@ int GtkHost::run_loop() {
     // Held until the teardown has ended, for the page replies' release (fw/gtk/page_reply.h); the
     // loop takes it again on top while it runs.
     context_held_ = g_main_context_acquire(nullptr) != FALSE;
+    // Each saves what the run holds and ends it with code 0, as a quit does.
+    catch_ending_signals();
+    on_ending_signal([this] { exit(0); });
     app_ = gtk_application_new(config().identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
@@ -109,9 +105,6 @@ void GtkHost::started() {
     web_context_ = create_web_context(config().asset_root, data_dir, cache_dir);
     software_gl_ = gl_draws_in_software(gdk_display_get_default());
     menus_ = std::make_unique<GtkMenus>([this](const std::string& id) { menu_clicked(id); });
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        signal_sources_[i] = g_unix_signal_add(kEndingSignals[i], on_terminate, this);
-    }
     if (const Status menu = menus_->install_app_menu(app_, app_menu()); !menu.ok()) {
         fatal("could not build the application menu: " + menu.error());
     }
@@ -130,12 +123,7 @@ void GtkHost::activated() {
 }
 
 bool GtkHost::teardown() {
-    for (guint& source : signal_sources_) {
-        if (source != 0) {
-            g_source_remove(source);
-            source = 0;
-        }
-    }
+    // The ending signals stay caught: a second one while the end waits changes nothing.
     const bool workers_finished = finish_workers();
     std::vector<GtkWindow*> open;
     for (const auto& [label, window] : windows_) {
@@ -321,11 +309,6 @@ void GtkHost::on_startup(GApplication*, gpointer self) {
 
 void GtkHost::on_activate(GApplication*, gpointer self) {
     static_cast<GtkHost*>(self)->activated();
-}
-
-gboolean GtkHost::on_terminate(gpointer self) {
-    static_cast<GtkHost*>(self)->exit(0);
-    return G_SOURCE_CONTINUE;
 }
 
 gboolean GtkHost::on_patience_over(gpointer over) {

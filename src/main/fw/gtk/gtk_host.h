@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -90,7 +89,6 @@ class GtkHost final : public Host {
 
     static void on_startup(GApplication* app, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
-    static gboolean on_terminate(gpointer self);
     static gboolean on_drain(gpointer self);
     static gboolean on_patience_over(gpointer over);
     static void on_worker(gpointer work, gpointer self);
@@ -116,8 +114,6 @@ class GtkHost final : public Host {
     std::unique_ptr<GtkMenus> menus_;
     GThreadPool* workers_ = nullptr;
     bool workers_closed_ = false;
-    // The signals that end the application as a quit does: SIGTERM, SIGINT, SIGHUP.
-    std::array<guint, 3> signal_sources_{};
 };
 
 }  // namespace morvi::fw
