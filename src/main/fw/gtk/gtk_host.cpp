@@ -1,5 +1,6 @@
 #include "fw/gtk/gtk_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -32,10 +33,11 @@ std::string property_text(JSCValue* message, const char* name) {
     return text;
 }
 
-// How long the end of the run waits for page commands still running on worker threads, once what
-// the run holds is stored: one blocked for good (a camera hanging in its driver) must not keep an
-// invisible process alive.
-constexpr guint kWorkerPatienceMs = 3000;
+// How long the end of the run waits in all for what still runs, once what the run holds is
+// stored: page commands on worker threads and WebKit's network process. One blocked for good (a
+// camera hanging in its driver, a process stopped or stuck) must not keep an invisible process
+// alive.
+constexpr std::chrono::milliseconds kEndPatience{3000};
 
 const std::string& null_envelope() {
     static const std::string envelope = reply_envelope(CommandResult::null());
@@ -124,7 +126,8 @@ void GtkHost::activated() {
 
 bool GtkHost::teardown() {
     // The ending signals stay caught: a second one while the end waits changes nothing.
-    const bool workers_finished = finish_workers();
+    const auto deadline = std::chrono::steady_clock::now() + kEndPatience;
+    const bool workers_finished = finish_workers(deadline);
     std::vector<GtkWindow*> open;
     for (const auto& [label, window] : windows_) {
         open.push_back(window->window);
@@ -140,8 +143,12 @@ bool GtkHost::teardown() {
     if (web_data_copy_ != nullptr) {
         // WebKit's network process outlives the web context and writes into the copy until it
         // ends, which would make the copy again behind its removal. What it would still write is
-        // thrown away anyway.
-        end_children("WebKitNetworkProcess", std::chrono::seconds(10));
+        // thrown away anyway, so one that does not end in time is killed.
+        for (const int killed : end_children("WebKitNetworkProcess", deadline)) {
+            std::cerr << config().name << ": WebKit's network process (" << killed
+                      << ") was still running " << kEndPatience.count()
+                      << " ms after the end began; it was killed\n";
+        }
         web_data_copy_.reset();
     }
     if (app_ != nullptr) {
@@ -160,7 +167,7 @@ void GtkHost::schedule_drain() {
     g_idle_add(on_drain, this);
 }
 
-bool GtkHost::finish_workers() {
+bool GtkHost::finish_workers(std::chrono::steady_clock::time_point deadline) {
     if (workers_ == nullptr) {
         return true;
     }
@@ -183,7 +190,10 @@ bool GtkHost::finish_workers() {
     });
     workers_ = nullptr;
     bool patience_over = false;
-    const guint patience = g_timeout_add(kWorkerPatienceMs, on_patience_over, &patience_over);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
+    const guint patience =
+        g_timeout_add(static_cast<guint>(left.count()), on_patience_over, &patience_over);
     while (!*finished && !patience_over) {
         g_main_context_iteration(nullptr, TRUE);
     }
@@ -197,7 +207,7 @@ bool GtkHost::finish_workers() {
     // The pool is left to the waiter and to its workers; the run's end makes sure the process
     // ends before they could reach anything of it.
     waiter.detach();
-    std::cerr << config().name << ": a page command was still running " << kWorkerPatienceMs
+    std::cerr << config().name << ": a page command was still running " << kEndPatience.count()
               << " ms after the end began; the application ends without waiting for it\n";
     return false;
 }

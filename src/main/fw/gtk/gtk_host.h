@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -83,9 +84,9 @@ class GtkHost final : public Host {
     void destroyed(Window& window);
     // The window's minimum and, before it is shown, its opening size, within its monitor's room.
     void fit_to_screen(Window& window);
-    // Waits until the page commands running on worker threads have finished, for a few seconds
+    // Waits until the page commands running on worker threads have finished, until the deadline
     // at most; false when some still run then.
-    bool finish_workers();
+    bool finish_workers(std::chrono::steady_clock::time_point deadline);
 
     static void on_startup(GApplication* app, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
