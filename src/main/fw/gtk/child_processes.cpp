@@ -80,7 +80,7 @@ std::vector<int> end_children(const std::string& program,
     for (const int child : running_children("/proc", self, program)) {
         kill(child, SIGTERM);
     }
-    const std::vector<int> killed = wait_until(deadline);
+    std::vector<int> killed = wait_until(deadline);
     for (const int child : killed) {
         kill(child, SIGKILL);
     }
