@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -77,14 +78,30 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A child that runs the program under the name looked for, until it is ended.
-pid_t start_child(const char* program) {
+// A child that runs the program under the name looked for, until it is ended; one that ignores
+// SIGTERM when `ignoring` (the disposition outlives the exec).
+pid_t start_child(const char* program, bool ignoring = false) {
     const pid_t child = fork();
     if (child == 0) {
+        if (ignoring) {
+            signal(SIGTERM, SIG_IGN);
+        }
         execl("/bin/sleep", program, "600", static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;
+}
+
+// Waits until the children run the program under the name: the exec replaces the forked copy's
+// command line in its own time.
+bool running_as(const char* program, std::size_t count) {
+    for (int tries = 0; tries < 60000; ++tries) {
+        if (running_children("/proc", getpid(), program).size() == count) {
+            return true;
+        }
+        usleep(1000);
+    }
+    return false;
 }
 
 TEST(EndChildren, EndsTheNamedChildrenAndNoOther) {
@@ -92,16 +109,14 @@ TEST(EndChildren, EndsTheNamedChildrenAndNoOther) {
     const pid_t other = start_child("sleep");
     ASSERT_GT(network, 0);
     ASSERT_GT(other, 0);
-    // The exec replaces the forked copy's command line in its own time.
-    for (int tries = 0;
-         tries < 60000 && running_children("/proc", getpid(), "WebKitNetworkProcess").empty();
-         ++tries) {
-        usleep(1000);
-    }
+    ASSERT_TRUE(running_as("WebKitNetworkProcess", 1));
     ASSERT_EQ(running_children("/proc", getpid(), "WebKitNetworkProcess"),
               std::vector<int>{network});
 
-    end_children("WebKitNetworkProcess", std::chrono::minutes(1));
+    EXPECT_EQ(end_children("WebKitNetworkProcess",
+                           std::chrono::steady_clock::now() + std::chrono::minutes(1)),
+              std::vector<int>{})
+        << "one that ends when asked is not killed";
 
     EXPECT_TRUE(running_children("/proc", getpid(), "WebKitNetworkProcess").empty());
     int status = 0;
@@ -110,6 +125,28 @@ TEST(EndChildren, EndsTheNamedChildrenAndNoOther) {
     EXPECT_EQ(waitpid(other, &status, WNOHANG), 0) << "a child of another program was ended";
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
+}
+
+// One that does not end when asked, ignoring the request or stopped, is killed at the deadline
+// and answered.
+TEST(EndChildren, KillsThoseStillRunningAtTheDeadline) {
+    const pid_t ignoring = start_child("WebKitNetworkProcess", true);
+    const pid_t stopped = start_child("WebKitNetworkProcess");
+    ASSERT_TRUE(running_as("WebKitNetworkProcess", 2));
+    ASSERT_EQ(kill(stopped, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    std::vector<int> killed = end_children(
+        "WebKitNetworkProcess", std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+
+    std::sort(killed.begin(), killed.end());
+    EXPECT_EQ(killed, (std::vector<int>{std::min(ignoring, stopped), std::max(ignoring, stopped)}));
+    for (const pid_t child : {ignoring, stopped}) {
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << child;
+    }
 }
 
 }  // namespace

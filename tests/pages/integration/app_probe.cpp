@@ -21,8 +21,9 @@
 //                  timers and animation frame requests are tallied before its own scripts run,
 //                  and the Intl formatters it makes are counted; `window.__pageCounts()` then
 //                  gives them with its elements and animations
-// The first line, "ready <language>", comes once the shell is set up, with the language the shell
-// started in: the main page has not told it its own yet, which may change it.
+// The first line, "started", comes as soon as the program's own code runs; "ready <language>"
+// once the shell is set up, with the language the shell started in: the main page has not told it
+// its own yet, which may change it.
 // With MORVI_PROBE_MOVE_GATE naming a file, a start that is about to move an earlier version's
 // folder first makes "<file>.reached" and waits until the file exists: two starts at once, one of
 // them held in the middle of the move.
@@ -55,6 +56,7 @@
 #include "commands/native_engine_calls.h"
 #include "cue/cue_controller.h"
 #include "cue/engine_cue_panel.h"
+#include "fw/gtk/ending_signals.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "native/engine_link.h"
@@ -412,8 +414,12 @@ void wait_at_move_gate() {
 }  // namespace
 
 int main() {
+    // The ending signals from the first moment on, as the shipped program has them.
+    fw::hold_ending_signals();
+    say("started");
     const Environment environment = process_environment();
     const ApplicationStart start = start_application(environment, wait_at_move_gate);
+    fw::catch_ending_signals();
     try {
         host = new_application_host(start.folders, embedded_asset_root());
     } catch (const std::exception& failure) {

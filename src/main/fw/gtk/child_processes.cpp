@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::chrono::milliseconds kKilledPatience{500};
+
 struct ProcessStat {
     char state = '\0';
     int parent = -1;
@@ -64,16 +66,28 @@ std::vector<int> running_children(const fs::path& proc, int parent, const std::s
     return children;
 }
 
-void end_children(const std::string& program, std::chrono::milliseconds limit) {
+std::vector<int> end_children(const std::string& program,
+                              std::chrono::steady_clock::time_point deadline) {
     const int self = static_cast<int>(getpid());
+    const auto wait_until = [&](std::chrono::steady_clock::time_point until) {
+        std::vector<int> running = running_children("/proc", self, program);
+        while (!running.empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            running = running_children("/proc", self, program);
+        }
+        return running;
+    };
     for (const int child : running_children("/proc", self, program)) {
         kill(child, SIGTERM);
     }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!running_children("/proc", self, program).empty() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<int> killed = wait_until(deadline);
+    for (const int child : killed) {
+        kill(child, SIGKILL);
     }
+    // A killed process is gone as soon as the kernel has let go of it; only one inside a system
+    // call that cannot be interrupted may take longer, and is not waited for past this.
+    wait_until(std::chrono::steady_clock::now() + kKilledPatience);
+    return killed;
 }
 
 }  // namespace morvi::fw

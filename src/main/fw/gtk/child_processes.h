@@ -13,8 +13,10 @@ namespace morvi::fw {
 std::vector<int> running_children(const std::filesystem::path& proc, int parent,
                                   const std::string& program);
 
-// Ends this process's children that run `program` (SIGTERM) and waits until none runs, or
-// `limit` has passed.
-void end_children(const std::string& program, std::chrono::milliseconds limit);
+// Ends this process's children that run `program`: asks them to end (SIGTERM) and waits until
+// none runs. Those still running at `deadline` (stuck, stopped, or ignoring the request) are
+// killed (SIGKILL) and briefly waited for; answers the ones killed.
+std::vector<int> end_children(const std::string& program,
+                              std::chrono::steady_clock::time_point deadline);
 
 }  // namespace morvi::fw

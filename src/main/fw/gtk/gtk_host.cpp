@@ -1,9 +1,8 @@
 #include "fw/gtk/gtk_host.h"
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,10 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <glib-unix.h>
-
 #include "fw/bridge_script.h"
 #include "fw/gtk/child_processes.h"
+#include "fw/gtk/ending_signals.h"
 #include "fw/gtk/gl_rendering.h"
 #include "fw/gtk/gtk_web_view.h"
 #include "fw/gtk/page_reply.h"
@@ -35,15 +33,11 @@ std::string property_text(JSCValue* message, const char* name) {
     return text;
 }
 
-// The signals that end the application as a quit does: the session's end (SIGTERM), Ctrl+C
-// (SIGINT) and a closed terminal or a session that hangs up (SIGHUP). Each saves what the run
-// holds and ends with code 0.
-constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
-
-// How long the end of the run waits for page commands still running on worker threads, once what
-// the run holds is stored: one blocked for good (a camera hanging in its driver) must not keep an
-// invisible process alive.
-constexpr guint kWorkerPatienceMs = 3000;
+// How long the end of the run waits in all for what still runs, once what the run holds is
+// stored: page commands on worker threads and WebKit's network process. One blocked for good (a
+// camera hanging in its driver, a process stopped or stuck) must not keep an invisible process
+// alive.
+constexpr std::chrono::milliseconds kEndPatience{3000};
 
 const std::string& null_envelope() {
     static const std::string envelope = reply_envelope(CommandResult::null());
@@ -59,6 +53,7 @@ std::string error_envelope(const std::string& message) {
 GtkHost::GtkHost(HostConfig config) : Host(std::move(config)) {}
 
 GtkHost::~GtkHost() {
+    on_ending_signal(nullptr);
     // An idle drain may still be queued on the main context; it must not reach a dead host.
     while (g_source_remove_by_user_data(this)) {
     }
@@ -72,6 +67,9 @@ int GtkHost::run_loop() {
     // Held until the teardown has ended, for the page replies' release (fw/gtk/page_reply.h); the
     // loop takes it again on top while it runs.
     context_held_ = g_main_context_acquire(nullptr) != FALSE;
+    // Each saves what the run holds and ends it with code 0, as a quit does.
+    catch_ending_signals();
+    on_ending_signal([this] { exit(0); });
     app_ = gtk_application_new(config().identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
@@ -109,9 +107,6 @@ void GtkHost::started() {
     web_context_ = create_web_context(config().asset_root, data_dir, cache_dir);
     software_gl_ = gl_draws_in_software(gdk_display_get_default());
     menus_ = std::make_unique<GtkMenus>([this](const std::string& id) { menu_clicked(id); });
-    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-        signal_sources_[i] = g_unix_signal_add(kEndingSignals[i], on_terminate, this);
-    }
     if (const Status menu = menus_->install_app_menu(app_, app_menu()); !menu.ok()) {
         fatal("could not build the application menu: " + menu.error());
     }
@@ -130,13 +125,9 @@ void GtkHost::activated() {
 }
 
 bool GtkHost::teardown() {
-    for (guint& source : signal_sources_) {
-        if (source != 0) {
-            g_source_remove(source);
-            source = 0;
-        }
-    }
-    const bool workers_finished = finish_workers();
+    // The ending signals stay caught: a second one while the end waits changes nothing.
+    const auto deadline = std::chrono::steady_clock::now() + kEndPatience;
+    const bool workers_finished = finish_workers(deadline);
     std::vector<GtkWindow*> open;
     for (const auto& [label, window] : windows_) {
         open.push_back(window->window);
@@ -152,8 +143,12 @@ bool GtkHost::teardown() {
     if (web_data_copy_ != nullptr) {
         // WebKit's network process outlives the web context and writes into the copy until it
         // ends, which would make the copy again behind its removal. What it would still write is
-        // thrown away anyway.
-        end_children("WebKitNetworkProcess", std::chrono::seconds(10));
+        // thrown away anyway, so one that does not end in time is killed.
+        for (const int killed : end_children("WebKitNetworkProcess", deadline)) {
+            std::cerr << config().name << ": WebKit's network process (" << killed
+                      << ") was still running " << kEndPatience.count()
+                      << " ms after the end began; it was killed\n";
+        }
         web_data_copy_.reset();
     }
     if (app_ != nullptr) {
@@ -172,7 +167,7 @@ void GtkHost::schedule_drain() {
     g_idle_add(on_drain, this);
 }
 
-bool GtkHost::finish_workers() {
+bool GtkHost::finish_workers(std::chrono::steady_clock::time_point deadline) {
     if (workers_ == nullptr) {
         return true;
     }
@@ -195,7 +190,10 @@ bool GtkHost::finish_workers() {
     });
     workers_ = nullptr;
     bool patience_over = false;
-    const guint patience = g_timeout_add(kWorkerPatienceMs, on_patience_over, &patience_over);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::max(
+        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
+    const guint patience =
+        g_timeout_add(static_cast<guint>(left.count()), on_patience_over, &patience_over);
     while (!*finished && !patience_over) {
         g_main_context_iteration(nullptr, TRUE);
     }
@@ -209,7 +207,7 @@ bool GtkHost::finish_workers() {
     // The pool is left to the waiter and to its workers; the run's end makes sure the process
     // ends before they could reach anything of it.
     waiter.detach();
-    std::cerr << config().name << ": a page command was still running " << kWorkerPatienceMs
+    std::cerr << config().name << ": a page command was still running " << kEndPatience.count()
               << " ms after the end began; the application ends without waiting for it\n";
     return false;
 }
@@ -321,11 +319,6 @@ void GtkHost::on_startup(GApplication*, gpointer self) {
 
 void GtkHost::on_activate(GApplication*, gpointer self) {
     static_cast<GtkHost*>(self)->activated();
-}
-
-gboolean GtkHost::on_terminate(gpointer self) {
-    static_cast<GtkHost*>(self)->exit(0);
-    return G_SOURCE_CONTINUE;
 }
 
 gboolean GtkHost::on_patience_over(gpointer over) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -84,13 +84,12 @@ class GtkHost final : public Host {
     void destroyed(Window& window);
     // The window's minimum and, before it is shown, its opening size, within its monitor's room.
     void fit_to_screen(Window& window);
-    // Waits until the page commands running on worker threads have finished, for a few seconds
+    // Waits until the page commands running on worker threads have finished, until the deadline
     // at most; false when some still run then.
-    bool finish_workers();
+    bool finish_workers(std::chrono::steady_clock::time_point deadline);
 
     static void on_startup(GApplication* app, gpointer self);
     static void on_activate(GApplication* app, gpointer self);
-    static gboolean on_terminate(gpointer self);
     static gboolean on_drain(gpointer self);
     static gboolean on_patience_over(gpointer over);
     static void on_worker(gpointer work, gpointer self);
@@ -117,8 +116,6 @@ class GtkHost final : public Host {
     std::unique_ptr<GtkMenus> menus_;
     GThreadPool* workers_ = nullptr;
     bool workers_closed_ = false;
-    // The signals that end the application as a quit does: SIGTERM, SIGINT, SIGHUP.
-    std::array<guint, 3> signal_sources_{};
 };
 
 }  // namespace morvi::fw

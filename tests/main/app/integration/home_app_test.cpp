@@ -9,7 +9,10 @@
 // killed runs on a read-only home go at the next start, those of running ones stay; the tray
 // icon's image lies in the runtime folder while the application runs; a disk that fills up while
 // it runs is told once a file; an earlier version's folder is moved once, and stays in use when it
-// cannot be moved; a signal that ends the run stores the review counted up to it.
+// cannot be moved; a signal that ends the run stores the review counted up to it; one at any
+// moment of the start, or a second one while stopped WebKit processes hold up the end, still ends
+// the run with code 0, the end within its bound, leaving neither the tray icon's image nor the
+// pages' storage copy behind.
 // The test runs in a mount namespace of its own, where it mounts small file systems for the
 // homes that need them; where mounting is not allowed those cases are skipped.
 // Usage: morvi_home_integration <simulated probe>
@@ -42,6 +45,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "fw/gtk/child_processes.h"
 #include "main/fw/integration/desktop_view.h"
 #include "main/fw/integration/probe_process.h"
 #include "main/fw/integration/test_tools.h"
@@ -117,6 +121,9 @@ class RunningApp {
     RunningApp(const fs::path& home, const fs::path& log,
                std::map<std::string, std::string> environment)
         : log_(log), probe_(probe_program, home.string(), environment, log.string()) {}
+
+    // Once the program's own code runs, before anything of the application.
+    bool started() { return probe_.await("started").has_value(); }
 
     // Once the shell is set up; notes the language it started in.
     bool ready() {
@@ -220,6 +227,11 @@ class RunningApp {
         probe_.signal(signal);
         return probe_.wait();
     }
+
+    // The running application's process id; 0 once it has ended.
+    int pid() { return probe_.pid(); }
+    void signal(int number) { probe_.signal(number); }
+    std::optional<int> wait() { return probe_.wait(); }
 
     // Ends it as SIGKILL does: nothing of its own is cleaned up.
     void kill() {
@@ -1128,6 +1140,198 @@ TEST_F(HomeTest, ASignalThatEndsTheRunStoresTheReviewCountedUpToIt) {
         EXPECT_GE(stored.observed_seconds, counted.observed_seconds);
     }
 }
+
+// The process's state letter from /proc ('T' when stopped); nothing once it is gone.
+std::optional<char> process_state(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) {
+        return std::nullopt;
+    }
+    return line[close + 2];
+}
+
+// A run ended by the signals that end a program on a desktop, on a home that takes no files where
+// the test may mount one (so that the pages read a storage copy), with the runtime folder where
+// the tray icon's image and that copy lie while the application runs.
+class EndingSignalTest : public HomeTest {
+  protected:
+    // Whether the home is read-only; else it stays as it is.
+    bool lay_out_a_read_only_home() {
+        const bool mounted = mount_small(home_);
+        write(data() / "preferences.json", preferences_with_a_review());
+        fs::create_directories(runtime());
+        fs::permissions(runtime(), fs::perms::owner_all);
+        return mounted &&
+               mount("tmpfs", home_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+    std::unique_ptr<RunningApp> start_in_runtime() {
+        return start({{"XDG_RUNTIME_DIR", runtime().string()}});
+    }
+
+    // What lives only while the application runs: its tray icon's image and the storage copy.
+    std::vector<std::string> left_behind() const {
+        std::vector<std::string> left;
+        std::error_code none;
+        for (const auto& entry : fs::directory_iterator(runtime() / "morvi", none)) {
+            left.push_back(entry.path().filename().string());
+        }
+        return left;
+    }
+
+    fs::path runtime() const { return root_ / "run"; }
+};
+
+// A moment of the start: the delay after the condition, checked once the program's code runs.
+struct StartMoment {
+    const char* name;
+    int signal;
+    std::function<bool(RunningApp&)> reached;
+    milliseconds delay;
+};
+
+void PrintTo(const StartMoment& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SignalDuringTheStartTest : public EndingSignalTest,
+                                 public ::testing::WithParamInterface<StartMoment> {};
+
+TEST_P(SignalDuringTheStartTest, EndsTheRunWithCodeZeroAndLeavesNothingBehind) {
+    const StartMoment& c = GetParam();
+    const bool read_only = lay_out_a_read_only_home();
+    std::unique_ptr<RunningApp> app = start_in_runtime();
+    // Before, the loader and the libraries' own start-up run, where no program catches anything.
+    ASSERT_TRUE(app->started()) << app->log();
+    ASSERT_TRUE(c.reached(*app)) << app->log();
+    // The moment is the point of the case.
+    std::this_thread::sleep_for(c.delay);
+    const auto signalled = std::chrono::steady_clock::now();
+    app->signal(c.signal);
+    EXPECT_EQ(app->wait(), 0) << app->log();
+    std::cout << strsignal(c.signal) << " " << c.name << (read_only ? " on a read-only home" : "")
+              << ": ended after "
+              << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() -
+                                                          signalled)
+                     .count()
+              << " ms\n";
+    EXPECT_EQ(left_behind(), std::vector<std::string>{}) << app->log();
+}
+
+bool at_once(RunningApp&) {
+    return true;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SignalDuringTheStartTest,
+    ::testing::Values(StartMoment{"AtOnce", SIGTERM, at_once, milliseconds(0)},
+                      StartMoment{"After50ms", SIGHUP, at_once, milliseconds(50)},
+                      StartMoment{"After200ms", SIGINT, at_once, milliseconds(200)},
+                      StartMoment{"After600ms", SIGTERM, at_once, milliseconds(600)},
+                      StartMoment{"After1s", SIGHUP, at_once, milliseconds(1000)},
+                      StartMoment{"OnceReady", SIGINT, [](RunningApp& app) { return app.ready(); },
+                                  milliseconds(0)},
+                      StartMoment{"OnceTheMainPageBooted", SIGTERM,
+                                  [](RunningApp& app) { return app.ready() && app.booted(); },
+                                  milliseconds(0)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An end held up by WebKit's processes stopped (as a debugger or a frozen session leaves them),
+// and a second ending signal while it waits for them.
+struct HeldUpEnd {
+    const char* name;
+    std::vector<std::string> stopped;
+    int first;
+    int second;
+};
+
+void PrintTo(const HeldUpEnd& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HeldUpEndTest : public EndingSignalTest, public ::testing::WithParamInterface<HeldUpEnd> {};
+
+// Processes the test stopped, killed when it ends: stopped they would stay for good, holding the
+// application's output open.
+class Stopped {
+  public:
+    Stopped() = default;
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+    ~Stopped() {
+        for (const int pid : pids_) {
+            if (process_state(pid) == 'T') {
+                ::kill(pid, SIGKILL);
+            }
+        }
+    }
+
+    bool stop(int pid) {
+        pids_.push_back(pid);
+        return ::kill(pid, SIGSTOP) == 0;
+    }
+
+    bool all_stopped() const {
+        return std::all_of(pids_.begin(), pids_.end(),
+                           [](int pid) { return process_state(pid) == 'T'; });
+    }
+
+  private:
+    std::vector<int> pids_;
+};
+
+TEST_P(HeldUpEndTest, ASecondSignalChangesNothingAndTheEndKeepsItsBound) {
+    const HeldUpEnd& c = GetParam();
+    if (!lay_out_a_read_only_home()) {
+        GTEST_SKIP() << "mounting is not allowed here (" << mounts_refused.value_or("") << ")";
+    }
+    std::unique_ptr<RunningApp> app = start_in_runtime();
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->booted());
+    const fs::path tray_image = runtime() / "morvi/morvi-tray.png";
+    ASSERT_TRUE(fs::exists(tray_image));
+    ASSERT_EQ(web_data_copies(runtime() / "morvi").size(), 1u);
+    // Gone before the application, whose output they hold open.
+    Stopped stopped;
+    for (const std::string& program : c.stopped) {
+        const std::vector<int> children = fw::running_children("/proc", app->pid(), program);
+        ASSERT_FALSE(children.empty()) << "no " << program;
+        for (const int child : children) {
+            ASSERT_TRUE(stopped.stop(child)) << child;
+        }
+    }
+    ASSERT_TRUE(eventually([&] { return stopped.all_stopped(); }));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    app->signal(c.first);
+    // The end has stored what the run holds and let go of the tray once the image is gone; it
+    // then waits for the network process.
+    ASSERT_TRUE(eventually([&] { return !fs::exists(tray_image); })) << app->log();
+    app->signal(c.second);
+    EXPECT_EQ(app->wait(), 0) << app->log();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    std::cout << c.name << ": ended " << std::chrono::duration_cast<milliseconds>(took).count()
+              << " ms after the first signal\n";
+    // The end waits 3 s at most for what holds it up; the rest covers saving and letting go of the
+    // windows on a busy machine.
+    EXPECT_LT(took, seconds(3) + seconds(7));
+    EXPECT_EQ(left_behind(), std::vector<std::string>{}) << app->log();
+    EXPECT_EQ(app->log_lines("network process").size(), 1u) << app->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stuck, HeldUpEndTest,
+    ::testing::Values(
+        HeldUpEnd{"NetworkProcessThenCtrlC", {"WebKitNetworkProcess"}, SIGTERM, SIGINT},
+        HeldUpEnd{"EveryWebKitProcessThenTheSessionsEnd",
+                  {"WebKitNetworkProcess", "WebKitWebProcess"},
+                  SIGHUP,
+                  SIGTERM},
+        HeldUpEnd{"NetworkProcessThenAClosedTerminal", {"WebKitNetworkProcess"}, SIGINT, SIGHUP}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HomeTest, ARelativeCacheVariableLeavesTheWorkingFolderAlone) {
     // The probe runs in the home; a library that took the variable would write below it.

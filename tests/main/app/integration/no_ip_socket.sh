@@ -22,10 +22,9 @@ HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
     sh -c 'echo $$ > "$1"; exec "$2"' sh "$work/pid" "$app" &
 tracer=$!
 
-# The application ends on SIGTERM once it has set up its handler, which it does before it shows
-# its main window; a signal before that would kill it. Traced and sanitized, the start is slow.
-# Only a shown window counts: the toolkit's hidden leader window, named after the program, comes
-# before the handler (and the search ignores case).
+# The trace covers the start and the given time after the main window shows. Traced and
+# sanitized, the start is slow. Only a shown window counts: the toolkit's hidden leader window,
+# named after the program, comes earlier (and the search ignores case).
 tries=0
 until xdotool search --onlyvisible --name '^Morvi$' >/dev/null 2>&1; do
     tries=$((tries + 1))

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -479,6 +480,30 @@ TEST_F(RealHost, AWorkerStuckForGoodDoesNotKeepTheProcessAlive) {
     std::ifstream errors(error_log);
     const std::string said{std::istreambuf_iterator<char>(errors), {}};
     EXPECT_NE(said.find("a page command was still running"), std::string::npos) << said;
+}
+
+// A second ending signal while the end waits for a page command stuck for good: the end goes on as
+// it was, within its bound, and ends with code 0.
+TEST_F(RealHost, ASecondSignalWhileAStuckWorkerHoldsUpTheEndChangesNothing) {
+    for (const auto& [first, second] : {std::pair{SIGTERM, SIGINT}, std::pair{SIGHUP, SIGTERM}}) {
+        SCOPED_TRACE(std::string(strsignal(first)) + ", then " + strsignal(second));
+        auto probe = launch();
+        ASSERT_TRUE(probe->await("ready"));
+        ASSERT_FALSE(report(*probe, "main", "loaded").is_null());
+        probe->send("emit main probe:stuck {}");
+        ASSERT_TRUE(probe->await("stuck"));
+        const auto signalled = std::chrono::steady_clock::now();
+        probe->signal(first);
+        // The exit event has stored what the run holds; the end now waits for the worker.
+        ASSERT_TRUE(probe->await("exit"));
+        probe->signal(second);
+        EXPECT_EQ(probe->wait(), 0);
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                  << " ms after the first signal\n";
+        // 3 s for the worker at most; the rest covers the end itself on a busy machine.
+        EXPECT_LT(took, std::chrono::seconds(3) + std::chrono::seconds(7));
+    }
 }
 
 }  // namespace
