@@ -114,10 +114,6 @@ int main(int argc, char** argv) {
     }
     morvi::test::probe_program = argv[1];
     morvi::test::artefacts = argv[2];
-    g_setenv("LANGUAGE", "de", TRUE);
-    for (const char* variable :
-         {"LC_ALL", "LC_MESSAGES", "LANG", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-        g_unsetenv(variable);
-    }
+    morvi::test::speak_german_with_folders_in_home();
     return RUN_ALL_TESTS();
 }

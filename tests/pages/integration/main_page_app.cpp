@@ -8,6 +8,14 @@ namespace morvi::test {
 std::string probe_program;
 std::filesystem::path artefacts;
 
+void speak_german_with_folders_in_home() {
+    setenv("LANGUAGE", "de", 1);
+    for (const char* variable :
+         {"LC_ALL", "LC_MESSAGES", "LANG", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        unsetenv(variable);
+    }
+}
+
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {

@@ -24,6 +24,10 @@ namespace morvi::test {
 extern std::string probe_program;
 extern std::filesystem::path artefacts;
 
+// For a test program's main: the system speaks German (LANGUAGE "de", no other locale variable),
+// and the application's folders lie in the test's HOME (no XDG folder variable).
+void speak_german_with_folders_in_home();
+
 // Whether the condition comes to hold; the default patience only catches a hang.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds patience = std::chrono::seconds(30));

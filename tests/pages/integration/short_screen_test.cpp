@@ -361,10 +361,6 @@ int main(int argc, char** argv) {
         morvi::test::panel_height = std::stoi(argv[4]);
         ::testing::AddGlobalTestEnvironment(new morvi::test::Panel);
     }
-    g_setenv("LANGUAGE", "de", TRUE);
-    for (const char* variable :
-         {"LC_ALL", "LC_MESSAGES", "LANG", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-        g_unsetenv(variable);
-    }
+    morvi::test::speak_german_with_folders_in_home();
     return RUN_ALL_TESTS();
 }
