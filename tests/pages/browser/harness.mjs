@@ -200,3 +200,19 @@ class TestedPage {
     return this.context.close();
   }
 }
+
+// The colours of a PNG at these points, each [red, green, blue], decoded by the page.
+export function coloursOf(page, png, points) {
+  return page.page.evaluate(async ([data, at]) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    return at.map(([x, y]) => [...pixels.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3)]);
+  }, [png.toString('base64'), points]);
+}

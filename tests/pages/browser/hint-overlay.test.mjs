@@ -3,7 +3,7 @@ import {mkdirSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {openPage, startBrowser} from './harness.mjs';
+import {coloursOf, openPage, startBrowser} from './harness.mjs';
 
 let session;
 before(async () => {
@@ -310,19 +310,8 @@ describe('layers', () => {
 
   // The colours of the page's screenshot at these points, each [red, green, blue].
   async function coloursAt(page, points, screenshotPath) {
-    const png = await page.page.screenshot(screenshotPath ? {path: screenshotPath} : {});
-    return page.page.evaluate(async ([data, at]) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const pixels = context.getImageData(0, 0, image.width, image.height).data;
-      return at.map(([x, y]) => [...pixels.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3)]);
-    }, [png.toString('base64'), points]);
+    return coloursOf(page, await page.page.screenshot(screenshotPath ? {path: screenshotPath} : {}),
+        points);
   }
   const luminance = ([red, green, blue]) => 0.2126 * red + 0.7152 * green + 0.0722 * blue;
 

@@ -9,7 +9,7 @@ import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 import {promisify} from 'node:util';
 
-import {openPage, startBrowser} from '../browser/harness.mjs';
+import {coloursOf, openPage, startBrowser} from '../browser/harness.mjs';
 
 const tool = process.env.MORVI_NATIVE_CUE_PICTURE;
 const [width, height] = [640, 400];
@@ -39,22 +39,6 @@ after(async () => {
   await session.close();
   rmSync(folder, {recursive: true, force: true});
 });
-
-// The colours of a PNG at these points, each [red, green, blue], decoded by the page.
-function coloursOf(page, png, points) {
-  return page.page.evaluate(async ([data, at]) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const pixels = context.getImageData(0, 0, image.width, image.height).data;
-    return at.map(([x, y]) => [...pixels.slice((y * image.width + x) * 4, (y * image.width + x) * 4 + 3)]);
-  }, [png.toString('base64'), points]);
-}
 
 async function nativeLook(style, intensity, colour, file) {
   await promisify(execFile)(tool, [codes[style], intensity, width, height, ...colour, file].map(String));
