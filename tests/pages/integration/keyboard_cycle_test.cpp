@@ -108,12 +108,9 @@ TEST_F(KeyboardCycle, TabAndShiftTabGoRoundTheControlsWithTheirRing) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::cerr << "usage: " << argv[0] << " <probe> <artefact folder>\n";
+    if (!morvi::test::take_probe_arguments(argc, argv)) {
         return 2;
     }
-    morvi::test::probe_program = argv[1];
-    morvi::test::artefacts = argv[2];
     morvi::test::speak_german_with_folders_in_home();
     return RUN_ALL_TESTS();
 }

@@ -1,12 +1,23 @@
 #include "pages/integration/main_page_app.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace morvi::test {
 
 std::string probe_program;
 std::filesystem::path artefacts;
+
+bool take_probe_arguments(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: " << argv[0] << " <probe> <artefact folder>\n";
+        return false;
+    }
+    probe_program = argv[1];
+    artefacts = argv[2];
+    return true;
+}
 
 void speak_german_with_folders_in_home() {
     setenv("LANGUAGE", "de", 1);

@@ -24,6 +24,10 @@ namespace morvi::test {
 extern std::string probe_program;
 extern std::filesystem::path artefacts;
 
+// For a test program's main, after gtest has taken its flags: `<probe> <artefact folder>` into
+// probe_program and artefacts; false, with the usage told, when the arguments are not those.
+bool take_probe_arguments(int argc, char** argv);
+
 // For a test program's main: the system speaks German (LANGUAGE "de", no other locale variable),
 // and the application's folders lie in the test's HOME (no XDG folder variable).
 void speak_german_with_folders_in_home();

@@ -261,11 +261,8 @@ TEST_F(MainPageWithReview, DiagnosticsKeepTakingThePageRecordsWhileTheWindowIsHi
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::cerr << "usage: morvi_main_page_integration <probe> <artefact folder>\n";
+    if (!morvi::test::take_probe_arguments(argc, argv)) {
         return 2;
     }
-    morvi::test::probe_program = argv[1];
-    morvi::test::artefacts = argv[2];
     return RUN_ALL_TESTS();
 }
