@@ -1019,7 +1019,9 @@
         !MacFocus.canChoosePause(state.status, busy, detectionReady)) {
       return;
     }
-    const result = MacFocus.menuKey(event.key, event.shiftKey, at, pauseMenuOpen, items.length);
+    // WebKitGTK names Shift+Tab (the desktop's ISO_Left_Tab) no key; the key pressed is Tab.
+    const key = event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key;
+    const result = MacFocus.menuKey(key, event.shiftKey, at, pauseMenuOpen, items.length);
     if (result === null) {
       return;
     }
