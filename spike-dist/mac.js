@@ -130,6 +130,40 @@
       return ready && !busy && [2, 12, 13, 14].includes(status);
     }
 
+    // What a key does to the pause menu, pressed on its button (`at` -1) or on its item `at`,
+    // while the menu of `count` items is `open`: {open, focus}, where `focus` is the item to focus,
+    // -1 for the button, or null to leave the focus where it is; null when the key is the
+    // browser's (Tab onwards leaves, and the focus leaving closes the menu; an item's Enter and
+    // Space are its click).
+    static menuKey(key, shift, at, open, count) {
+      const last = count - 1;
+      if (at < 0) {
+        if (key === 'ArrowDown' || (!open && (key === 'Enter' || key === ' '))) {
+          return {open: true, focus: 0};
+        }
+        if (key === 'ArrowUp') {
+          return {open: true, focus: last};
+        }
+        if (open && (key === 'Enter' || key === ' ' || key === 'Escape')) {
+          return {open: false, focus: null};
+        }
+        return null;
+      }
+      const moves = {
+        ArrowDown: at === last ? 0 : at + 1,
+        ArrowUp: at === 0 ? last : at - 1,
+        Home: 0,
+        End: last,
+      };
+      if (Object.hasOwn(moves, key)) {
+        return {open: true, focus: moves[key]};
+      }
+      if (key === 'Escape' || (key === 'Tab' && shift)) {
+        return {open: false, focus: -1};
+      }
+      return null;
+    }
+
     // The settings view's note on what is detected and how soon a cue follows.
     static detectionNote(copy, mode, speedNote) {
       return `${mode === 'face' ? copy.faceAreaLine : copy.mouthAreaLine} ${speedNote}`;
@@ -948,22 +982,54 @@
     byId('breathRing').setAttribute('aria-busy', startup === null ? 'false' : 'true');
     byId('closeHint').hidden = !showCloseHint;
     const primary = byId('primaryAction');
+    const choices = byId('pauseChoices');
+    const menuShown = canPause && pauseMenuOpen;
+    // Focus left in a hidden menu would be lost; it goes back to the button that opened it, which
+    // still works here (the menu shows only while it does).
+    if (!menuShown && choices.contains(document.activeElement)) {
+      primary.focus();
+    }
     primary.textContent = copy[startup !== null ? 'starting' : canPause ? 'pauseMenu' : shown.action];
     primary.disabled = startup !== null || busy || !detectionReady ||
                        [1, 8, 9, 11].includes(state.status);
     primary.setAttribute('aria-haspopup', canPause ? 'menu' : 'false');
-    primary.setAttribute('aria-expanded', canPause && pauseMenuOpen ? 'true' : 'false');
-    byId('pauseChoices').hidden = !(canPause && pauseMenuOpen);
+    if (canPause) {
+      primary.setAttribute('aria-controls', choices.id);
+    } else {
+      primary.removeAttribute('aria-controls');
+    }
+    primary.setAttribute('aria-expanded', menuShown ? 'true' : 'false');
+    choices.hidden = !menuShown;
   }
 
   function closePauseMenu() {
     if (pauseMenuOpen) {
       pauseMenuOpen = false;
-      // Focus left in a hidden menu would be lost; it goes back to the button that opened it.
-      if (byId('pauseChoices').contains(document.activeElement)) {
-        byId('primaryAction').focus();
-      }
       render();
+    }
+  }
+
+  // The keys of a menu button and its menu: the menu opens onto an item, the arrows go round the
+  // items, Escape and Shift+Tab go back to the button.
+  function onPauseMenuKey(event) {
+    const primary = byId('primaryAction');
+    const items = [...byId('pauseChoices').children];
+    const at = items.indexOf(event.target);
+    if (event.ctrlKey || event.altKey || event.metaKey || (at < 0 && event.target !== primary) ||
+        !MacFocus.canChoosePause(state.status, busy, detectionReady)) {
+      return;
+    }
+    // WebKitGTK names Shift+Tab (the desktop's ISO_Left_Tab) no key; the key pressed is Tab.
+    const key = event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key;
+    const result = MacFocus.menuKey(key, event.shiftKey, at, pauseMenuOpen, items.length);
+    if (result === null) {
+      return;
+    }
+    event.preventDefault();
+    pauseMenuOpen = result.open;
+    render();
+    if (result.focus !== null) {
+      (result.focus < 0 ? primary : items[result.focus]).focus();
     }
   }
 
@@ -994,8 +1060,16 @@
     for (const minutes of [15, 30, 60]) {
       byId(`pause${minutes}`).addEventListener('click', () => snooze(minutes));
     }
+    byId('pauseMenu').addEventListener('keydown', onPauseMenuKey);
     document.addEventListener('click', (event) => {
       if (pauseMenuOpen && !byId('pauseMenu').contains(event.target)) {
+        closePauseMenu();
+      }
+    });
+    // The focus moving on to another control, by Tab or by the pointer, leaves the menu behind:
+    // it would lie open over the next controls. The focus leaving the window keeps it open.
+    byId('pauseMenu').addEventListener('focusout', (event) => {
+      if (event.relatedTarget !== null && !byId('pauseMenu').contains(event.relatedTarget)) {
         closePauseMenu();
       }
     });

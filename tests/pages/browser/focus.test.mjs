@@ -57,6 +57,129 @@ describe('pause menu', () => {
     await page.close();
   });
 
+  // Where the keyboard's focus is (with or without its ring), whether the menu shows, and whether
+  // the button says so: "pause30 open", "primaryAction closed", "language closed".
+  const where = (page) => page.page.evaluate(() => {
+    const control = document.activeElement;
+    const name = control === document.body ? 'nothing'
+                                           : control.id + (control.matches(':focus-visible') ? ''
+                                                                                            : ' (no ring)');
+    const shown = !document.getElementById('pauseChoices').hidden;
+    const said = document.getElementById('primaryAction').getAttribute('aria-expanded') === 'true';
+    return `${name} ${shown ? 'open' : 'closed'}${shown === said ? '' : ' (aria-expanded wrong)'}`;
+  });
+
+  test('by keyboard: opens onto an item, arrows go round, Escape and Tab leave it closed',
+       async () => {
+    const page = await openPage(session, {answers: {native_snapshot: snapshot(2)}});
+    const since = await mark(page);
+    await primary(page).focus();
+    const steps = [
+      // [key, where the focus is then]
+      ['Enter', 'pause15 open'],
+      ['ArrowDown', 'pause30 open'],
+      ['ArrowDown', 'pause60 open'],
+      ['ArrowDown', 'pause15 open'],
+      ['ArrowUp', 'pause60 open'],
+      ['Home', 'pause15 open'],
+      ['End', 'pause60 open'],
+      ['Escape', 'primaryAction closed'],
+      ['Space', 'pause15 open'],
+      ['Tab', 'language closed'],
+      ['Shift+Tab', 'primaryAction closed'],
+      ['ArrowDown', 'pause15 open'],
+      ['ArrowDown', 'pause30 open'],
+      ['Shift+Tab', 'primaryAction closed'],
+      ['ArrowUp', 'pause60 open'],
+      ['Tab', 'language closed'],
+      // Closed, the items are no stops of their own.
+      ['Shift+Tab', 'primaryAction closed'],
+      ['Shift+Tab', 'settingsTab closed'],
+      ['Tab', 'primaryAction closed'],
+      ['Tab', 'language closed'],
+    ];
+    const reached = [];
+    for (const [key] of steps) {
+      await page.page.keyboard.press(key);
+      reached.push([key, await where(page)]);
+    }
+    assert.deepEqual(reached, steps);
+    assert.deepEqual(await since(), []);
+    await page.close();
+  });
+
+  test('the button names its menu, the menu its button; the items are reached by arrows only',
+       async () => {
+    const page = await openPage(session, {answers: {native_snapshot: snapshot(2)}});
+    const attributes = (selector, names) => page.page.locator(selector).evaluateAll(
+        (elements, names) => elements.map((element) => names.map((name) => element.getAttribute(name))),
+        names);
+    assert.deepEqual(await attributes('#primaryAction', ['aria-haspopup', 'aria-controls']),
+                     [['menu', 'pauseChoices']]);
+    assert.deepEqual(await attributes('#pauseChoices', ['role', 'aria-labelledby']),
+                     [['menu', 'primaryAction']]);
+    assert.deepEqual(await attributes('#pauseChoices > *', ['role', 'tabindex']),
+                     [['menuitem', '-1'], ['menuitem', '-1'], ['menuitem', '-1']]);
+    // Without a menu to open, the button names none.
+    await page.answer('native_snapshot', snapshot(3));
+    await page.tick(600);
+    assert.deepEqual(await attributes('#primaryAction', ['aria-haspopup', 'aria-controls']),
+                     [['false', null]]);
+    await page.close();
+  });
+
+  test('by keyboard: an item runs its snooze and the focus stays on the button', async () => {
+    const page = await openPage(session, {answers: {native_snapshot: snapshot(2)}});
+    const since = await mark(page);
+    await primary(page).focus();
+    await page.answer('native_snapshot', snapshot(3, {snoozeUntil: SNOOZE_END}));
+    await page.page.keyboard.press('ArrowUp');
+    await page.page.keyboard.press('ArrowUp');
+    assert.equal(await where(page), 'pause30 open');
+    await screenshot(page, 'focus-menu-keyboard-de.png');
+    await page.page.keyboard.press('Enter');
+    await page.settle();
+    assert.deepEqual(await since(), [
+      {command: 'native_control', args: {action: 'snooze_30'}},
+      {command: 'native_snapshot', args: {}},
+    ]);
+    assert.equal(await page.text('#primaryAction'), 'Fortsetzen');
+    assert.equal(await where(page), 'primaryAction closed');
+    await page.close();
+  });
+
+  test('by pointer and keyboard together: arrows go in, a click on the button or elsewhere closes',
+       async () => {
+    const page = await openPage(session, {answers: {native_snapshot: snapshot(2)}});
+    const since = await mark(page);
+    const steps = [
+      // [what is done, where the focus is then]
+      ['click the button', 'primaryAction (no ring) open'],
+      ['ArrowDown', 'pause15 open'],
+      ['click the button', 'primaryAction (no ring) closed'],
+      ['click the button', 'primaryAction (no ring) open'],
+      ['Tab', 'language closed'],
+      ['Shift+Tab', 'primaryAction closed'],
+      ['Enter', 'pause15 open'],
+      ['click the text', 'nothing closed'],
+      ['click the button', 'primaryAction (no ring) open'],
+      ['click the title', 'nothing closed'],
+    ];
+    const actions = {
+      'click the button': () => primary(page).click(),
+      'click the text': () => page.page.locator('#focusDescription').click(),
+      'click the title': () => page.page.locator('#focusTitle').click(),
+    };
+    const reached = [];
+    for (const [action] of steps) {
+      await (actions[action] ?? (() => page.page.keyboard.press(action)))();
+      reached.push([action, await where(page)]);
+    }
+    assert.deepEqual(reached, steps);
+    assert.deepEqual(await since(), []);
+    await page.close();
+  });
+
   test('"30 Minuten" snoozes; the title names the end; "Fortsetzen" resumes', async () => {
     const page = await openPage(session, {answers: {native_snapshot: snapshot(2)}});
     const since = await mark(page);

@@ -3,7 +3,12 @@
 // introduction, in German and in English, and every stop is a control showing the keyboard's ring,
 // the step past either end included, which lands on the control at the other end. A screenshot of
 // each such wrapped step is kept.
-// Usage: morvi_keyboard_cycle_integration <probe> <artefact folder>
+// The pause menu of a running detection by keys alone (the probe on the simulated webcam): it
+// opens onto its first item, the arrows go round it, Escape goes back to its button, and Tab and
+// Shift+Tab out leave it closed; screenshots of the open menu with an item's ring and of the
+// control after it.
+// Usage: morvi_keyboard_cycle_integration <probe> <artefact folder>, with
+// --gtest_filter=PauseMenuKeys.* on the probe with the simulated webcam.
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -52,7 +57,7 @@ const std::vector<Cycle>& cycles() {
 
 class KeyboardCycle : public MainPageApp {
   protected:
-    std::string stop() { return run(stop_script).value_or("?"); }
+    virtual std::string stop() { return run(stop_script).value_or("?"); }
 
     // Where the key moves the focus, read once it has come to rest on a control: a step that
     // rests on nothing is read as such after a while.
@@ -62,7 +67,7 @@ class KeyboardCycle : public MainPageApp {
         eventually(
             [&] {
                 const std::string now = stop();
-                return now != before && now != "nothing";
+                return now != before && !now.starts_with("nothing");
             },
             std::chrono::seconds(10));
         return stop();
@@ -100,6 +105,74 @@ TEST_F(KeyboardCycle, TabAndShiftTabGoRoundTheControlsWithTheirRing) {
                 EXPECT_EQ(reached, expected) << name;
             }
         }
+    }
+}
+
+// Keys pressed in turn from the focus view's button, and where each leaves the focus: the control
+// as the cycle's stops are told, and whether the menu is open.
+struct MenuStep {
+    std::string key;
+    std::string reached;
+    // The name of the window's screenshot then, if one is kept.
+    std::string screenshot = "";
+};
+
+const std::vector<MenuStep>& menu_steps() {
+    static const std::vector<MenuStep> table{
+        {"Return", "pause15 open"},
+        {"Down", "pause30 open"},
+        {"Down", "pause60 open"},
+        {"Down", "pause15 open"},
+        {"Up", "pause60 open"},
+        {"Home", "pause15 open"},
+        {"End", "pause60 open"},
+        {"Escape", "primaryAction closed"},
+        {"space", "pause15 open"},
+        {"Tab", "language closed"},
+        {"shift+Tab", "primaryAction closed"},
+        {"Down", "pause15 open"},
+        {"shift+Tab", "primaryAction closed"},
+        {"Up", "pause60 open"},
+        {"Up", "pause30 open", "item-ring"},
+        {"Tab", "language closed", "tabbed-out"},
+        // Closed, its items are no stops of their own.
+        {"shift+Tab", "primaryAction closed"},
+        {"shift+Tab", "settingsTab closed"},
+        {"Tab", "primaryAction closed"},
+    };
+    return table;
+}
+
+class PauseMenuKeys : public KeyboardCycle {
+  protected:
+    void prepare_home() override { film("face"); }
+
+    // Read at one moment with the stop: "pause30 open", "language closed".
+    std::string stop() override {
+        return run(stop_script + " + (pauseChoices.hidden ? ' closed' : ' open')").value_or("?");
+    }
+};
+
+TEST_F(PauseMenuKeys, OpensOntoAnItemArrowsGoRoundEscapeAndTabLeaveItClosed) {
+    ASSERT_TRUE(start_detection());
+    for (const std::string language : {"de", "en"}) {
+        ASSERT_TRUE(
+            load_with({{"morvi.onboarding.v1", "done"}, {"veld-mark.locale.v1", language}}));
+        ASSERT_EQ(run("document.documentElement.lang"), language);
+        ASSERT_TRUE(eventually([&] {
+            return run("primaryAction.getAttribute('aria-haspopup')") == "menu";
+        })) << "detection runs no more";
+        ASSERT_EQ(run("primaryAction.focus(); document.activeElement.id"), "primaryAction");
+        std::vector<std::string> expected;
+        std::vector<std::string> reached;
+        for (const MenuStep& step : menu_steps()) {
+            expected.push_back(step.key + ": " + step.reached);
+            reached.push_back(step.key + ": " + this->step(step.key));
+            if (!step.screenshot.empty()) {
+                EXPECT_TRUE(screenshot("pause-menu-" + language + "-" + step.screenshot));
+            }
+        }
+        EXPECT_EQ(reached, expected) << language;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "pages/integration/main_page_app.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -140,6 +141,26 @@ bool MainPageApp::click(const std::string& id) {
 
 bool MainPageApp::press(const std::string& key) {
     return run_tool({"xdotool", "key", key});
+}
+
+void MainPageApp::film(const std::string& scene) {
+    if (scene_file_.empty()) {
+        scene_file_ = home_ / "scene";
+        setenv("MORVI_SIMULATED_CAMERA_SCENE", scene_file_.c_str(), 1);
+    }
+    // Written aside and renamed, so the camera never reads half a name.
+    const std::filesystem::path draft = scene_file_.string() + ".draft";
+    std::ofstream(draft) << scene << '\n';
+    std::filesystem::rename(draft, scene_file_);
+}
+
+bool MainPageApp::start_detection(const Storage& storage) {
+    return load_with(storage) && click("focusTab") &&
+           eventually([&] { return run("String(primaryAction.disabled)") == "false"; },
+                      kCameraPatience) &&
+           click("primaryAction") &&
+           eventually([&] { return run("document.body.dataset.ring") == "active"; },
+                      kCameraPatience);
 }
 
 bool MainPageApp::switch_language(const std::string& locale) {

@@ -36,6 +36,10 @@ void speak_german_with_folders_in_home();
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds patience = std::chrono::seconds(30));
 
+// Starting the camera loads the detector's models and waits for its first analysed frames; under
+// the sanitizers on a busy machine that takes a while.
+constexpr std::chrono::seconds kCameraPatience{90};
+
 using Storage = std::vector<std::pair<std::string, std::string>>;
 
 class MainPageApp : public ::testing::Test {
@@ -59,6 +63,12 @@ class MainPageApp : public ::testing::Test {
     // A key as the keyboard sends it (xdotool's names: "Tab", "shift+Tab", "Return"), to the
     // window with the keyboard focus.
     static bool press(const std::string& key);
+    // On the probe with the simulated webcam: it films this scene ("face", "hand-at-mouth",
+    // "empty") from now on. Called first in prepare_home, the probe inherits the file's name.
+    void film(const std::string& scene);
+    // Starts detection from the focus view's button, as the user does, once the page has booted
+    // and takes the click (before, it drops it), and waits until the detector sees the face.
+    bool start_detection(const Storage& storage = {{"morvi.onboarding.v1", "done"}});
     // Switches the page's language with its own button, as the user does.
     bool switch_language(const std::string& locale);
     // Waits until the page has drawn what it shows now.
@@ -68,6 +78,7 @@ class MainPageApp : public ::testing::Test {
 
     std::filesystem::path home_;
     std::filesystem::path support_;
+    std::filesystem::path scene_file_;
     std::unique_ptr<ProbeProcess> probe_;
     XDisplay x_;
     Window main_ = 0;

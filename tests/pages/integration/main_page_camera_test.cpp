@@ -6,11 +6,6 @@
 // makes no more formatters.
 // The introduction's camera step, with a camera there, says that it is allowed.
 // Usage: morvi_main_page_camera_integration <probe on the simulated camera> <artefact folder>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -23,36 +18,9 @@
 namespace morvi::test {
 namespace {
 
-// Starting the camera loads the detector's models and waits for its first analysed frames; under
-// the sanitizers on a busy machine that takes a while.
-constexpr std::chrono::seconds kCameraPatience{90};
-
 class MainPageOnCamera : public MainPageApp {
   protected:
-    void prepare_home() override {
-        scene_file_ = home_ / "scene";
-        film("face");
-        // The probe inherits the variable: the simulated camera films what the file names.
-        setenv("MORVI_SIMULATED_CAMERA_SCENE", scene_file_.c_str(), 1);
-    }
-
-    // Written aside and renamed, so the camera never reads half a name.
-    void film(const std::string& scene) {
-        const std::filesystem::path draft = scene_file_.string() + ".draft";
-        std::ofstream(draft) << scene << '\n';
-        std::filesystem::rename(draft, scene_file_);
-    }
-
-    // Starts detection from the focus view's button, as the user does, once the page has booted
-    // and takes the click (before, it drops it), and waits until the detector sees the face.
-    bool start_detection(const Storage& storage = {{"morvi.onboarding.v1", "done"}}) {
-        return load_with(storage) && click("focusTab") &&
-               eventually([&] { return run("String(primaryAction.disabled)") == "false"; },
-                          kCameraPatience) &&
-               click("primaryAction") &&
-               eventually([&] { return run("document.body.dataset.ring") == "active"; },
-                          kCameraPatience);
-    }
+    void prepare_home() override { film("face"); }
 
     // A hand at the mouth until the page shows the cue, then the face until the cue has ended.
     bool cue_episode() {
@@ -81,8 +49,6 @@ class MainPageOnCamera : public MainPageApp {
         EXPECT_TRUE(colour_settled()) << "the ring's colour keeps drifting";
         return nlohmann::json::parse(run("JSON.stringify(window.__pageCounts())").value_or("{}"));
     }
-
-    std::filesystem::path scene_file_;
 };
 
 TEST_F(MainPageOnCamera, TheIntroductionsCameraStepSaysTheCameraIsAllowed) {

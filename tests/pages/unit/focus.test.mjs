@@ -8,6 +8,8 @@ process.env.TZ = 'Europe/Berlin';
 
 const {MacFocus, MORVI_MAC_COPY} = loadPageScripts('mac-i18n.js', 'mac.js');
 const {de, en} = MORVI_MAC_COPY;
+// Objects of the page's script context, compared as plain ones.
+const plain = (value) => JSON.parse(JSON.stringify(value));
 
 test('pauseTitle: the snooze end as a clock time while it lies ahead', () => {
   const now = Date.parse('2026-03-02T08:00:00Z');
@@ -63,6 +65,49 @@ test('canChoosePause: only once booted, with no action running, while detection 
     assert.equal(MacFocus.canChoosePause(status, false, true), running, `status ${status}`);
     assert.equal(MacFocus.canChoosePause(status, true, true), false, `status ${status}, busy`);
     assert.equal(MacFocus.canChoosePause(status, false, false), false, `status ${status}, booting`);
+  }
+});
+
+test('menuKey: what a key does on the pause menu\'s button and items', () => {
+  const BUTTON = -1;
+  const cases = [
+    // [key, shift, focus at, open, result {open, focus} or null (the browser's own)]
+    // On the button, closed: the keys that open a menu button, onto its first or last item.
+    ['Enter', false, BUTTON, false, {open: true, focus: 0}],
+    [' ', false, BUTTON, false, {open: true, focus: 0}],
+    ['ArrowDown', false, BUTTON, false, {open: true, focus: 0}],
+    ['ArrowUp', false, BUTTON, false, {open: true, focus: 2}],
+    ['Escape', false, BUTTON, false, null],
+    ['Tab', false, BUTTON, false, null],
+    ['Home', false, BUTTON, false, null],
+    ['a', false, BUTTON, false, null],
+    // On the button, open (as a click leaves it): the arrows go in, Enter and Space close it.
+    ['ArrowDown', false, BUTTON, true, {open: true, focus: 0}],
+    ['ArrowUp', false, BUTTON, true, {open: true, focus: 2}],
+    ['Enter', false, BUTTON, true, {open: false, focus: null}],
+    [' ', false, BUTTON, true, {open: false, focus: null}],
+    ['Escape', false, BUTTON, true, {open: false, focus: null}],
+    ['Tab', false, BUTTON, true, null],
+    ['Tab', true, BUTTON, true, null],
+    // On an item: round the items, both ends wrapping.
+    ['ArrowDown', false, 0, true, {open: true, focus: 1}],
+    ['ArrowDown', false, 2, true, {open: true, focus: 0}],
+    ['ArrowUp', false, 1, true, {open: true, focus: 0}],
+    ['ArrowUp', false, 0, true, {open: true, focus: 2}],
+    ['Home', false, 2, true, {open: true, focus: 0}],
+    ['End', false, 0, true, {open: true, focus: 2}],
+    // Leaving: Escape and Shift+Tab back onto the button; Tab onwards as the browser goes.
+    ['Escape', false, 1, true, {open: false, focus: BUTTON}],
+    ['Tab', true, 0, true, {open: false, focus: BUTTON}],
+    ['Tab', false, 2, true, null],
+    // The item's own activation.
+    ['Enter', false, 1, true, null],
+    [' ', false, 1, true, null],
+    ['x', false, 1, true, null],
+  ];
+  for (const [key, shift, at, open, result] of cases) {
+    assert.deepEqual(plain(MacFocus.menuKey(key, shift, at, open, 3)), result,
+                     `${shift ? 'shift+' : ''}${key} at ${at}, ${open ? 'open' : 'closed'}`);
   }
 });
 
