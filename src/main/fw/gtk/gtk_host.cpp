@@ -207,7 +207,7 @@ bool GtkHost::finish_workers(std::chrono::steady_clock::time_point deadline) {
     // The pool is left to the waiter and to its workers; the run's end makes sure the process
     // ends before they could reach anything of it.
     waiter.detach();
-    std::cerr << config().name << ": a page command was still running " << kEndPatience.count()
+    std::cerr << "morvi: a page command was still running " << kEndPatience.count()
               << " ms after the end began; the application ends without waiting for it\n";
     return false;
 }
