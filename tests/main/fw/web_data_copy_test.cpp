@@ -168,9 +168,13 @@ TEST_F(WebDataCopyTest, ANewCopyRemovesTheCopiesOfEndedRunsOnlyAndNothingElse) {
     EXPECT_EQ(read(elsewhere / "kept"), "kept");
 }
 
-TEST_F(WebDataCopyTest, WithoutAFolderForItThereIsNone) {
-    const WebDataCopy copy(stored(), root_.path() / "missing");
-    EXPECT_TRUE(copy.path().empty());
+TEST_F(WebDataCopyTest, AFolderForItThatIsGoneIsMadeAgainWhereItCanBe) {
+    // Another run's end removes the runtime folder when it leaves it empty.
+    const WebDataCopy again(stored(), root_.path() / "gone/morvi");
+    EXPECT_FALSE(again.path().empty());
+    std::ofstream(root_.path() / "a-file") << "in the way";
+    const WebDataCopy none(stored(), root_.path() / "a-file/morvi");
+    EXPECT_TRUE(none.path().empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "fw/gtk/gtk_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -154,6 +156,12 @@ bool GtkHost::teardown() {
     if (app_ != nullptr) {
         g_object_unref(app_);
         app_ = nullptr;
+    }
+    // What lived there only while the application ran is gone (the tray icon's image with the
+    // menus, the pages' storage copy); the folder goes too unless another run keeps something in
+    // it.
+    if (!config().runtime_dir.empty()) {
+        (void)rmdir(config().runtime_dir.c_str());
     }
     // A worker still running keeps the context away from itself until the process ends.
     if (context_held_ && workers_finished) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "files/private_folder.h"
+
 namespace morvi::fw {
 namespace {
 
@@ -82,6 +84,8 @@ int remove_ended_web_data_copies(const fs::path& parent) {
 
 WebDataCopy::WebDataCopy(const fs::path& stored, const fs::path& parent) {
     remove_ended_web_data_copies(parent);
+    // Made again where an ending run of another session has just removed it as empty.
+    (void)make_folder_path(parent);
     for (int attempt = 0; attempt < kAttempts && path_.empty(); ++attempt) {
         std::string pattern = (parent / (std::string(kCopyPrefix) + "XXXXXX")).string();
         // mkdtemp makes the folder 0700 whatever the umask.

@@ -374,14 +374,16 @@ TEST_F(HomeTest, UnderUmask000EveryPathInTheApplicationsFoldersIsPrivate) {
     const fs::path tray_image = runtime / "morvi/morvi-tray.png";
     ASSERT_TRUE(fs::exists(tray_image)) << "the tray icon's image lies there while Morvi runs";
     EXPECT_EQ(mode_of(tray_image), 0600u);
+    EXPECT_EQ(mode_of(runtime / "morvi"), 0700u);
     EXPECT_EQ(app->end(), 0) << app->log();
 
-    // What the run was to leave there is there, and what lives only while it runs is gone.
+    // What the run was to leave there is there, and what lives only while it runs is gone, its
+    // folder too.
     EXPECT_TRUE(fs::exists(data() / "Diagnostics/morvi-native-camera-debug.txt"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tray_image)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(runtime / "morvi")));
     std::vector<std::string> open;
     int paths = 0;
-    for (const fs::path& folder : {data(), home_ / ".cache/morvi", runtime / "morvi"}) {
+    for (const fs::path& folder : {data(), home_ / ".cache/morvi"}) {
         ASSERT_TRUE(fs::is_directory(folder)) << folder;
         EXPECT_EQ(mode_of(folder), 0700u) << folder;
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -1172,12 +1174,16 @@ class EndingSignalTest : public HomeTest {
         return start({{"XDG_RUNTIME_DIR", runtime().string()}});
     }
 
-    // What lives only while the application runs: its tray icon's image and the storage copy.
+    // What lives only while the application runs: its tray icon's image and the storage copy, in
+    // a folder that goes with them.
     std::vector<std::string> left_behind() const {
         std::vector<std::string> left;
+        if (fs::exists(fs::symlink_status(runtime() / "morvi"))) {
+            left.emplace_back("morvi");
+        }
         std::error_code none;
         for (const auto& entry : fs::directory_iterator(runtime() / "morvi", none)) {
-            left.push_back(entry.path().filename().string());
+            left.push_back("morvi/" + entry.path().filename().string());
         }
         return left;
     }
