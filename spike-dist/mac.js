@@ -731,6 +731,22 @@
     }
   }
 
+  // The mark of a value on its way to being stored again (storeAgain below); one still marked at
+  // load is taken back unmarked before anything is read.
+  const STORING_AGAIN = '\u0000morvi:storing-again';
+  try {
+    const storage = window.localStorage;
+    for (let index = 0; index < storage.length; index += 1) {
+      const key = storage.key(index);
+      const text = storage.getItem(key);
+      if (text !== null && text.endsWith(STORING_AGAIN)) {
+        storage.setItem(key, text.slice(0, -STORING_AGAIN.length));
+      }
+    }
+  } catch {
+    // The page runs on without storage.
+  }
+
   const LOCALE_KEY = 'veld-mark.locale.v1';
   const CLOSE_HINT_KEY = 'morvi.close-hint.v1';
 
@@ -1928,8 +1944,12 @@
 
   // The shell asks for this when the disk takes files again after a time it took none: what the
   // page stored meanwhile may never have reached the disk, though the storage still holds it.
-  // Every item is written anew (removed first, so that no write is skipped as one of the value
-  // already held), and the shell hears the language again for its own file.
+  // Every item is written anew, and the shell hears the language again for its own file; then the
+  // page reports that it has stored again (until it does, the shell asks again). The web view
+  // skips a write of the value an item already holds, so each item first takes its value marked
+  // as one being stored again: the web view commits what a page writes in batches, and a batch
+  // may end between the two writes, but an item never goes missing on disk, and a value that
+  // stays marked (the disk full again just then) is taken unmarked at the next load.
   function storeAgain() {
     try {
       const storage = window.localStorage;
@@ -1939,13 +1959,16 @@
         items.push([key, storage.getItem(key)]);
       }
       for (const [key, text] of items) {
-        storage.removeItem(key);
+        storage.setItem(key, text + STORING_AGAIN);
         storage.setItem(key, text);
       }
     } catch {
       // The page runs on without storage.
     }
-    invoke('set_app_locale', {locale, explicit: explicitLocale || languageChosen}).catch(() => {});
+    invoke('set_app_locale', {locale, explicit: explicitLocale || languageChosen})
+      .catch(() => {})
+      .then(() => invoke('page_stored_again', {}))
+      .catch(() => {});
   }
 
   // ============================================================================ Tabs and control events

@@ -44,12 +44,20 @@ struct ProcessServices {
                                 return std::make_unique<OnnxDetector>(); }};
 };
 
+ProcessServices& all_services() {
+    // Never destroyed: engine work may still be running while the process exits.
+    static ProcessServices* const services = new ProcessServices();
+    return *services;
+}
+
 }  // namespace
 
 EngineServices& process_services() {
-    // Never destroyed: engine work may still be running while the process exits.
-    static ProcessServices* const services = new ProcessServices();
-    return services->services;
+    return all_services().services;
+}
+
+bool preferences_folder_takes_files() {
+    return all_services().preferences.folderTakesFiles();
 }
 
 }  // namespace morvi

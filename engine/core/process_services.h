@@ -11,4 +11,8 @@ namespace morvi {
 // sound server, loads no model and needs no desktop session.
 EngineServices& process_services();
 
+// The folder of the preferences file takes files again after it took none: what the preferences
+// hold is saved there now and every change from then on (JsonFilePreferences::folderTakesFiles).
+bool preferences_folder_takes_files();
+
 }  // namespace morvi

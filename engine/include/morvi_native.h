@@ -98,7 +98,9 @@ typedef enum MorviCueEvent {
  * as the application settled it at start, so that the application and the engine use the same
  * one. folder: an absolute UTF-8 path, or null for none (nothing is kept); writable 0: what is
  * stored there is read but never changed. Without this call the engine finds its folder by the
- * application's rule; any other text is ignored. */
+ * application's rule; any other text is ignored. Called again later with the same folder and
+ * writable 1, when the folder takes files after it took none (since the start, or after a save
+ * failed): the engine saves there from then on, and at once what it holds unsaved. */
 MORVI_EXPORT void morvi_native_folder(const char* folder, int32_t writable);
 
 /* Engine queue, async: stores the engine callback (replacing any earlier one). Events produced

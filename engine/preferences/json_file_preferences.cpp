@@ -85,6 +85,7 @@ void JsonFilePreferences::load() {
 void JsonFilePreferences::setAside(std::string_view reason) {
     if (!writable_) {
         warn(*file_, std::string(reason) + "; starting empty, the file is left as it is");
+        unreadable_ = std::string(reason);
         return;
     }
     const std::string base = file_->string() + ".corrupt-" + utc_stamp();
@@ -116,7 +117,24 @@ bool JsonFilePreferences::set(std::string_view key, PreferenceValue value) {
     return MemoryPreferences::set(key, std::move(value));
 }
 
+bool JsonFilePreferences::folderTakesFiles() {
+    const std::lock_guard lock(mutex_);
+    if (!file_)
+        return false;
+    if (!writable_) {
+        writable_ = true;
+        remove_leftovers(*file_);
+        // Only what still stands at the name; a file that went meanwhile needs no moving.
+        std::error_code error;
+        if (unreadable_ && std::filesystem::exists(std::filesystem::symlink_status(*file_, error)))
+            setAside(*unreadable_);
+        unreadable_.reset();
+    }
+    return !unsaved_ || persist(values_);
+}
+
 bool JsonFilePreferences::persist(const Values& values) {
+    unsaved_ = true;
     // A folder that takes no files was reported once, when the application settled it.
     if (!file_ || !writable_)
         return false;
@@ -147,6 +165,7 @@ bool JsonFilePreferences::persist(const Values& values) {
     }
     if (written.replaced)
         warn(*file_, replaced_note(*written.replaced));
+    unsaved_ = false;
     return true;
 }
 

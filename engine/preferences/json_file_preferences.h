@@ -22,8 +22,9 @@ namespace morvi {
 // (a file that cannot be read or parsed, a larger one, a folder, a FIFO, a device) is moved
 // aside (`<name>.corrupt-<UTC time>`) rather than overwritten later, and the store starts empty;
 // an entry of unknown shape is skipped. Without a file (no home folder) the preferences live for
-// this run only. A store that may not write (its folder takes no files in this run) reads its
-// file and keeps every change for this run only, leaving whatever lies in the folder as it is.
+// this run only. A store that may not write (its folder took no files at start) reads its file
+// and keeps every change in memory, leaving whatever lies in the folder as it is, until it is
+// told that the folder takes files (`folderTakesFiles`).
 class JsonFilePreferences final : public MemoryPreferences {
   public:
     // Far beyond what the preferences grow to in decades; a larger file is not Morvi's.
@@ -39,6 +40,12 @@ class JsonFilePreferences final : public MemoryPreferences {
     // key that is not UTF-8.
     bool set(std::string_view key, PreferenceValue value) override;
 
+    // The folder takes files again after it took none (at start, or when a save failed): from now
+    // on every change is saved, and what the store holds is saved at once unless the last save
+    // succeeded. A file found unreadable at start is moved aside first, as it would have been
+    // then. False when that save fails.
+    bool folderTakesFiles();
+
   protected:
     bool persist(const Values& values) override;
 
@@ -48,6 +55,10 @@ class JsonFilePreferences final : public MemoryPreferences {
 
     std::optional<std::filesystem::path> file_;
     bool writable_;
+    // Some change is held that the file does not have: the last save failed or none was allowed.
+    bool unsaved_ = false;
+    // Why the file could not be read at a start that could not move it aside; nothing otherwise.
+    std::optional<std::string> unreadable_;
 };
 
 }  // namespace morvi

@@ -1,5 +1,6 @@
 // The folder the application hands the shipped library at start: the engine reads and saves its
-// preferences there, and only reads them when the folder may not be written. Each case runs in a
+// preferences there, and only reads them when the folder may not be written, until it is handed
+// over again as one that takes files. Each case runs in a
 // process of its own, since the folder is the process's for its whole life.
 
 #include <glib.h>
@@ -43,6 +44,8 @@ struct FolderCase {
     const char* modeRead;  // the detection mode the engine reads
     bool savedInFolder;    // a change reaches the folder's file
     bool savedInHome;      // a change reaches the rule's folder in HOME instead
+    // Handed over again as writable after the change: the folder takes files now.
+    bool takesFilesLater = false;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* out) {
@@ -74,6 +77,13 @@ class EngineFolder : public ::testing::TestWithParam<FolderCase> {
         morvi_native_flush();
 
         int faults = 0;
+        if (c.takesFilesLater) {
+            if (read(folder / "preferences.json") != kFaceMode) {
+                std::cerr << "saved before the folder took files\n";
+                ++faults;
+            }
+            morvi_native_folder(given.c_str(), 1);
+        }
         if (before.find(c.modeRead) == std::string::npos) {
             std::cerr << "read " << before << '\n';
             ++faults;
@@ -98,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EngineFolder,
     ::testing::Values(FolderCase{"Writable", Given::TheFolder, true, "\"face\"", true, false},
                       FolderCase{"ReadOnly", Given::TheFolder, false, "\"face\"", false, false},
+                      FolderCase{"ReadOnlyUntilItTakesFiles", Given::TheFolder, false, "\"face\"",
+                                 true, false, true},
                       FolderCase{"None", Given::Nothing, true, "\"mouth\"", false, false},
                       FolderCase{"ARelativePathIsIgnored", Given::ARelativePath, true, "\"mouth\"",
                                  false, true}),

@@ -244,5 +244,71 @@ TEST_F(JsonFilePreferencesTest, AStoreThatMayNotWriteReadsItsFileAndChangesNothi
     }
 }
 
+// A store whose folder took no files, at start or at a save, and takes files again.
+struct FolderBackCase {
+    const char* name;
+    const char* stored;  // the file at start; nothing when null
+    bool writable;       // at start
+    bool changed;        // a change is made while the folder takes no files
+    const char* saved;   // the file afterwards, as JSON; null: the file is as it was stored
+};
+
+void PrintTo(const FolderBackCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JsonFilePreferencesFolderBackTest : public JsonFilePreferencesTest,
+                                          public ::testing::WithParamInterface<FolderBackCase> {};
+
+TEST_P(JsonFilePreferencesFolderBackTest, SavesWhatItHoldsAndMovesAnUnreadableFileAsideFirst) {
+    const FolderBackCase& c = GetParam();
+    if (c.stored != nullptr) {
+        write(file, c.stored);
+    }
+    // A writable store's folder taking no files: a file where it would be made.
+    const bool blocked = c.writable && c.stored == nullptr;
+    if (blocked) {
+        write(file.parent_path(), "in the way");
+    }
+    ::testing::internal::CaptureStderr();
+    JsonFilePreferences prefs(file, c.writable);
+    if (c.changed) {
+        EXPECT_FALSE(prefs.set("volume", 0.25));
+    }
+    if (blocked) {
+        fs::remove(file.parent_path());
+    }
+    EXPECT_TRUE(prefs.folderTakesFiles());
+    ::testing::internal::GetCapturedStderr();
+
+    const std::vector<fs::path> aside = set_aside_files();
+    if (c.saved == nullptr) {
+        EXPECT_EQ(read(file), c.stored);
+        EXPECT_TRUE(aside.empty());
+        return;
+    }
+    EXPECT_EQ(nlohmann::json::parse(read(file), nullptr, false), nlohmann::json::parse(c.saved));
+    const bool unreadable =
+        c.stored != nullptr && !nlohmann::json::parse(c.stored, nullptr, false).is_object();
+    ASSERT_EQ(aside.size(), unreadable ? 1u : 0u);
+    if (unreadable) {
+        EXPECT_EQ(read(aside.front()), c.stored);
+    }
+    // From now on each change is saved.
+    EXPECT_TRUE(prefs.set("on", false));
+    EXPECT_EQ(JsonFilePreferences(file).getBool("on"), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, JsonFilePreferencesFolderBackTest,
+                         ::testing::Values(FolderBackCase{"ReadAtStart", R"({"on": true})", false,
+                                                          true, R"({"on": true, "volume": 0.25})"},
+                                           FolderBackCase{"UnreadableAtStart", "[true]", false,
+                                                          true, R"({"volume": 0.25})"},
+                                           FolderBackCase{"NothingChanged", R"({"on": true})",
+                                                          false, false, nullptr},
+                                           FolderBackCase{"ASaveThatFailed", nullptr, true, true,
+                                                          R"({"volume": 0.25})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace morvi

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include <glib.h>
@@ -14,7 +18,7 @@
 #include "app/cue_hooks.h"
 #include "app/embedded_config.h"
 #include "app/gtk_theme.h"
-#include "app/page_storage_keeper.h"
+#include "app/settings_keeper.h"
 #include "app/shell_startup.h"
 #include "commands/application_commands.h"
 #include "commands/command_table.h"
@@ -57,28 +61,45 @@ RunFiles this_run_files(const RunFolder& data) {
 // Room for the pages' storage to take a change: its database grows by a few pages at a time.
 constexpr std::size_t kPageStorageWrite = 64 * 1024;
 
-gboolean check_page_storage(gpointer keeper) {
-    static_cast<PageStorageKeeper*>(keeper)->check();
+gboolean tick_settings_keeper(gpointer keeper) {
+    static_cast<SettingsKeeper*>(keeper)->tick(std::chrono::steady_clock::now());
     return G_SOURCE_CONTINUE;
 }
 
-// Watches a folder that takes files at start for a time it takes none, on the UI thread, where
-// the page is asked.
-void keep_page_storage(fw::Host& host, const std::filesystem::path& folder) {
-    host.manage<PageStorageKeeper>(
-        folder.string(),
-        PageStorageKeeper::Io{
-            [folder]() -> std::optional<std::string> {
-                if (const std::error_code refusal =
-                        folder_takes_a_file_of(folder, kPageStorageWrite)) {
-                    return refusal.message();
-                }
-                return std::nullopt;
+// A look at the folder on a thread of its own, so that a home that hangs (a network folder gone
+// away) holds up neither the windows nor the tray; its answer is posted to the UI thread, where
+// the keeper lives. The thread may outlast the run: it holds nothing of it but the host, which is
+// never destroyed and drops what is posted once the run has ended.
+void look_at_folder(fw::Host& host, const RunFolder& data) {
+    std::thread([&host, folder = *data.path, earlier = data.earlier] {
+        std::optional<std::string> refusal;
+        if (const std::error_code failure = folder_refusal(folder, earlier, kPageStorageWrite)) {
+            refusal = failure.message();
+        }
+        host.post([&host, refusal] {
+            host.state<SettingsKeeper>().looked(std::chrono::steady_clock::now(), refusal);
+        });
+    }).detach();
+}
+
+// Watches the application's folder for a time it takes no files, from the start on when the start
+// found so; once it takes files again, `saving` turns on for the shell's locale file, the engine
+// saves there again, and what the pages keep in their storage copy goes back there at the end.
+void keep_settings(fw::Host& host, const RunFolder& data,
+                   const std::shared_ptr<std::atomic<bool>>& saving) {
+    host.manage<SettingsKeeper>(
+        data.path->string(), data.writable,
+        SettingsKeeper::Io{
+            [&host, data] { look_at_folder(host, data); },
+            [&host, data, saving] {
+                saving->store(true);
+                share_folder_with_engine(data.path, true);
+                host.keep_web_data_copy();
             },
             [&host] { return host.emit_to(kMainWindow, "morvi:control", "\"store-again\"").ok(); },
             [](std::string_view line) { std::cerr << "morvi: " << line << '\n'; }});
     // Never removed: the keeper lives as long as the host.
-    g_timeout_add_seconds(1, check_page_storage, &host.state<PageStorageKeeper>());
+    g_timeout_add_seconds(1, tick_settings_keeper, &host.state<SettingsKeeper>());
 }
 
 }  // namespace
@@ -113,9 +134,18 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
     const RunFolder& data = start.folders.data;
     // Lives as long as the process: the commands call it until the very end.
     static commands::NativeEngineCalls engine_calls;
+    // Whether the application's folder takes files: from the start, or since it does again.
+    const auto saving = std::make_shared<std::atomic<bool>>(data.writable);
     commands::CommandBodies command_bodies = commands::application_command_bodies(
         host, engine_calls, environment, place_in(data, log_dir),
-        place_to_save_in(data, locale_file));
+        [data, saving] {
+            return saving->load() ? place_in(data, locale_file) : std::filesystem::path();
+        },
+        [&host] {
+            if (SettingsKeeper* keeper = host.try_state<SettingsKeeper>()) {
+                keeper->page_stored();
+            }
+        });
     register_shell(host, start.language, start.files, started_at,
                    ShellPlatform{engine, gtk_theme_is_dark, commands::tray_actions(command_bodies),
                                  cue_controller_hooks(),
@@ -128,8 +158,8 @@ EngineLink register_application(fw::Host& host, const Environment& environment,
         [](bool enabled) { engine_calls.logging(enabled); },
         [] { return std::chrono::steady_clock::now(); });
     commands::install_commands(host, command_bodies);
-    if (data.path && data.writable) {
-        keep_page_storage(host, *data.path);
+    if (data.path) {
+        keep_settings(host, data, saving);
     }
     return engine;
 }

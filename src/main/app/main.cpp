@@ -38,7 +38,7 @@ int main() {
     try {
         host = new_application_host(start.folders, embedded_asset_root());
     } catch (const std::exception& failure) {
-        std::cerr << "Morvi konnte nicht gestartet werden: " << failure.what() << '\n';
+        std::cerr << "morvi: Morvi konnte nicht gestartet werden: " << failure.what() << '\n';
         return 1;
     }
     const EngineLink engine =

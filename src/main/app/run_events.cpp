@@ -1,6 +1,6 @@
 #include "app/run_events.h"
 
-#include "app/page_storage_keeper.h"
+#include "app/settings_keeper.h"
 #include "windows/main_window.h"
 
 namespace morvi {
@@ -12,7 +12,7 @@ void handle_run_event(fw::Host& host, fw::RunEvent& event, const EngineLink& eng
             // analysing frames while the exiting process tears down the libraries they run on.
             engine.stop();
             engine.flush();
-            if (PageStorageKeeper* keeper = host.try_state<PageStorageKeeper>()) {
+            if (SettingsKeeper* keeper = host.try_state<SettingsKeeper>()) {
                 keeper->finish();
             }
             break;

@@ -7,7 +7,7 @@
 namespace morvi {
 
 // The event loop's run events: the exit stops detection, saves the engine's statistics and says
-// when what the pages stored may be lost (app/page_storage_keeper.h); an exit request without a
+// when what was set may be lost (app/settings_keeper.h); an exit request without a
 // code is refused, so the application lives on in the tray; a reopen shows the main window.
 void handle_run_event(fw::Host& host, fw::RunEvent& event, const EngineLink& engine);
 

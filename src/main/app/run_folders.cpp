@@ -19,32 +19,40 @@ std::filesystem::path nearest_folder(std::filesystem::path path) {
 }
 
 // Makes the folder (private) and tries it; a note when it takes no files. Nothing is made where
-// no file could be saved anyway, nor where the folder must exist already (`existing_only`).
+// no file could be saved anyway, nor where the folder must exist already (`existing_only`). The
+// application's folder is watched for the time it takes files again (app/settings_keeper.h).
 RunFolder settle(const char* what, const std::optional<std::filesystem::path>& path,
-                 std::vector<std::string>& notes, bool existing_only = false) {
+                 std::vector<std::string>& notes, bool watched, bool existing_only = false) {
     if (!path) {
         notes.push_back(std::string("no ") + what + " (no home folder): nothing is kept there in " +
                         "this run");
         return {};
     }
-    std::error_code failure = folder_takes_files(nearest_folder(*path));
-    if (!failure && existing_only && folder_content(*path) != FolderContent::data) {
-        failure = std::make_error_code(std::errc::no_such_file_or_directory);
-    }
-    if (!failure) {
-        failure = make_private_folder(*path);
-    }
-    if (!failure) {
-        failure = folder_takes_files(*path);
-    }
+    const std::error_code failure = folder_refusal(*path, existing_only, 0);
     if (failure) {
         notes.push_back(std::string(what) + " " + path->string() + " takes no files (" +
-                        failure.message() + "): nothing is saved there in this run");
+                        failure.message() + "): nothing is saved there " +
+                        (watched ? "until it takes files" : "in this run"));
     }
-    return {path, !failure};
+    return {path, !failure, existing_only};
 }
 
 }  // namespace
+
+std::error_code folder_refusal(const std::filesystem::path& folder, bool existing_only,
+                               std::size_t size) {
+    std::error_code failure = folder_takes_files(nearest_folder(folder));
+    if (!failure && existing_only && folder_content(folder) != FolderContent::data) {
+        failure = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (!failure) {
+        failure = make_private_folder(folder);
+    }
+    if (!failure) {
+        failure = folder_takes_a_file_of(folder, size);
+    }
+    return failure;
+}
 
 SettledFolders settle_run_folders(const Environment& environment,
                                   const std::function<void()>& before_move) {
@@ -66,9 +74,9 @@ SettledFolders settle_run_folders(const Environment& environment,
         folders.data = std::move(move.folder);
     }
     settled.folders.data =
-        settle("application folder", folders.data, settled.notes, earlier_in_use);
-    settled.folders.cache = settle("cache folder", folders.cache, settled.notes);
-    settled.folders.runtime = settle("runtime folder", folders.runtime, settled.notes);
+        settle("application folder", folders.data, settled.notes, true, earlier_in_use);
+    settled.folders.cache = settle("cache folder", folders.cache, settled.notes, false);
+    settled.folders.runtime = settle("runtime folder", folders.runtime, settled.notes, false);
     return settled;
 }
 

@@ -12,7 +12,8 @@ namespace morvi::commands {
 CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
                                          Environment environment,
                                          std::filesystem::path diagnostics_folder,
-                                         std::filesystem::path locale_file) {
+                                         std::function<std::filesystem::path()> locale_file,
+                                         std::function<void()> page_stored_again) {
     const CommandClock clock = system_command_clock();
     return CommandBodies{std::make_shared<NativeCommands>(host, engine, clock,
                                                           [&host] { native_bridge::stop(host); }),
@@ -21,7 +22,8 @@ CommandBodies application_command_bodies(fw::Host& host, EngineCalls& engine,
                          nullptr,
                          clock,
                          std::move(environment),
-                         std::move(locale_file)};
+                         std::move(locale_file),
+                         std::move(page_stored_again)};
 }
 
 MenuAction tray_actions(const CommandBodies& bodies) {

@@ -207,8 +207,12 @@ void add_language_and_window_commands(fw::Host& host, const CommandBodies& bodie
                                const Call&, const std::string& locale, bool is_explicit) {
                                Tray menus = tray(host);
                                return set_app_locale(host, host.state<AppLocale>(), menus,
-                                                     environment, file, locale, is_explicit);
+                                                     environment, file(), locale, is_explicit);
                            });
+    add(host, "page_stored_again", Keys<>{}, [stored = bodies.page_stored_again](const Call&) {
+        stored();
+        return Result::null();
+    });
     add(host, "system_language", Keys<>{},
         [environment = bodies.environment](const Call&) { return system_language(environment); });
     add(host, "open_diagnostics", Keys<>{},

@@ -24,7 +24,7 @@ void EngineCuePanel::show(std::int32_t style, std::int32_t intensity, double blu
     const std::string reason = desktop_shortcoming();
     if (reason != reported_reason_) {
         if (!reason.empty()) {
-            std::cerr << "Morvi: the native cue panel cannot show cues: " << reason << '\n';
+            std::cerr << "morvi: the native cue panel cannot show cues: " << reason << '\n';
         }
         reported_reason_ = reason;
     }

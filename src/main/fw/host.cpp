@@ -394,7 +394,7 @@ void Host::fire(RunEvent& event) {
 }
 
 void Host::fatal(const std::string& message) {
-    std::cerr << config_.name << ": " << message << '\n';
+    std::cerr << "morvi: " << message << '\n';
     stopping_ = true;
     exit_code_ = 1;
     stop_loop();

@@ -120,6 +120,11 @@ class Host {
     Status set_menu_item_text(const std::string& id, const std::string& text);
     Status set_menu_item_enabled(const std::string& id, bool enabled);
 
+    // With the pages' storage in a throwaway copy (HostConfig::stored_data_dir): the folder it was
+    // copied from takes files now, so at the end of the run, once the web view has let go of the
+    // copy, what the pages keep there is put in place of what they had stored. UI thread.
+    void keep_web_data_copy() { web_data_copy_kept_ = true; }
+
     void post(std::function<void()> task);
     // Runs the task on the UI thread and waits for it; inline when called there. False when the
     // application stopped before the task could run.
@@ -163,6 +168,7 @@ class Host {
     // when the teardown left page commands running.
     int end_run(int loop_status);
     const Menu& app_menu() const { return app_menu_; }
+    bool web_data_copy_kept() const { return web_data_copy_kept_; }
     bool stopping() const { return stopping_; }
     std::size_t drain_ui_queue() { return queue_.drain(); }
     // First activation: builds the configured windows, runs setup, sends ready.
@@ -213,6 +219,7 @@ class Host {
     RunHandler run_handler_;
     bool started_ = false;
     bool stopping_ = false;
+    bool web_data_copy_kept_ = false;
     int exit_code_ = 0;
 };
 

@@ -56,7 +56,7 @@ class CommandTableTest : public CommandFixture {
                     diagnostics_folder, host.state<SpikeState>(), host.state<DiagnosticState>(),
                     [this](bool enabled) { engine.logging(enabled); }, [this] { return now; }),
                 clock(), [this](const std::string& name) { return variable(name); },
-                home / ".local/share/morvi/locale"});
+                [this] { return home / ".local/share/morvi/locale"; }, [this] { ++stored_again; }});
     }
 
     HintWindowState& hint_state() {
@@ -91,6 +91,7 @@ class CommandTableTest : public CommandFixture {
     std::vector<std::filesystem::path> opened;
     ProgramExit opener_answer{{}, true};
     int stops = 0;
+    int stored_again = 0;  // reports of the main page's having stored again
 };
 
 }  // namespace morvi::test

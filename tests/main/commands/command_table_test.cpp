@@ -14,7 +14,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// The 36 commands as the pages know them, each with arguments that it accepts.
+// The 37 commands as the pages know them, each with arguments that it accepts.
 struct Command {
     const char* name;
     const char* arguments;
@@ -56,6 +56,7 @@ const Command kCommands[] = {
     {"open_diagnostics", "{}"},
     {"reveal_main", "{}"},
     {"background_app", "{}"},
+    {"page_stored_again", "{}"},
     {"close_app", "{}"},  // last: the application stops
 };
 
@@ -65,8 +66,9 @@ TEST_F(CommandTableTest, EveryCommandAnswersAPageByItsExactName) {
         const std::string envelope = invoke(command.name, command.arguments);
         EXPECT_EQ(envelope.rfind(R"({"value":)", 0), 0u) << envelope;
     }
-    EXPECT_EQ(std::size(kCommands), 36u);
+    EXPECT_EQ(std::size(kCommands), 37u);
     EXPECT_TRUE(host.loop_stopped());
+    EXPECT_EQ(stored_again, 1);
 }
 
 TEST_F(CommandTableTest, AnyOtherNameRunsNothing) {

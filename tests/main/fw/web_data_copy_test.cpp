@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -168,10 +170,88 @@ TEST_F(WebDataCopyTest, ANewCopyRemovesTheCopiesOfEndedRunsOnlyAndNothingElse) {
     EXPECT_EQ(read(elsewhere / "kept"), "kept");
 }
 
-TEST_F(WebDataCopyTest, WithoutAFolderForItThereIsNone) {
-    const WebDataCopy copy(stored(), root_.path() / "missing");
-    EXPECT_TRUE(copy.path().empty());
+TEST_F(WebDataCopyTest, AFolderForItThatIsGoneIsMadeAgainWhereItCanBe) {
+    // Another run's end removes the runtime folder when it leaves it empty.
+    const WebDataCopy again(stored(), root_.path() / "gone/morvi");
+    EXPECT_FALSE(again.path().empty());
+    std::ofstream(root_.path() / "a-file") << "in the way";
+    const WebDataCopy none(stored(), root_.path() / "a-file/morvi");
+    EXPECT_TRUE(none.path().empty());
 }
+
+// What the pages' storage holds at the copy's making, what changes meanwhile, and what is stored
+// after the copy is put back.
+struct PutBack {
+    const char* name;
+    const char* stored;     // the stored page file's text; null: no storage folder ("@": a link)
+    const char* written;    // what the pages write into the copy; null: nothing
+    const char* meanwhile;  // what another run writes into the stored page file; null: nothing
+    const char* after;      // the stored page file afterwards; null: none
+    const char* note;       // in the log's line; null: no line
+};
+
+void PrintTo(const PutBack& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WebDataPutBackTest : public WebDataCopyTest, public ::testing::WithParamInterface<PutBack> {};
+
+TEST_P(WebDataPutBackTest, PutsThePagesStorageInPlaceOfWhatItWasMadeFrom) {
+    const PutBack& c = GetParam();
+    const fs::path folder = stored() / "localstorage";
+    const fs::path elsewhere = root_.path() / "elsewhere";
+    fs::remove_all(folder);
+    if (c.stored != nullptr && std::string(c.stored) == "@") {
+        fs::create_directories(elsewhere);
+        fs::create_directory_symlink(elsewhere, folder);
+    } else if (c.stored != nullptr) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "page.localstorage") << c.stored;
+    }
+    const WebDataCopy copy(stored(), parent());
+    ASSERT_FALSE(copy.path().empty());
+    if (c.written != nullptr) {
+        fs::create_directories(copy.path() / "localstorage");
+        std::ofstream(copy.path() / "localstorage/page.localstorage") << c.written;
+        std::ofstream(copy.path() / "localstorage/page.localstorage-wal") << "log";
+    }
+    if (c.meanwhile != nullptr) {
+        std::ofstream(folder / "page.localstorage") << c.meanwhile;
+    }
+
+    const std::optional<std::string> note = copy.put_back();
+    EXPECT_EQ(note.has_value(), c.note != nullptr) << note.value_or("");
+    if (note && c.note != nullptr) {
+        EXPECT_NE(note->find(c.note), std::string::npos) << *note;
+    }
+    if (c.after == nullptr) {
+        EXPECT_FALSE(fs::exists(folder / "page.localstorage"));
+    } else {
+        EXPECT_EQ(read(folder / "page.localstorage"), c.after);
+    }
+    // The database goes whole, with its log.
+    EXPECT_EQ(fs::exists(folder / "page.localstorage-wal"), c.written != nullptr && !note);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(folder)),
+              c.stored != nullptr && std::string(c.stored) == "@");
+    // Nothing is left beside it: neither the new folder nor the old one.
+    const std::set<std::string> expected =
+        fs::exists(fs::symlink_status(folder))
+            ? std::set<std::string>{"localstorage", "preferences.json"}
+            : std::set<std::string>{"preferences.json"};
+    EXPECT_EQ(names_in(stored()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WebDataPutBackTest,
+    ::testing::Values(
+        PutBack{"ChangedInTheCopy", "language: en", "language: de", nullptr, "language: de",
+                nullptr},
+        PutBack{"NothingStoredBefore", nullptr, "language: de", nullptr, "language: de", nullptr},
+        PutBack{"NothingWritten", nullptr, nullptr, nullptr, nullptr, nullptr},
+        PutBack{"ChangedByAnotherRunMeanwhile", "language: en", "language: de", "language: fr",
+                "language: fr", "another run has changed it"},
+        PutBack{"ALinkStoodThere", "@", "language: de", nullptr, nullptr, "left as it is"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace morvi::fw

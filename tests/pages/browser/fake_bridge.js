@@ -24,7 +24,7 @@ function installFakeBridge(setup) {
     'show_visual_hint', 'ready_visual_hint', 'complete_visual_hint', 'trace_visual_hint',
     'spike_tick', 'spike_state', 'spike_log_path', 'alpha_status', 'alpha_logging',
     'alpha_diagnostic', 'set_app_locale', 'system_language', 'open_diagnostics', 'reveal_main',
-    'close_app', 'background_app',
+    'close_app', 'background_app', 'page_stored_again',
   ];
   // A shell with a stopped engine and German as the system language.
   const defaultAnswers = {

@@ -92,7 +92,7 @@ test('the language button works after a failed boot, and its errors show nothing
   await page.close();
 });
 
-test('asked to store again, the page writes every item anew and tells the shell its language', async (t) => {
+test('asked to store again, the page writes every item anew, never without it, and reports it', async (t) => {
   const cases = [
     // [stored language, language told, explicit]
     ['en', 'en', true],
@@ -102,23 +102,51 @@ test('asked to store again, the page writes every item anew and tells the shell 
     await t.test(`stored language ${stored}`, async () => {
       const page = await openPage(session, {storage: stored === null ? {} : {'veld-mark.locale.v1': stored}});
       const before = await page.page.evaluate(() => {
-        window.__written = [];
-        const setItem = Storage.prototype.setItem;
-        Storage.prototype.setItem = function (key, value) {
-          window.__written.push(key);
-          return setItem.call(this, key, value);
+        // Each write with every item's value as it stands just before it.
+        window.__writes = [];
+        const record = (name, method) => {
+          const original = Storage.prototype[method];
+          Storage.prototype[method] = function (...args) {
+            const held = Object.fromEntries(Object.entries(this));
+            window.__writes.push([name, args[0], held]);
+            return original.apply(this, args);
+          };
         };
+        record('set', 'setItem');
+        record('remove', 'removeItem');
+        record('clear', 'clear');
         return Object.fromEntries(Object.entries(localStorage));
       });
-      const toldBefore = (await languageCalls(page)).length;
+      const toldBefore = (await page.commands()).length;
       await page.emit('morvi:control', 'store-again');
-      const [written, after] = await page.page.evaluate(
-        () => [window.__written.sort(), Object.fromEntries(Object.entries(localStorage))]);
-      assert.deepEqual(written, Object.keys(before).sort());
+      await page.settle();
+      const [writes, after] = await page.page.evaluate(
+        () => [window.__writes, Object.fromEntries(Object.entries(localStorage))]);
+      // Twice each: first with a value that differs (a write of the value held is skipped by the
+      // web view), then with its own.
+      assert.deepEqual(writes.map(([name, key]) => `${name} ${key}`).sort(),
+                       Object.keys(before).flatMap((key) => [`set ${key}`, `set ${key}`]).sort());
+      for (const [, key, held] of writes) {
+        assert.deepEqual(Object.keys(held).sort(), Object.keys(before).sort(), `before writing ${key}`);
+      }
       assert.deepEqual(after, before);
-      assert.deepEqual((await languageCalls(page)).slice(toldBefore),
-                       [{command: 'set_app_locale', args: {locale: language, explicit}}]);
+      assert.deepEqual((await page.commands()).slice(toldBefore)
+                         .filter((call) => ['set_app_locale', 'page_stored_again'].includes(call.command)),
+                       [{command: 'set_app_locale', args: {locale: language, explicit}},
+                        {command: 'page_stored_again', args: {}}]);
       await page.close();
     });
   }
+});
+
+test('a value left marked by a store-again that the disk cut short is read as it was', async () => {
+  const mark = '\u0000morvi:storing-again';
+  const page = await openPage(session, {
+    storage: {'veld-mark.locale.v1': `en${mark}`, 'morvi.close-hint.v1': `seen${mark}`},
+  });
+  assert.deepEqual(await pageLanguage(page), ['en', 'en', 'Ready']);
+  assert.deepEqual(await page.page.evaluate(() => [localStorage.getItem('veld-mark.locale.v1'),
+                                                   localStorage.getItem('morvi.close-hint.v1')]),
+                   ['en', 'seen']);
+  await page.close();
 });

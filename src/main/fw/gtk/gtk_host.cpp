@@ -1,5 +1,7 @@
 #include "fw/gtk/gtk_host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -46,6 +48,17 @@ const std::string& null_envelope() {
 
 std::string error_envelope(const std::string& message) {
     return reply_envelope(CommandResult::error(message));
+}
+
+// Until no child of this process runs `program` or the deadline passes; the main context turns
+// meanwhile, for what the web view still does on it to let its processes go.
+void await_children_ending(const std::string& program,
+                           std::chrono::steady_clock::time_point deadline) {
+    while (!running_children("/proc", getpid(), program).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace
@@ -142,18 +155,35 @@ bool GtkHost::teardown() {
     }
     if (web_data_copy_ != nullptr) {
         // WebKit's network process outlives the web context and writes into the copy until it
-        // ends, which would make the copy again behind its removal. What it would still write is
-        // thrown away anyway, so one that does not end in time is killed.
+        // ends, which would make the copy again behind its removal. Left alone it ends soon after
+        // the context, having committed what the pages stored last (ended by a signal, it loses
+        // that). When the copy is to be kept it is given the time to; otherwise what it would
+        // still write is thrown away anyway, and it is asked to end at once. One that does not
+        // end in time is killed.
+        if (web_data_copy_kept()) {
+            await_children_ending("WebKitNetworkProcess", deadline);
+        }
         for (const int killed : end_children("WebKitNetworkProcess", deadline)) {
             std::cerr << config().name << ": WebKit's network process (" << killed
                       << ") was still running " << kEndPatience.count()
                       << " ms after the end began; it was killed\n";
+        }
+        if (web_data_copy_kept()) {
+            if (const std::optional<std::string> note = web_data_copy_->put_back()) {
+                std::cerr << "morvi: " << *note << '\n';
+            }
         }
         web_data_copy_.reset();
     }
     if (app_ != nullptr) {
         g_object_unref(app_);
         app_ = nullptr;
+    }
+    // What lived there only while the application ran is gone (the tray icon's image with the
+    // menus, the pages' storage copy); the folder goes too unless another run keeps something in
+    // it.
+    if (!config().runtime_dir.empty()) {
+        (void)rmdir(config().runtime_dir.c_str());
     }
     // A worker still running keeps the context away from itself until the process ends.
     if (context_held_ && workers_finished) {
@@ -207,7 +237,7 @@ bool GtkHost::finish_workers(std::chrono::steady_clock::time_point deadline) {
     // The pool is left to the waiter and to its workers; the run's end makes sure the process
     // ends before they could reach anything of it.
     waiter.detach();
-    std::cerr << config().name << ": a page command was still running " << kEndPatience.count()
+    std::cerr << "morvi: a page command was still running " << kEndPatience.count()
               << " ms after the end began; the application ends without waiting for it\n";
     return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace morvi::fw {
 
@@ -25,7 +27,20 @@ class WebDataCopy {
 
     const std::filesystem::path& path() const { return path_; }
 
+    // Puts what the pages keep in the copy in place of what they had stored: the stored
+    // "localstorage" folder is replaced whole, in one rename, by a synced copy of the copy's. Only
+    // once the web view has let go of the copy (its network process has ended), so that its
+    // database files agree. Nothing is put back where the stored data is no longer what the copy
+    // was made from (another run has changed it meanwhile, and its data is kept) or was no folder
+    // of its own (a link there is left as it is). A line for the log when nothing could be put
+    // back although the copy holds data; nothing otherwise.
+    std::optional<std::string> put_back() const;
+
   private:
+    std::filesystem::path stored_;
+    // What stood at the stored "localstorage" when the copy was made (kind and files), to tell
+    // whether another run has changed it since.
+    std::string stored_when_copied_;
     std::filesystem::path path_;
     int lock_ = -1;  // the copy's folder, open and locked while the copy lives
 };

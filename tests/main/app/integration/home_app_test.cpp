@@ -374,14 +374,16 @@ TEST_F(HomeTest, UnderUmask000EveryPathInTheApplicationsFoldersIsPrivate) {
     const fs::path tray_image = runtime / "morvi/morvi-tray.png";
     ASSERT_TRUE(fs::exists(tray_image)) << "the tray icon's image lies there while Morvi runs";
     EXPECT_EQ(mode_of(tray_image), 0600u);
+    EXPECT_EQ(mode_of(runtime / "morvi"), 0700u);
     EXPECT_EQ(app->end(), 0) << app->log();
 
-    // What the run was to leave there is there, and what lives only while it runs is gone.
+    // What the run was to leave there is there, and what lives only while it runs is gone, its
+    // folder too.
     EXPECT_TRUE(fs::exists(data() / "Diagnostics/morvi-native-camera-debug.txt"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tray_image)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(runtime / "morvi")));
     std::vector<std::string> open;
     int paths = 0;
-    for (const fs::path& folder : {data(), home_ / ".cache/morvi", runtime / "morvi"}) {
+    for (const fs::path& folder : {data(), home_ / ".cache/morvi"}) {
         ASSERT_TRUE(fs::is_directory(folder)) << folder;
         EXPECT_EQ(mode_of(folder), 0700u) << folder;
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -445,9 +447,13 @@ TEST_P(UnwritableHomeTest, StartsShowsItselfGivesACueAndLeavesWhatWasStored) {
                 << path << " was added";
         }
     }
-    // One line for each folder that takes no files, and no other line about the home.
-    const std::vector<std::string> said = app->log_lines("takes no files");
+    // One line for each folder that takes no files, one at the end for what may be lost as the
+    // application's folder took none up to it, and no other line about the home.
+    std::vector<std::string> said = app->log_lines("takes no files");
     EXPECT_EQ(static_cast<int>(said.size()), c.folders_reported) << app->log();
+    const std::vector<std::string> lost = app->log_lines("may be lost");
+    EXPECT_EQ(lost.size(), 1u) << app->log();
+    said.insert(said.end(), lost.begin(), lost.end());
     EXPECT_EQ(app->log_lines(home_.string()), said) << app->log();
 }
 
@@ -529,9 +535,12 @@ TEST_P(OddThingsTest, AreToldOnceTouchNothingBehindThemAndNeverStopTheApplicatio
     const fs::path foreign = root_ / "foreign.json";
     write(foreign, "{\"someone else's\": true}\n");
     const fs::path device_node = device();
+    // What each name held as it was placed there, before the application could move it.
+    std::map<fs::path, std::string> before;
     const auto place = [&](const fs::path& at) {
         fs::create_directories(at.parent_path());
         GetParam().place(at, foreign, device_node);
+        before[at] = what_is_kept_at(at);
     };
     fs::create_directories(runtime / "morvi");
     fs::permissions(runtime / "morvi", fs::perms::owner_all);
@@ -566,10 +575,6 @@ TEST_P(OddThingsTest, AreToldOnceTouchNothingBehindThemAndNeverStopTheApplicatio
     names.push_back(data() / "locale");
     fs::remove(names.back());  // the choice the page's start stored
     place(names.back());
-    std::map<fs::path, std::string> before;
-    for (const fs::path& name : names) {
-        before[name] = what_is_kept_at(name);
-    }
 
     // Writes at every name: a language chosen, the camera remembered, rows, cue and camera lines.
     EXPECT_EQ(app->invoke("set_app_locale", R"({"locale": "en", "explicit": true})"), "null");
@@ -588,19 +593,30 @@ TEST_P(OddThingsTest, AreToldOnceTouchNothingBehindThemAndNeverStopTheApplicatio
     EXPECT_EQ(what_stands_at(device_node), "type " + std::to_string(S_IFCHR)) << device_node;
     const bool folder = std::string(GetParam().name) == "Folder";
     for (const fs::path& name : names) {
-        // The preferences move aside what they cannot read, and start anew beside it.
-        bool kept = what_is_kept_at(name) == before[name];
+        // The preferences move aside what they cannot read at start, and start anew beside it.
+        const bool at_name = what_is_kept_at(name) == before[name];
+        bool aside = false;
         for (const auto& entry : fs::directory_iterator(name.parent_path())) {
             const std::string sibling = entry.path().filename().string();
-            kept = kept || (sibling.starts_with(name.filename().string() + ".corrupt-") &&
-                            what_is_kept_at(entry.path()) == before[name]);
+            aside = aside || (sibling.starts_with(name.filename().string() + ".corrupt-") &&
+                              what_is_kept_at(entry.path()) == before[name]);
         }
-        if (is_store(name) && !folder) {
+        if (folder && is_store(name)) {
+            // A folder at the preferences' name is moved aside whole, and the store takes the
+            // name; one at the locale file's name stays, and the language is not saved.
+            const bool preferences = name == data() / "preferences.json";
+            EXPECT_EQ(aside, preferences) << name;
+            if (preferences) {
+                EXPECT_EQ(what_stands_at(name), "type " + std::to_string(S_IFREG)) << name;
+            } else {
+                EXPECT_TRUE(at_name) << name << " is " << what_is_kept_at(name);
+            }
+        } else if (is_store(name)) {
             // A store takes the name of anything but a folder.
             EXPECT_EQ(what_stands_at(name), "type " + std::to_string(S_IFREG)) << name;
         } else {
-            EXPECT_TRUE(kept) << name << " was " << before[name] << ", is "
-                              << what_is_kept_at(name);
+            EXPECT_TRUE(at_name || aside)
+                << name << " was " << before[name] << ", is " << what_is_kept_at(name);
         }
         EXPECT_EQ(app->log_lines(name.string()).size(), 1u) << name << "\n" << app->log();
     }
@@ -859,21 +875,46 @@ TEST_F(HomeTest, ADiskThatFillsUpWhileItRunsIsToldOnceAFile) {
     }
 }
 
+// A full home: filled while Morvi runs or before it starts, with space coming back before the
+// quit or never.
+struct FullSpell {
+    const char* name;
+    bool full_at_start;
+    bool freed;
+};
+
+void PrintTo(const FullSpell& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FullHomeTest : public HomeTest, public ::testing::WithParamInterface<FullSpell> {};
+
 // What a user sets in the window while the disk is full reaches the disk once space returns: the
-// language and a page setting are there at the next start.
-TEST_F(HomeTest, AFullHomeThatEmptiesAgainKeepsTheLanguageAndAPageSetting) {
+// language and a page setting are there at the next start. When space never returns, the end says
+// once that they may be lost.
+TEST_P(FullHomeTest, WhatIsSetInTheWindowReachesTheDiskOnceSpaceReturns) {
+    const FullSpell& c = GetParam();
     if (!mount_small(home_)) {
         GTEST_SKIP() << "mounting is not allowed here (" << *mounts_refused << ")";
     }
     const std::string visual =
         "JSON.parse(localStorage.getItem('morvi.settings.v3') || '{}').visual";
+    const auto settings_stored = [&](RunningApp& app) {
+        return app.ready() && app.booted() &&
+               eventually([&] { return app.run(visual + " === true") == "true"; });
+    };
+    if (c.full_at_start) {
+        std::unique_ptr<RunningApp> app = start();
+        ASSERT_TRUE(settings_stored(*app)) << app->log();
+        ASSERT_EQ(app->end(), 0) << app->log();
+        fill(home_);
+    }
     {
         std::unique_ptr<RunningApp> app = start();
-        ASSERT_TRUE(app->ready()) << app->log();
-        ASSERT_TRUE(app->booted());
-        ASSERT_TRUE(eventually([&] { return app->run(visual + " === true") == "true"; }));
-        fill(home_);
-
+        ASSERT_TRUE(settings_stored(*app)) << app->log();
+        if (!c.full_at_start) {
+            fill(home_);
+        }
         ASSERT_EQ(app->run("document.getElementById('language').click(); 'switched'"), "switched");
         ASSERT_TRUE(eventually([&] {
             return app->run(
@@ -882,18 +923,26 @@ TEST_F(HomeTest, AFullHomeThatEmptiesAgainKeepsTheLanguageAndAPageSetting) {
                        "t.dispatchEvent(new Event('change')); } })(); " +
                        visual + " === false") == "true";
         }));
-        // The disk stays full until the shell has noticed, as a disk does that someone fills.
-        ASSERT_TRUE(eventually([&] { return !app->log_lines("not written").empty(); }))
-            << app->log();
-        ASSERT_TRUE(eventually([&] { return !app->log_lines("the pages' storage").empty(); }))
-            << app->log();
+        // The disk stays full until the shell has noticed, as a disk does that someone fills (a
+        // start says so at once).
+        ASSERT_TRUE(eventually([&] {
+            return !app->log_lines(data().string() + " takes no files").empty() &&
+                   (c.full_at_start || !app->log_lines("not written").empty());
+        })) << app->log();
 
-        fs::remove(home_ / "filler");
-        EXPECT_TRUE(eventually([&] { return read(data() / "locale") == "en\n"; })) << app->log();
-        EXPECT_TRUE(eventually([&] { return !app->log_lines("written again").empty(); }))
-            << app->log();
+        if (c.freed) {
+            fs::remove(home_ / "filler");
+            EXPECT_TRUE(eventually([&] { return read(data() / "locale") == "en\n"; }))
+                << app->log();
+            EXPECT_TRUE(eventually([&] { return !app->log_lines("takes files again").empty(); }))
+                << app->log();
+        }
         EXPECT_EQ(app->end(), 0) << app->log();
-        EXPECT_TRUE(app->log_lines("lost").empty()) << app->log();
+        EXPECT_EQ(app->log_lines("may be lost").size(), c.freed ? 0u : 1u) << app->log();
+        EXPECT_EQ(app->log_lines("takes files again").size(), c.freed ? 1u : 0u) << app->log();
+    }
+    if (!c.freed) {
+        return;
     }
     std::unique_ptr<RunningApp> app = start();
     ASSERT_TRUE(app->ready()) << app->log();
@@ -903,6 +952,13 @@ TEST_F(HomeTest, AFullHomeThatEmptiesAgainKeepsTheLanguageAndAPageSetting) {
     EXPECT_EQ(app->run("document.getElementById('language').dataset.locale"), "en");
     EXPECT_EQ(app->end(), 0) << app->log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Spells, FullHomeTest,
+                         ::testing::Values(FullSpell{"FillsWhileItRuns", false, true},
+                                           FullSpell{"FillsWhileItRunsToTheEnd", false, false},
+                                           FullSpell{"FullBeforeTheStart", true, true},
+                                           FullSpell{"FullFromTheStartToTheEnd", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Lays out what an earlier version kept: preferences with a review, the locale file and a
 // diagnostics file.
@@ -1172,12 +1228,16 @@ class EndingSignalTest : public HomeTest {
         return start({{"XDG_RUNTIME_DIR", runtime().string()}});
     }
 
-    // What lives only while the application runs: its tray icon's image and the storage copy.
+    // What lives only while the application runs: its tray icon's image and the storage copy, in
+    // a folder that goes with them.
     std::vector<std::string> left_behind() const {
         std::vector<std::string> left;
+        if (fs::exists(fs::symlink_status(runtime() / "morvi"))) {
+            left.emplace_back("morvi");
+        }
         std::error_code none;
         for (const auto& entry : fs::directory_iterator(runtime() / "morvi", none)) {
-            left.push_back(entry.path().filename().string());
+            left.push_back("morvi/" + entry.path().filename().string());
         }
         return left;
     }
