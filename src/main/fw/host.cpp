@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fw/log.h"
+
 namespace morvi::fw {
 namespace {
 
@@ -394,7 +396,7 @@ void Host::fire(RunEvent& event) {
 }
 
 void Host::fatal(const std::string& message) {
-    std::cerr << config_.name << ": " << message << '\n';
+    log_line(message);
     stopping_ = true;
     exit_code_ = 1;
     stop_loop();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "fw/gtk/gl_rendering.h"
 #include "fw/gtk/gtk_web_view.h"
 #include "fw/gtk/page_reply.h"
+#include "fw/log.h"
 #include "fw/page_policy.h"
 
 namespace morvi::fw {
@@ -34,10 +34,23 @@ std::string property_text(JSCValue* message, const char* name) {
 }
 
 // How long the end of the run waits in all for what still runs, once what the run holds is
-// stored: page commands on worker threads and WebKit's network process. One blocked for good (a
+// stored: page commands on worker threads and WebKit's processes. One blocked for good (a
 // camera hanging in its driver, a process stopped or stuck) must not keep an invisible process
 // alive.
 constexpr std::chrono::milliseconds kEndPatience{3000};
+
+// The programs of the processes WebKit starts for the web views.
+const std::vector<std::string> kWebKitPrograms{"WebKitWebProcess", "WebKitNetworkProcess"};
+
+std::string webkit_process_name(const std::string& program) {
+    if (program == "WebKitWebProcess") {
+        return "WebKit's web process";
+    }
+    if (program == "WebKitNetworkProcess") {
+        return "WebKit's network process";
+    }
+    return program;
+}
 
 const std::string& null_envelope() {
     static const std::string envelope = reply_envelope(CommandResult::null());
@@ -140,17 +153,23 @@ bool GtkHost::teardown() {
         g_object_unref(web_context_);
         web_context_ = nullptr;
     }
-    if (web_data_copy_ != nullptr) {
-        // WebKit's network process outlives the web context and writes into the copy until it
-        // ends, which would make the copy again behind its removal. What it would still write is
-        // thrown away anyway, so one that does not end in time is killed.
-        for (const int killed : end_children("WebKitNetworkProcess", deadline)) {
-            std::cerr << config().name << ": WebKit's network process (" << killed
-                      << ") was still running " << kEndPatience.count()
-                      << " ms after the end began; it was killed\n";
+    // WebKit's processes end on their own once the web views and the web context are gone, the
+    // network process after writing the pages' storage. One stopped (by a debugger, or a session
+    // frozen) or stuck never does, and would stay behind with its memory; the network process
+    // would also write into the storage copy behind its removal.
+    const auto turn_main_loop = [] {
+        bool over = false;
+        g_timeout_add(20, on_patience_over, &over);
+        while (!over) {
+            g_main_context_iteration(nullptr, TRUE);
         }
-        web_data_copy_.reset();
+    };
+    for (const KilledChild& killed : end_children(kWebKitPrograms, deadline, turn_main_loop)) {
+        log_line(webkit_process_name(killed.program) + " (" + std::to_string(killed.pid) +
+                 (killed.stopped ? ", stopped" : "") + ") had not ended " +
+                 std::to_string(kEndPatience.count()) + " ms after the end began; it was killed");
     }
+    web_data_copy_.reset();
     if (app_ != nullptr) {
         g_object_unref(app_);
         app_ = nullptr;
@@ -207,8 +226,8 @@ bool GtkHost::finish_workers(std::chrono::steady_clock::time_point deadline) {
     // The pool is left to the waiter and to its workers; the run's end makes sure the process
     // ends before they could reach anything of it.
     waiter.detach();
-    std::cerr << config().name << ": a page command was still running " << kEndPatience.count()
-              << " ms after the end began; the application ends without waiting for it\n";
+    log_line("a page command was still running " + std::to_string(kEndPatience.count()) +
+             " ms after the end began; the application ends without waiting for it");
     return false;
 }
 

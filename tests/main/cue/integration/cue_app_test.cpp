@@ -192,7 +192,7 @@ TEST_F(CueAppWithoutCompositor, EveryCueIsTheEnginePanelsBandAlongTheEdges) {
     }
     for (const std::string& line : probe_->lines()) {
         EXPECT_NE(line.rfind("cue 6 ", 0), 0u) << "the panel reported itself unavailable";
-        EXPECT_NE(line.rfind("Morvi: the native cue panel cannot show cues", 0), 0u);
+        EXPECT_NE(line.rfind("morvi: the native cue panel cannot show cues", 0), 0u);
         EXPECT_NE(line.rfind("report hint-overlay {\"check\":\"visual-hint\"", 0), 0u)
             << "the overlay page was sent a cue";
     }
