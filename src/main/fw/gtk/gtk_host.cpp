@@ -320,6 +320,7 @@ void GtkHost::page_loaded(Window& target) {
         evaluate(target, target.pending_events.front());
         target.pending_events.pop_front();
     }
+    page_load_finished(target.label);
 }
 
 void GtkHost::destroyed(Window& gone) {
@@ -328,6 +329,10 @@ void GtkHost::destroyed(Window& gone) {
     g_signal_handlers_disconnect_by_data(gone.view, &gone);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(gone.view),
                                          &gone);
+    if (gone.notice != nullptr) {
+        // Held aside, out of the window: the window's end does not take it along.
+        g_object_unref(gone.view);
+    }
     windows_.erase(label);
     window_destroyed(label);
 }
@@ -364,7 +369,7 @@ gboolean GtkHost::on_delete(GtkWidget*, GdkEvent*, gpointer window) {
 void GtkHost::on_active_changed(GObject* object, GParamSpec*, gpointer window) {
     auto* target = static_cast<Window*>(window);
     const bool active = gtk_window_is_active(GTK_WINDOW(object)) != FALSE;
-    if (active) {
+    if (active && target->notice == nullptr) {
         // The keyboard belongs to the page again, also after a dialog had the window's focus.
         gtk_widget_grab_focus(GTK_WIDGET(target->view));
     }
@@ -392,6 +397,20 @@ void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer wi
     } else if (event == WEBKIT_LOAD_FINISHED) {
         target->host->page_loaded(*target);
     }
+}
+
+void GtkHost::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    // Its listeners went with it: events wait for the page loaded anew.
+    target->page_ready = false;
+    PageLoss loss = PageLoss::crashed;
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+        loss = PageLoss::memory_limit;
+    } else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        loss = PageLoss::ended;
+    }
+    target->host->page_process_ended(target->label, loss);
 }
 
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* message,
