@@ -1328,10 +1328,15 @@ TEST_P(HeldUpEndTest, ASecondSignalChangesNothingAndTheEndKeepsItsBound) {
     EXPECT_EQ(left_behind(), std::vector<std::string>{}) << app->log();
     EXPECT_EQ(app->log_lines("network process").size(), 1u) << app->log();
     // None of them outlives the run with its memory (one killed and not yet reaped by the
-    // process that inherited it holds none), and the log names each.
+    // process that inherited it holds none; one still letting go of its memory is on its way),
+    // and the log names each.
     for (const int pid : stopped.pids()) {
-        const std::optional<char> state = process_state(pid);
-        EXPECT_TRUE(!state || *state == 'Z') << pid << " is left in state " << *state;
+        std::optional<char> state;
+        EXPECT_TRUE(eventually([&] {
+            state = process_state(pid);
+            return !state || *state == 'Z';
+        })) << pid
+            << " is left in state " << *state;
         EXPECT_EQ(app->log_lines("(" + std::to_string(pid) + ", stopped)").size(), 1u)
             << app->log();
     }
