@@ -311,7 +311,18 @@ INSTANTIATE_TEST_SUITE_P(Reasons, HostPageLoss,
                          ::testing::Values(LossCase{PageLoss::crashed, "it crashed or was killed"},
                                            LossCase{PageLoss::memory_limit,
                                                     "it went over its memory limit"},
-                                           LossCase{PageLoss::ended, "it was ended"}));
+                                           LossCase{PageLoss::ended, "it was ended"}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) {
+                             switch (info.param.loss) {
+                                 case PageLoss::crashed:
+                                     return "Crashed";
+                                 case PageLoss::memory_limit:
+                                     return "OverTheMemoryLimit";
+                                 case PageLoss::ended:
+                                     return "Ended";
+                             }
+                             return "Unknown";
+                         });
 
 TEST(HostPages, AThirdLossWithinAMinuteLeavesThePageForItsNotice) {
     FakeHost host(config_with_main());
