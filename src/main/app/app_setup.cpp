@@ -8,6 +8,7 @@
 #include "diagnostics/build_id.h"
 #include "diagnostics/cue_log_file.h"
 #include "menus/tray_icon.h"
+#include "moment/moment.h"
 #include "native/native_bridge.h"
 #include "state/diagnostic_state.h"
 #include "windows/hint_overlay.h"
@@ -64,7 +65,13 @@ fw::Status app_setup(fw::Host& host, const ShellRecords& records, const ShellPla
     if (const fw::Status overlay = build_hint_overlay(host); !overlay.ok()) {
         return overlay;
     }
-    setup_main_window(host, records.spike.has_focus, platform.engine.background_notice);
+    setup_main_window(
+        host, records.spike.has_focus,
+        [&locale = records.locale] {
+            moment::PageLostNotice notice = moment::page_lost_notice(locale.code.get());
+            return fw::PageNotice{std::move(notice.title), std::move(notice.text)};
+        },
+        platform.engine.background_notice);
     if (platform.supervise) {
         platform.supervise(make_supervisor(host, records, tray));
     }

@@ -1,9 +1,8 @@
 #include "cue/engine_cue_panel.h"
 
-#include <iostream>
-
 #include <gdk/gdk.h>
 
+#include "fw/log.h"
 #include "morvi_native.h"
 
 namespace morvi::cue {
@@ -24,7 +23,7 @@ void EngineCuePanel::show(std::int32_t style, std::int32_t intensity, double blu
     const std::string reason = desktop_shortcoming();
     if (reason != reported_reason_) {
         if (!reason.empty()) {
-            std::cerr << "morvi: the native cue panel cannot show cues: " << reason << '\n';
+            fw::log_line("the native cue panel cannot show cues: " + reason);
         }
         reported_reason_ = reason;
     }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace morvi::fw {
 
@@ -29,5 +30,21 @@ struct RunEvent {
 };
 
 using RunHandler = std::function<void(RunEvent&)>;
+
+// Why a window's page lost its web process.
+enum class PageLoss {
+    crashed,       // it crashed, or was killed (by the out-of-memory killer, say)
+    memory_limit,  // it went over the web engine's memory limit
+    ended,         // it was ended on request
+};
+
+// What a window shows in place of its page once the page is not loaded again.
+struct PageNotice {
+    std::string title;
+    std::string text;
+};
+
+// Runs each time a window's page has finished loading.
+using PageLoadHandler = std::function<void(const std::string& label)>;
 
 }  // namespace morvi::fw

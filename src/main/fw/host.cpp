@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fw/log.h"
+
 namespace morvi::fw {
 namespace {
 
@@ -20,6 +22,18 @@ Status not_running() {
 
 Status no_window(const std::string& label) {
     return Status::failure("no window labelled \"" + label + "\"");
+}
+
+std::string loss_text(PageLoss loss) {
+    switch (loss) {
+        case PageLoss::crashed:
+            return "it crashed or was killed";
+        case PageLoss::memory_limit:
+            return "it went over its memory limit";
+        case PageLoss::ended:
+            return "it was ended";
+    }
+    return "";
 }
 
 }  // namespace
@@ -256,8 +270,51 @@ Status Host::emit_to(const std::string& label, const std::string& event,
         if (!config_.access.allows(label, Permission::listen_events)) {
             return Status::failure("window \"" + label + "\" may not listen to events");
         }
+        if (pages_given_up_.contains(label)) {
+            return Status::failure("the page of the window \"" + label + "\" is not shown");
+        }
         return deliver_event(label, event, payload_json);
     });
+}
+
+Status Host::set_page_notice(const std::string& label, std::function<PageNotice()> notice) {
+    return on_window(label, [&] {
+        page_notices_[label] = std::move(notice);
+        return Status::success();
+    });
+}
+
+void Host::add_page_load_handler(PageLoadHandler handler) {
+    page_load_handlers_.push_back(std::move(handler));
+}
+
+void Host::page_process_ended(const std::string& label, PageLoss loss) {
+    // At the end WebKit's processes go with the windows.
+    if (stopping_ || !window_exists(label) || pages_given_up_.contains(label)) {
+        return;
+    }
+    const std::string lost =
+        "the page of the window \"" + label + "\" lost its web process (" + loss_text(loss) + ")";
+    if (page_recoveries_[label].load_again_after_loss(PageRecovery::Clock::now())) {
+        log_line(lost + "; it is loaded again");
+        do_reload_page(label);
+        return;
+    }
+    log_line(lost + " " + std::to_string(PageRecovery::kLosses) +
+             " times within a minute; it is not loaded again");
+    pages_given_up_.insert(label);
+    if (const auto notice = page_notices_.find(label);
+        notice != page_notices_.end() && notice->second) {
+        do_show_page_notice(label, notice->second());
+    }
+}
+
+void Host::page_load_finished(const std::string& label) {
+    // A copy: a handler may register further handlers.
+    const std::vector<PageLoadHandler> handlers = page_load_handlers_;
+    for (const PageLoadHandler& handler : handlers) {
+        handler(label);
+    }
 }
 
 Status Host::create_tray(const TrayOptions& options) {
@@ -339,6 +396,9 @@ void Host::focus_changed(const std::string& label, bool focused) {
 void Host::window_destroyed(const std::string& label) {
     window_handlers_.erase(label);
     capture_excluded_.erase(label);
+    page_recoveries_.erase(label);
+    page_notices_.erase(label);
+    pages_given_up_.erase(label);
     if (window_count() == 0) {
         request_exit(std::nullopt);
     }
@@ -394,7 +454,7 @@ void Host::fire(RunEvent& event) {
 }
 
 void Host::fatal(const std::string& message) {
-    std::cerr << "morvi: " << message << '\n';
+    log_line(message);
     stopping_ = true;
     exit_code_ = 1;
     stop_loop();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "fw/command.h"
 #include "fw/events.h"
 #include "fw/menu.h"
+#include "fw/page_recovery.h"
 #include "fw/status.h"
 #include "fw/ui_queue.h"
 #include "fw/window_options.h"
@@ -115,6 +117,15 @@ class Host {
     Status emit_to(const std::string& label, const std::string& event,
                    const std::string& payload_json);
 
+    // What the window shows in place of its page once the page's web process has ended so often
+    // that the page is not loaded again (fw/page_recovery.h); asked for at that moment. Without
+    // one the window is left as it is then.
+    Status set_page_notice(const std::string& label, std::function<PageNotice()> notice);
+    // Runs on the UI thread each time a window's page has finished loading: at start, after the
+    // page loaded itself again, and after a page whose web process ended was loaded again.
+    // Registration on the UI thread.
+    void add_page_load_handler(PageLoadHandler handler);
+
     Status create_tray(const TrayOptions& options);
     // For items of the tray menu and of the application menu alike.
     Status set_menu_item_text(const std::string& id, const std::string& text);
@@ -160,6 +171,9 @@ class Host {
     virtual Status do_create_tray(const TrayOptions& options) = 0;
     virtual Status do_set_menu_item_text(const std::string& id, const std::string& text) = 0;
     virtual Status do_set_menu_item_enabled(const std::string& id, bool enabled) = 0;
+    // Loads the window's page anew, in a new web process.
+    virtual void do_reload_page(const std::string& label) = 0;
+    virtual void do_show_page_notice(const std::string& label, const PageNotice& notice) = 0;
 
     // Services for implementations, on the UI thread. run() is begin_run, run_loop, end_run.
     void begin_run(RunHandler handler) { run_handler_ = std::move(handler); }
@@ -183,6 +197,12 @@ class Host {
     void menu_clicked(const std::string& id);
     // Reports the message and ends the run with code 1.
     void fatal(const std::string& message);
+    // The window's page lost its web process: says so in the log and loads the page again; or,
+    // when it keeps losing it, shows the window's page notice in its place and sends the page no
+    // events any more.
+    void page_process_ended(const std::string& label, PageLoss loss);
+    // The window's page has finished loading.
+    void page_load_finished(const std::string& label);
     // Answers once, on the UI thread, with the reply envelope; unless the application ends first,
     // and the reply is dropped unanswered (the release rule: fw/gtk/page_reply.h).
     void invoke_command(const std::string& window, const std::string& name, std::string args,
@@ -214,6 +234,10 @@ class Host {
     std::vector<MenuHandler> menu_handlers_;
     std::map<std::string, WindowEventHandler> window_handlers_;
     std::map<std::string, bool> capture_excluded_;
+    std::map<std::string, PageRecovery> page_recoveries_;
+    std::map<std::string, std::function<PageNotice()>> page_notices_;
+    std::set<std::string> pages_given_up_;
+    std::vector<PageLoadHandler> page_load_handlers_;
     Menu app_menu_;
     std::function<Status()> setup_;
     RunHandler run_handler_;

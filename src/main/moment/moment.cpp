@@ -97,4 +97,15 @@ std::string translate(std::string_view language, std::string_view german) {
     return std::string(german);
 }
 
+PageLostNotice page_lost_notice(std::string_view language) {
+    if (english(language)) {
+        return {"Morvi cannot show this window right now.",
+                "Its page stopped several times in a row. Quit Morvi with ‘Quit Morvi’ at the ring "
+                "in the panel's status area or with Ctrl+Q, then start it again."};
+    }
+    return {"Morvi kann dieses Fenster gerade nicht zeigen.",
+            "Seine Seite wurde mehrmals kurz hintereinander beendet. Beende Morvi mit ‚Morvi "
+            "beenden‘ am Ring im Statusbereich der Leiste oder mit Strg+Q und starte es dann neu."};
+}
+
 }  // namespace morvi::moment

@@ -17,5 +17,12 @@ std::string label(std::string_view language, std::string_view key);
 // is replaced and an unknown one is shown as it is.
 std::string translate(std::string_view language, std::string_view german);
 
+// What the main window shows in place of its page once the page is not loaded again.
+struct PageLostNotice {
+    std::string title;
+    std::string text;
+};
+PageLostNotice page_lost_notice(std::string_view language);
+
 }  // namespace moment
 }  // namespace morvi

@@ -7,6 +7,7 @@
 namespace morvi {
 
 void setup_main_window(fw::Host& host, std::atomic<bool>& has_focus,
+                       std::function<fw::PageNotice()> page_lost_notice,
                        std::function<void()> background_notice) {
     if (!host.has_window(kMainWindow)) {
         return;
@@ -27,6 +28,7 @@ void setup_main_window(fw::Host& host, std::atomic<bool>& has_focus,
                     break;
             }
         }));
+    fw::ignore_failure(host.set_page_notice(kMainWindow, std::move(page_lost_notice)));
     fw::ignore_failure(host.set_capture_excluded(kMainWindow, true));
     fw::ignore_failure(host.focus_window(kMainWindow));
 }

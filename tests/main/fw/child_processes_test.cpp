@@ -1,5 +1,6 @@
 #include "fw/gtk/child_processes.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,15 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A child that runs the program under the name looked for, until it is ended; one that ignores
-// SIGTERM when `ignoring` (the disposition outlives the exec).
-pid_t start_child(const char* program, bool ignoring = false) {
+// A child that runs `argv0`'s program under the name looked for; `/bin/cat` ends when its input
+// closes.
+pid_t start_child(const char* program, const char* argv0, const char* argument, int input = -1) {
     const pid_t child = fork();
     if (child == 0) {
-        if (ignoring) {
-            signal(SIGTERM, SIG_IGN);
+        if (input >= 0) {
+            dup2(input, 0);
         }
-        execl("/bin/sleep", program, "600", static_cast<char*>(nullptr));
+        execl(program, argv0, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;
@@ -104,46 +106,68 @@ bool running_as(const char* program, std::size_t count) {
     return false;
 }
 
-TEST(EndChildren, EndsTheNamedChildrenAndNoOther) {
-    const pid_t network = start_child("WebKitNetworkProcess");
-    const pid_t other = start_child("sleep");
-    ASSERT_GT(network, 0);
-    ASSERT_GT(other, 0);
+const std::vector<std::string> kWebKit{"WebKitWebProcess", "WebKitNetworkProcess"};
+
+void pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST(EndChildren, WaitsForTheNamedChildrenToEndOnTheirOwnAndKillsNone) {
+    int pipe_ends[2];
+    // Closed on exec: only the test holds the writing end, and the readers see its close.
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    const pid_t web = start_child("/bin/cat", "WebKitWebProcess", nullptr, pipe_ends[0]);
+    const pid_t network = start_child("/bin/cat", "WebKitNetworkProcess", nullptr, pipe_ends[0]);
+    const pid_t other = start_child("/bin/sleep", "sleep", "600");
+    close(pipe_ends[0]);
+    ASSERT_TRUE(running_as("WebKitWebProcess", 1));
     ASSERT_TRUE(running_as("WebKitNetworkProcess", 1));
-    ASSERT_EQ(running_children("/proc", getpid(), "WebKitNetworkProcess"),
-              std::vector<int>{network});
 
-    EXPECT_EQ(end_children("WebKitNetworkProcess",
-                           std::chrono::steady_clock::now() + std::chrono::minutes(1)),
-              std::vector<int>{})
-        << "one that ends when asked is not killed";
+    // They end while the end waits, as WebKit's do once their web views are gone.
+    std::thread ending([writer = pipe_ends[1]] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close(writer);
+    });
+    const std::vector<KilledChild> killed =
+        end_children(kWebKit, std::chrono::steady_clock::now() + std::chrono::minutes(1), pause);
+    ending.join();
 
-    EXPECT_TRUE(running_children("/proc", getpid(), "WebKitNetworkProcess").empty());
+    EXPECT_TRUE(killed.empty()) << "one that ends on its own is not killed";
+    for (const pid_t child : {web, network}) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << child;
+    }
     int status = 0;
-    ASSERT_EQ(waitpid(network, &status, 0), network);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(waitpid(other, &status, WNOHANG), 0) << "a child of another program was ended";
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
 }
 
-// One that does not end when asked, ignoring the request or stopped, is killed at the deadline
-// and answered.
-TEST(EndChildren, KillsThoseStillRunningAtTheDeadline) {
-    const pid_t ignoring = start_child("WebKitNetworkProcess", true);
-    const pid_t stopped = start_child("WebKitNetworkProcess");
-    ASSERT_TRUE(running_as("WebKitNetworkProcess", 2));
+// One that does not end, stuck or stopped, is killed at the deadline and answered.
+TEST(EndChildren, KillsThoseStillThereAtTheDeadline) {
+    const pid_t stuck = start_child("/bin/sleep", "WebKitWebProcess", "600");
+    const pid_t stopped = start_child("/bin/sleep", "WebKitNetworkProcess", "600");
+    ASSERT_TRUE(running_as("WebKitWebProcess", 1));
+    ASSERT_TRUE(running_as("WebKitNetworkProcess", 1));
     ASSERT_EQ(kill(stopped, SIGSTOP), 0);
     int status = 0;
     ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
     ASSERT_TRUE(WIFSTOPPED(status));
 
-    std::vector<int> killed = end_children(
-        "WebKitNetworkProcess", std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    std::vector<KilledChild> killed = end_children(
+        kWebKit, std::chrono::steady_clock::now() + std::chrono::milliseconds(100), pause);
 
-    std::sort(killed.begin(), killed.end());
-    EXPECT_EQ(killed, (std::vector<int>{std::min(ignoring, stopped), std::max(ignoring, stopped)}));
-    for (const pid_t child : {ignoring, stopped}) {
+    std::sort(killed.begin(), killed.end(),
+              [](const KilledChild& a, const KilledChild& b) { return a.program < b.program; });
+    ASSERT_EQ(killed.size(), 2u);
+    EXPECT_EQ(killed[0].pid, stopped);
+    EXPECT_EQ(killed[0].program, "WebKitNetworkProcess");
+    EXPECT_TRUE(killed[0].stopped);
+    EXPECT_EQ(killed[1].pid, stuck);
+    EXPECT_EQ(killed[1].program, "WebKitWebProcess");
+    EXPECT_FALSE(killed[1].stopped);
+    for (const pid_t child : {stuck, stopped}) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << child;
     }

@@ -288,5 +288,92 @@ TEST(HostWindows, CallsOnMissingWindowsFailAndTheCaptureFlagIsKept) {
     EXPECT_FALSE(host.set_size("main", {0, 10}).ok());
 }
 
+struct LossCase {
+    PageLoss loss;
+    const char* said;
+};
+
+class HostPageLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(HostPageLoss, APageThatLostItsProcessIsLoadedAgainAndTheLogSaysWhyOnce) {
+    FakeHost host(config_with_main());
+    host.start();
+    ::testing::internal::CaptureStderr();
+    host.lose_page_process("main", GetParam().loss);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              std::string("morvi: the page of the window \"main\" lost its web process (") +
+                  GetParam().said + "); it is loaded again\n");
+    EXPECT_EQ(host.window("main")->page_loads, 2);
+    EXPECT_TRUE(host.emit_to("main", "ping", "1").ok()) << "the page loaded anew gets events";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, HostPageLoss,
+                         ::testing::Values(LossCase{PageLoss::crashed, "it crashed or was killed"},
+                                           LossCase{PageLoss::memory_limit,
+                                                    "it went over its memory limit"},
+                                           LossCase{PageLoss::ended, "it was ended"}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) {
+                             switch (info.param.loss) {
+                                 case PageLoss::crashed:
+                                     return "Crashed";
+                                 case PageLoss::memory_limit:
+                                     return "OverTheMemoryLimit";
+                                 case PageLoss::ended:
+                                     return "Ended";
+                             }
+                             return "Unknown";
+                         });
+
+TEST(HostPages, AThirdLossWithinAMinuteLeavesThePageForItsNotice) {
+    FakeHost host(config_with_main());
+    host.start();
+    ASSERT_TRUE(host.create_window(window_options("side")).ok());
+    ASSERT_TRUE(host.set_page_notice("main",
+                                     [] {
+                                         return PageNotice{"Gone", "Start again"};
+                                     })
+                    .ok());
+    ::testing::internal::CaptureStderr();
+    for (int loss = 0; loss < 3; ++loss) {
+        host.lose_page_process("main", PageLoss::crashed);
+        host.lose_page_process("side", PageLoss::crashed);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    for (const std::string window : {"main", "side"}) {
+        SCOPED_TRACE(window);
+        EXPECT_EQ(host.window(window)->page_loads, 3) << "loaded again after the first two";
+        EXPECT_NE(log.find("morvi: the page of the window \"" + window +
+                           "\" lost its web process (it crashed or was killed) 3 times within a "
+                           "minute; it is not loaded again\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(host.emit_to(window, "ping", "1").ok()) << "sent to a page not shown";
+    }
+    ASSERT_TRUE(host.window("main")->page_notice.has_value());
+    EXPECT_EQ(host.window("main")->page_notice->title, "Gone");
+    EXPECT_EQ(host.window("main")->page_notice->text, "Start again");
+    EXPECT_FALSE(host.window("side")->page_notice.has_value()) << "it has no notice of its own";
+
+    // What still comes from the page left alone changes nothing.
+    ::testing::internal::CaptureStderr();
+    host.lose_page_process("main", PageLoss::crashed);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(host.window("main")->page_loads, 3);
+}
+
+TEST(HostPages, EveryFinishedLoadReachesEveryLoadHandler) {
+    FakeHost host(config_with_main());
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    host.add_page_load_handler([&first](const std::string& window) { first.push_back(window); });
+    host.add_page_load_handler([&second](const std::string& window) { second.push_back(window); });
+    host.start();
+    host.finish_page_load("main");
+    host.lose_page_process("main", PageLoss::crashed);
+    host.finish_page_load("main");
+    EXPECT_EQ(first, (std::vector<std::string>{"main", "main"}));
+    EXPECT_EQ(second, first);
+}
+
 }  // namespace
 }  // namespace morvi::fw

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,17 @@ struct TranslateCase {
     std::string german;
     std::string english;
 };
+
+// The notice's way out names the tray menu's own quit entry and the key of the language.
+TEST(MomentPageLostNotice, NamesTheQuitEntryAsTheTrayShowsItAndTheKey) {
+    for (const auto& [language, key] :
+         {std::pair{"de", "Strg+Q"}, std::pair{"en", "Ctrl+Q"}, std::pair{"fr", "Strg+Q"}}) {
+        const PageLostNotice notice = page_lost_notice(language);
+        EXPECT_FALSE(notice.title.empty()) << language;
+        EXPECT_NE(notice.text.find(label(language, "quit")), std::string::npos) << language;
+        EXPECT_NE(notice.text.find(key), std::string::npos) << language;
+    }
+}
 
 TEST(MomentTranslate, KnownTextsBecomeEnglish) {
     const std::vector<TranslateCase> cases{

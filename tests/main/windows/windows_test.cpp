@@ -33,7 +33,12 @@ struct Windows : ::testing::Test {
             if (const fw::Status built = build_hint_overlay(host); !built.ok()) {
                 return built;
             }
-            setup_main_window(host, has_focus, [this] { ++notices; });
+            setup_main_window(
+                host, has_focus,
+                [] {
+                    return fw::PageNotice{"Seite weg", "Neu starten"};
+                },
+                [this] { ++notices; });
             return fw::Status::success();
         });
         host.start();
@@ -135,6 +140,16 @@ TEST_F(Windows, FocusChangesOfTheMainWindowAreStored) {
     EXPECT_TRUE(has_focus.load());
     host.change_focus(kHintOverlay, false);
     EXPECT_TRUE(has_focus.load());
+}
+
+TEST_F(Windows, AMainPageThatKeepsLosingItsProcessGivesWayToTheNotice) {
+    start();
+    for (int loss = 0; loss < 3; ++loss) {
+        host.lose_page_process(kMainWindow, fw::PageLoss::crashed);
+    }
+    ASSERT_TRUE(main().page_notice.has_value());
+    EXPECT_EQ(main().page_notice->title, "Seite weg");
+    EXPECT_EQ(main().page_notice->text, "Neu starten");
 }
 
 TEST_F(Windows, ShowingTheMainWindowBringsItBackFromHiddenAndMinimised) {

@@ -17,13 +17,16 @@
 //                  "buttons": [{"label", "sensitive", "x", "y"}], "drawn"}, each button's centre
 //                  on the screen, for a click as its user makes it, and whether the dialog has
 //                  drawn itself since it was first asked for; "dialog none" when none is shown
+//   page-notice    "page-notice <json>": the texts the main window shows in place of its page, in
+//                  order; [] while it shows its page
 //   count-from-start  "done count-from-start": from the main page's next load on, its listeners,
 //                  timers and animation frame requests are tallied before its own scripts run,
 //                  and the Intl formatters it makes are counted; `window.__pageCounts()` then
 //                  gives them with its elements and animations
 // The first line, "started", comes as soon as the program's own code runs; "ready <language>"
 // once the shell is set up, with the language the shell started in: the main page has not told it
-// its own yet, which may change it.
+// its own yet, which may change it. "page-loaded <window>" comes each time a window's page has
+// finished loading.
 // With MORVI_PROBE_MOVE_GATE naming a file, a start that is about to move an earlier version's
 // folder first makes "<file>.reached" and waits until the file exists: two starts at once, one of
 // them held in the middle of the move.
@@ -87,17 +90,42 @@ WebKitWebView* web_view_in(GtkWidget* widget) {
     return found;
 }
 
-WebKitWebView* main_web_view() {
-    WebKitWebView* found = nullptr;
+GtkWidget* main_window() {
+    GtkWidget* found = nullptr;
     GList* windows = gtk_window_list_toplevels();
     for (GList* window = windows; window != nullptr && found == nullptr; window = window->next) {
         const gchar* title = gtk_window_get_title(GTK_WINDOW(window->data));
         if (title != nullptr && std::string(title) == "Morvi") {
-            found = web_view_in(GTK_WIDGET(window->data));
+            found = GTK_WIDGET(window->data);
         }
     }
     g_list_free(windows);
     return found;
+}
+
+WebKitWebView* main_web_view() {
+    GtkWidget* window = main_window();
+    return window == nullptr ? nullptr : web_view_in(window);
+}
+
+void collect_label_texts(GtkWidget* widget, nlohmann::json& texts) {
+    if (GTK_IS_LABEL(widget)) {
+        texts.push_back(gtk_label_get_text(GTK_LABEL(widget)));
+    } else if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next) {
+            collect_label_texts(GTK_WIDGET(child->data), texts);
+        }
+        g_list_free(children);
+    }
+}
+
+void describe_page_notice() {
+    nlohmann::json texts = nlohmann::json::array();
+    if (GtkWidget* window = main_window(); window != nullptr && web_view_in(window) == nullptr) {
+        collect_label_texts(window, texts);
+    }
+    say("page-notice " + texts.dump());
 }
 
 void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
@@ -330,6 +358,10 @@ void obey(const std::string& line) {
         describe_dialog();
         return;
     }
+    if (order == "page-notice") {
+        describe_page_notice();
+        return;
+    }
     if (order == "count-from-start") {
         count_from_start();
         return;
@@ -430,6 +462,7 @@ int main() {
     const EngineLink engine =
         register_application(*host, environment, start, std::chrono::steady_clock::now());
 
+    host->add_page_load_handler([](const std::string& window) { say("page-loaded " + window); });
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, G_IO_IN, on_order, nullptr);
     return host->run([&engine](fw::RunEvent& event) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <thread>
 
 namespace morvi::test {
@@ -53,7 +54,8 @@ void MainPageApp::SetUp() {
     support_ = home_ / ".local/share/morvi";
     std::filesystem::create_directories(support_);
     prepare_home();
-    probe_ = std::make_unique<ProbeProcess>(probe_program, home_.string());
+    probe_ = std::make_unique<ProbeProcess>(
+        probe_program, home_.string(), std::map<std::string, std::string>{}, probe_log_.string());
     ASSERT_TRUE(probe_->await("ready"));
     // The probe is ready once its windows are made; the X server may learn of them later.
     ASSERT_TRUE(eventually([&] {

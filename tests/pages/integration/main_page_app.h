@@ -79,6 +79,9 @@ class MainPageApp : public ::testing::Test {
     std::filesystem::path home_;
     std::filesystem::path support_;
     std::filesystem::path scene_file_;
+    // Where the probe's standard error goes, when prepare_home names a file; else where the
+    // test's goes.
+    std::filesystem::path probe_log_;
     std::unique_ptr<ProbeProcess> probe_;
     XDisplay x_;
     Window main_ = 0;

@@ -245,4 +245,12 @@ Status FakeHost::do_set_menu_item_enabled(const std::string& id, bool enabled) {
     return Status::success();
 }
 
+void FakeHost::do_reload_page(const std::string& label) {
+    ++windows_.at(label).page_loads;
+}
+
+void FakeHost::do_show_page_notice(const std::string& label, const PageNotice& notice) {
+    windows_.at(label).page_notice = notice;
+}
+
 }  // namespace morvi::fw

@@ -31,6 +31,8 @@ class FakeHost final : public Host {
         Size size;
         std::optional<Rect> monitor;
         std::vector<std::pair<std::string, std::string>> events;  // event name, payload
+        int page_loads = 1;  // its page loaded at its making, and each time it was loaded anew
+        std::optional<PageNotice> page_notice;  // shown in place of the page
     };
 
     explicit FakeHost(HostConfig config = {});
@@ -55,6 +57,12 @@ class FakeHost final : public Host {
     void click_menu_item(const std::string& id);
     void launch_again() { reopen(); }
     void place_on_monitor(const std::string& label, std::optional<Rect> monitor);
+    // The window's page loses its web process, as a crash or a kill makes it.
+    void lose_page_process(const std::string& label, PageLoss loss) {
+        page_process_ended(label, loss);
+    }
+    // The window's page has finished loading.
+    void finish_page_load(const std::string& label) { page_load_finished(label); }
 
     const Window* window(const std::string& label) const;
     const std::optional<TrayOptions>& tray() const { return tray_; }
@@ -86,6 +94,8 @@ class FakeHost final : public Host {
     Status do_create_tray(const TrayOptions& options) override;
     Status do_set_menu_item_text(const std::string& id, const std::string& text) override;
     Status do_set_menu_item_enabled(const std::string& id, bool enabled) override;
+    void do_reload_page(const std::string& label) override;
+    void do_show_page_notice(const std::string& label, const PageNotice& notice) override;
 
   private:
     void become_ready();

@@ -3,11 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 namespace morvi::fw {
 namespace {
@@ -45,10 +45,16 @@ std::string program_of(const fs::path& cmdline) {
     return fs::path(first).filename().string();
 }
 
-}  // namespace
+struct Child {
+    int pid;
+    std::string program;
+    bool stopped;
+};
 
-std::vector<int> running_children(const fs::path& proc, int parent, const std::string& program) {
-    std::vector<int> children;
+// The children of `parent` that run one of `programs` and have not ended.
+std::vector<Child> children_of(const fs::path& proc, int parent,
+                               const std::vector<std::string>& programs) {
+    std::vector<Child> children;
     std::error_code error;
     for (fs::directory_iterator entry(proc, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -58,31 +64,45 @@ std::vector<int> running_children(const fs::path& proc, int parent, const std::s
             continue;
         }
         const ProcessStat stat = read_stat(entry->path() / "stat");
-        if (stat.parent == parent && stat.state != 'Z' && stat.state != 'X' &&
-            program_of(entry->path() / "cmdline") == program) {
-            children.push_back(std::stoi(name));
+        if (stat.parent != parent || stat.state == 'Z' || stat.state == 'X') {
+            continue;
+        }
+        std::string program = program_of(entry->path() / "cmdline");
+        if (std::find(programs.begin(), programs.end(), program) != programs.end()) {
+            // 't': stopped by a tracer.
+            children.push_back(
+                {std::stoi(name), std::move(program), stat.state == 'T' || stat.state == 't'});
         }
     }
     return children;
 }
 
-std::vector<int> end_children(const std::string& program,
-                              std::chrono::steady_clock::time_point deadline) {
+}  // namespace
+
+std::vector<int> running_children(const fs::path& proc, int parent, const std::string& program) {
+    std::vector<int> children;
+    for (const Child& child : children_of(proc, parent, {program})) {
+        children.push_back(child.pid);
+    }
+    return children;
+}
+
+std::vector<KilledChild> end_children(const std::vector<std::string>& programs,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      const std::function<void()>& pause) {
     const int self = static_cast<int>(getpid());
     const auto wait_until = [&](std::chrono::steady_clock::time_point until) {
-        std::vector<int> running = running_children("/proc", self, program);
+        std::vector<Child> running = children_of("/proc", self, programs);
         while (!running.empty() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            running = running_children("/proc", self, program);
+            pause();
+            running = children_of("/proc", self, programs);
         }
         return running;
     };
-    for (const int child : running_children("/proc", self, program)) {
-        kill(child, SIGTERM);
-    }
-    std::vector<int> killed = wait_until(deadline);
-    for (const int child : killed) {
-        kill(child, SIGKILL);
+    std::vector<KilledChild> killed;
+    for (Child& child : wait_until(deadline)) {
+        kill(child.pid, SIGKILL);
+        killed.push_back({child.pid, std::move(child.program), child.stopped});
     }
     // A killed process is gone as soon as the kernel has let go of it; only one inside a system
     // call that cannot be interrupted may take longer, and is not waited for past this.

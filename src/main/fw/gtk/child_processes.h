@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,19 @@ namespace morvi::fw {
 std::vector<int> running_children(const std::filesystem::path& proc, int parent,
                                   const std::string& program);
 
-// Ends this process's children that run `program`: asks them to end (SIGTERM) and waits until
-// none runs. Those still running at `deadline` (stuck, stopped, or ignoring the request) are
-// killed (SIGKILL) and briefly waited for; answers the ones killed.
-std::vector<int> end_children(const std::string& program,
-                              std::chrono::steady_clock::time_point deadline);
+struct KilledChild {
+    int pid;
+    std::string program;
+    bool stopped;  // stopped (SIGSTOP, a debugger) when it was killed
+};
+
+// Waits until this process's children that run one of `programs` have ended on their own,
+// calling `pause` between two looks (it returns after a short while; WebKit, for one, ends its
+// processes only while the main loop turns). Those still there at `deadline` (stuck, or stopped,
+// which never ends on its own) are killed (SIGKILL) and briefly waited for; answers the ones
+// killed.
+std::vector<KilledChild> end_children(const std::vector<std::string>& programs,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      const std::function<void()>& pause);
 
 }  // namespace morvi::fw

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "fw/gtk/gl_rendering.h"
 #include "fw/gtk/gtk_web_view.h"
 #include "fw/gtk/page_reply.h"
+#include "fw/log.h"
 #include "fw/page_policy.h"
 
 namespace morvi::fw {
@@ -36,10 +36,23 @@ std::string property_text(JSCValue* message, const char* name) {
 }
 
 // How long the end of the run waits in all for what still runs, once what the run holds is
-// stored: page commands on worker threads and WebKit's network process. One blocked for good (a
+// stored: page commands on worker threads and WebKit's processes. One blocked for good (a
 // camera hanging in its driver, a process stopped or stuck) must not keep an invisible process
 // alive.
 constexpr std::chrono::milliseconds kEndPatience{3000};
+
+// The programs of the processes WebKit starts for the web views.
+const std::vector<std::string> kWebKitPrograms{"WebKitWebProcess", "WebKitNetworkProcess"};
+
+std::string webkit_process_name(const std::string& program) {
+    if (program == "WebKitWebProcess") {
+        return "WebKit's web process";
+    }
+    if (program == "WebKitNetworkProcess") {
+        return "WebKit's network process";
+    }
+    return program;
+}
 
 const std::string& null_envelope() {
     static const std::string envelope = reply_envelope(CommandResult::null());
@@ -48,17 +61,6 @@ const std::string& null_envelope() {
 
 std::string error_envelope(const std::string& message) {
     return reply_envelope(CommandResult::error(message));
-}
-
-// Until no child of this process runs `program` or the deadline passes; the main context turns
-// meanwhile, for what the web view still does on it to let its processes go.
-void await_children_ending(const std::string& program,
-                           std::chrono::steady_clock::time_point deadline) {
-    while (!running_children("/proc", getpid(), program).empty() &&
-           std::chrono::steady_clock::now() < deadline) {
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 }  // namespace
@@ -153,28 +155,29 @@ bool GtkHost::teardown() {
         g_object_unref(web_context_);
         web_context_ = nullptr;
     }
-    if (web_data_copy_ != nullptr) {
-        // WebKit's network process outlives the web context and writes into the copy until it
-        // ends, which would make the copy again behind its removal. Left alone it ends soon after
-        // the context, having committed what the pages stored last (ended by a signal, it loses
-        // that). When the copy is to be kept it is given the time to; otherwise what it would
-        // still write is thrown away anyway, and it is asked to end at once. One that does not
-        // end in time is killed.
-        if (web_data_copy_kept()) {
-            await_children_ending("WebKitNetworkProcess", deadline);
+    // WebKit's processes end on their own once the web views and the web context are gone, the
+    // network process after writing the pages' storage. One stopped (by a debugger, or a session
+    // frozen) or stuck never does, and would stay behind with its memory; the network process
+    // would also write into the storage copy behind its removal.
+    const auto turn_main_loop = [] {
+        bool over = false;
+        g_timeout_add(20, on_patience_over, &over);
+        while (!over) {
+            g_main_context_iteration(nullptr, TRUE);
         }
-        for (const int killed : end_children("WebKitNetworkProcess", deadline)) {
-            std::cerr << config().name << ": WebKit's network process (" << killed
-                      << ") was still running " << kEndPatience.count()
-                      << " ms after the end began; it was killed\n";
-        }
-        if (web_data_copy_kept()) {
-            if (const std::optional<std::string> note = web_data_copy_->put_back()) {
-                std::cerr << "morvi: " << *note << '\n';
-            }
-        }
-        web_data_copy_.reset();
+    };
+    for (const KilledChild& killed : end_children(kWebKitPrograms, deadline, turn_main_loop)) {
+        log_line(webkit_process_name(killed.program) + " (" + std::to_string(killed.pid) +
+                 (killed.stopped ? ", stopped" : "") + ") had not ended " +
+                 std::to_string(kEndPatience.count()) + " ms after the end began; it was killed");
     }
+    // Only now, with the network process gone, has the copy all that the pages stored.
+    if (web_data_copy_ != nullptr && web_data_copy_kept()) {
+        if (const std::optional<std::string> note = web_data_copy_->put_back()) {
+            log_line(*note);
+        }
+    }
+    web_data_copy_.reset();
     if (app_ != nullptr) {
         g_object_unref(app_);
         app_ = nullptr;
@@ -237,8 +240,8 @@ bool GtkHost::finish_workers(std::chrono::steady_clock::time_point deadline) {
     // The pool is left to the waiter and to its workers; the run's end makes sure the process
     // ends before they could reach anything of it.
     waiter.detach();
-    std::cerr << "morvi: a page command was still running " << kEndPatience.count()
-              << " ms after the end began; the application ends without waiting for it\n";
+    log_line("a page command was still running " + std::to_string(kEndPatience.count()) +
+             " ms after the end began; the application ends without waiting for it");
     return false;
 }
 
@@ -331,6 +334,7 @@ void GtkHost::page_loaded(Window& target) {
         evaluate(target, target.pending_events.front());
         target.pending_events.pop_front();
     }
+    page_load_finished(target.label);
 }
 
 void GtkHost::destroyed(Window& gone) {
@@ -339,6 +343,10 @@ void GtkHost::destroyed(Window& gone) {
     g_signal_handlers_disconnect_by_data(gone.view, &gone);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(gone.view),
                                          &gone);
+    if (gone.notice != nullptr) {
+        // Held aside, out of the window: the window's end does not take it along.
+        g_object_unref(gone.view);
+    }
     windows_.erase(label);
     window_destroyed(label);
 }
@@ -375,7 +383,7 @@ gboolean GtkHost::on_delete(GtkWidget*, GdkEvent*, gpointer window) {
 void GtkHost::on_active_changed(GObject* object, GParamSpec*, gpointer window) {
     auto* target = static_cast<Window*>(window);
     const bool active = gtk_window_is_active(GTK_WINDOW(object)) != FALSE;
-    if (active) {
+    if (active && target->notice == nullptr) {
         // The keyboard belongs to the page again, also after a dialog had the window's focus.
         gtk_widget_grab_focus(GTK_WIDGET(target->view));
     }
@@ -403,6 +411,20 @@ void GtkHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer wi
     } else if (event == WEBKIT_LOAD_FINISHED) {
         target->host->page_loaded(*target);
     }
+}
+
+void GtkHost::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer window) {
+    auto* target = static_cast<Window*>(window);
+    // Its listeners went with it: events wait for the page loaded anew.
+    target->page_ready = false;
+    PageLoss loss = PageLoss::crashed;
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+        loss = PageLoss::memory_limit;
+    } else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        loss = PageLoss::ended;
+    }
+    target->host->page_process_ended(target->label, loss);
 }
 
 gboolean GtkHost::on_script_message(WebKitUserContentManager*, JSCValue* message,

@@ -50,6 +50,8 @@ class GtkHost final : public Host {
     Status do_create_tray(const TrayOptions& options) override;
     Status do_set_menu_item_text(const std::string& id, const std::string& text) override;
     Status do_set_menu_item_enabled(const std::string& id, bool enabled) override;
+    void do_reload_page(const std::string& label) override;
+    void do_show_page_notice(const std::string& label, const PageNotice& notice) override;
 
   private:
     struct Window {
@@ -68,6 +70,9 @@ class GtkHost final : public Host {
         // Events wait here while a page loads: its listeners exist once it has loaded.
         bool page_ready = false;
         std::deque<std::string> pending_events;
+        // Shown in place of the page once the page is not loaded again; the web view is then
+        // held aside, out of the window, until the window goes.
+        GtkWidget* notice = nullptr;
         // The last mouse button press in the page, which a window drag continues.
         guint press_button = 0;
         double press_x = 0;
@@ -100,6 +105,9 @@ class GtkHost final : public Host {
     static void on_destroy(GtkWidget* widget, gpointer window);
     static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer window);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window);
+    static void on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason,
+                                          gpointer window);
     static gboolean on_script_message(WebKitUserContentManager* content, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer window);
 

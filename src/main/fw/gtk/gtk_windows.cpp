@@ -7,6 +7,7 @@
 #include "fw/focus_wrap_script.h"
 #include "fw/gtk/gtk_screen_room.h"
 #include "fw/gtk/gtk_web_view.h"
+#include "fw/gtk/page_notice_widget.h"
 
 // The GTK host's windows: building them from their options and the window calls on them.
 namespace morvi::fw {
@@ -64,6 +65,8 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
     g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), &window);
     g_signal_connect(window.view, "button-press-event", G_CALLBACK(on_button_press), &window);
     g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
+    g_signal_connect(window.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     &window);
     const std::string message_signal =
         std::string("script-message-with-reply-received::") + kBridgeHandler;
     g_signal_connect(webkit_web_view_get_user_content_manager(window.view), message_signal.c_str(),
@@ -132,6 +135,24 @@ gboolean GtkHost::on_focus_move(GtkWidget* widget, GtkDirectionType direction, g
     }
     target->host->evaluate(*target, focus_wrap_script(forward));
     return TRUE;
+}
+
+void GtkHost::do_reload_page(const std::string& label) {
+    Window& target = window(label);
+    webkit_web_view_load_uri(target.view, page_uri(target.page).c_str());
+}
+
+void GtkHost::do_show_page_notice(const std::string& label, const PageNotice& notice) {
+    Window& target = window(label);
+    if (target.notice != nullptr) {
+        return;
+    }
+    target.pending_events.clear();
+    // Out of the window, not destroyed: its signals still reach this window's record.
+    g_object_ref(target.view);
+    gtk_container_remove(GTK_CONTAINER(target.window), GTK_WIDGET(target.view));
+    target.notice = page_notice_widget(notice);
+    gtk_container_add(GTK_CONTAINER(target.window), target.notice);
 }
 
 bool GtkHost::window_exists(const std::string& label) const {

@@ -1300,12 +1300,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // An end held up by WebKit's processes stopped (as a debugger or a frozen session leaves them),
-// and a second ending signal while it waits for them.
+// and a second ending signal while it waits for them; on a read-only home, whose pages read a
+// storage copy that the network process writes into, or on one that takes files.
 struct HeldUpEnd {
     const char* name;
     std::vector<std::string> stopped;
     int first;
     int second;
+    bool read_only = true;
 };
 
 void PrintTo(const HeldUpEnd& c, std::ostream* out) {
@@ -1339,13 +1341,18 @@ class Stopped {
                            [](int pid) { return process_state(pid) == 'T'; });
     }
 
+    const std::vector<int>& pids() const { return pids_; }
+
   private:
     std::vector<int> pids_;
 };
 
 TEST_P(HeldUpEndTest, ASecondSignalChangesNothingAndTheEndKeepsItsBound) {
     const HeldUpEnd& c = GetParam();
-    if (!lay_out_a_read_only_home()) {
+    if (!c.read_only) {
+        fs::create_directories(runtime());
+        fs::permissions(runtime(), fs::perms::owner_all);
+    } else if (!lay_out_a_read_only_home()) {
         GTEST_SKIP() << "mounting is not allowed here (" << mounts_refused.value_or("") << ")";
     }
     std::unique_ptr<RunningApp> app = start_in_runtime();
@@ -1353,7 +1360,7 @@ TEST_P(HeldUpEndTest, ASecondSignalChangesNothingAndTheEndKeepsItsBound) {
     ASSERT_TRUE(app->booted());
     const fs::path tray_image = runtime() / "morvi/morvi-tray.png";
     ASSERT_TRUE(fs::exists(tray_image));
-    ASSERT_EQ(web_data_copies(runtime() / "morvi").size(), 1u);
+    ASSERT_EQ(web_data_copies(runtime() / "morvi").size(), c.read_only ? 1u : 0u);
     // Gone before the application, whose output they hold open.
     Stopped stopped;
     for (const std::string& program : c.stopped) {
@@ -1380,6 +1387,19 @@ TEST_P(HeldUpEndTest, ASecondSignalChangesNothingAndTheEndKeepsItsBound) {
     EXPECT_LT(took, seconds(3) + seconds(7));
     EXPECT_EQ(left_behind(), std::vector<std::string>{}) << app->log();
     EXPECT_EQ(app->log_lines("network process").size(), 1u) << app->log();
+    // None of them outlives the run with its memory (one killed and not yet reaped by the
+    // process that inherited it holds none; one still letting go of its memory is on its way),
+    // and the log names each.
+    for (const int pid : stopped.pids()) {
+        std::optional<char> state;
+        EXPECT_TRUE(eventually([&] {
+            state = process_state(pid);
+            return !state || *state == 'Z';
+        })) << pid
+            << " is left in state " << *state;
+        EXPECT_EQ(app->log_lines("(" + std::to_string(pid) + ", stopped)").size(), 1u)
+            << app->log();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1390,7 +1410,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"WebKitNetworkProcess", "WebKitWebProcess"},
                   SIGHUP,
                   SIGTERM},
-        HeldUpEnd{"NetworkProcessThenAClosedTerminal", {"WebKitNetworkProcess"}, SIGINT, SIGHUP}),
+        HeldUpEnd{"NetworkProcessThenAClosedTerminal", {"WebKitNetworkProcess"}, SIGINT, SIGHUP},
+        HeldUpEnd{"EveryWebKitProcessOnAWritableHome",
+                  {"WebKitNetworkProcess", "WebKitWebProcess"},
+                  SIGTERM,
+                  SIGINT,
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HomeTest, ARelativeCacheVariableLeavesTheWorkingFolderAlone) {

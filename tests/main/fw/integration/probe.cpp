@@ -210,7 +210,12 @@ fw::Status setup(fw::Host& host, std::atomic<bool>& has_focus) {
     if (const fw::Status built = build_hint_overlay(host); !built.ok()) {
         return built;
     }
-    setup_main_window(host, has_focus, [] { say("background-notice"); });
+    setup_main_window(
+        host, has_focus,
+        [] {
+            return fw::PageNotice{"Seite weg", "Neu starten"};
+        },
+        [] { say("background-notice"); });
     return fw::Status::success();
 }
 
