@@ -24,7 +24,7 @@ void* wait_for_good(void*) {
 // blocks no signal, then holds the ending signals and sends the signal to the whole process. The
 // thread that holds them blocks it, so that it lands on the other thread. The child then catches
 // them and lets the main context take the signal in before it sets a handler: it exits with 0 when
-// the handler gets the signal.
+// the handler gets the signal, with 1 when it never does.
 int status_after_a_signal_to_the_process_while_held(int signal) {
     const pid_t child = fork();
     if (child == 0) {
@@ -39,6 +39,9 @@ int status_after_a_signal_to_the_process_while_held(int signal) {
         pthread_sigmask(SIG_BLOCK, &ending, nullptr);
         kill(getpid(), signal);
         catch_ending_signals();
+        // A limit only against a signal that never comes in.
+        g_timeout_add_seconds(
+            120, [](gpointer) -> gboolean { _exit(1); }, nullptr);
         bool handed = false;
         while (!handed) {
             g_main_context_iteration(nullptr, TRUE);
@@ -60,7 +63,7 @@ TEST(EndingSignals, OneSentToTheProcessWhileHeldReachesTheHandlerSetLater) {
         SCOPED_TRACE(strsignal(signal));
         const int status = status_after_a_signal_to_the_process_while_held(signal);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the handler never got it";
     }
 }
 
