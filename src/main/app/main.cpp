@@ -8,21 +8,19 @@
 #include "app/application.h"
 #include "app/embedded_config.h"
 #include "app/run_events.h"
-#include "fw/gtk/ending_signals.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "native/engine_link.h"
 
 int main() {
     using namespace morvi;
-    // From the first moment on, a session's end, Ctrl+C or a closed terminal ends the run as a
-    // quit does, whenever it comes: held until the folders are settled (no thread may run before),
-    // caught from then on and acted on once the main loop runs.
-    fw::hold_ending_signals();
+    // A session's end, Ctrl+C or a closed terminal is held from before main on (the host's
+    // fw/gtk/ending_signals.h): whenever it comes, it ends the run as a quit does once the main
+    // loop runs.
+
     // Before anything is created: private files, the run's folders settled and shared.
     const Environment environment = process_environment();
     const ApplicationStart start = start_application(environment);
-    fw::catch_ending_signals();
     // X11 first, also in a Wayland session (through XWayland): only an X server lets the cue
     // panel and the overlay lie over everything, stay above and let clicks through. GDK itself
     // finds the X display; where there is none it falls back to Wayland, and the native cue

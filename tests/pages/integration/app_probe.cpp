@@ -59,7 +59,6 @@
 #include "commands/native_engine_calls.h"
 #include "cue/cue_controller.h"
 #include "cue/engine_cue_panel.h"
-#include "fw/gtk/ending_signals.h"
 #include "fw/gtk/gtk_host.h"
 #include "moment/environment.h"
 #include "native/engine_link.h"
@@ -446,12 +445,11 @@ void wait_at_move_gate() {
 }  // namespace
 
 int main() {
-    // The ending signals from the first moment on, as the shipped program has them.
-    fw::hold_ending_signals();
+    // The ending signals are held from before main on, as in the shipped program: it runs on the
+    // same host.
     say("started");
     const Environment environment = process_environment();
     const ApplicationStart start = start_application(environment, wait_at_move_gate);
-    fw::catch_ending_signals();
     try {
         host = new_application_host(start.folders, embedded_asset_root());
     } catch (const std::exception& failure) {

@@ -63,6 +63,18 @@ std::string error_envelope(const std::string& message) {
     return reply_envelope(CommandResult::error(message));
 }
 
+// A program whose application runs on this host ends on the ending signals as a quit does, from
+// its first instruction on. They are held before the constructors of its shared libraries run:
+// some of those start threads (WebKit's allocator does), a signal sent to the process may land on
+// any thread, and on one that started before the hold it would take its default action. Only an
+// executable's pre-initialisation comes that early; this file is linked into every program that
+// runs a host, and only into those.
+void hold_ending_signals_before_the_libraries(int, char**, char**) {
+    hold_ending_signals();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*hold_before_the_libraries)(
+    int, char**, char**) = hold_ending_signals_before_the_libraries;
+
 }  // namespace
 
 GtkHost::GtkHost(HostConfig config) : Host(std::move(config)) {}

@@ -10,9 +10,10 @@
 // icon's image lies in the runtime folder while the application runs; a disk that fills up while
 // it runs is told once a file; an earlier version's folder is moved once, and stays in use when it
 // cannot be moved; a signal that ends the run stores the review counted up to it; one at any
-// moment of the start, or a second one while stopped WebKit processes hold up the end, still ends
-// the run with code 0, the end within its bound, leaving neither the tray icon's image nor the
-// pages' storage copy behind.
+// moment of the start (in the middle of that move too), or a second one while stopped WebKit
+// processes hold up the end, still ends the run with code 0, the end within its bound, leaving
+// neither the tray icon's image nor the pages' storage copy behind; WebKit's processes inherit
+// none of those signals blocked.
 // The test runs in a mount namespace of its own, where it mounts small file systems for the
 // homes that need them; where mounting is not allowed those cases are skipped.
 // Usage: morvi_home_integration <simulated probe>
@@ -1195,6 +1196,64 @@ TEST_F(HomeTest, ASignalThatEndsTheRunStoresTheReviewCountedUpToIt) {
         EXPECT_GE(stored.moments, counted.moments);
         EXPECT_GE(stored.observed_seconds, counted.observed_seconds);
     }
+}
+
+// The session's end, a closed terminal or Ctrl+C sent to the process while its start is held in
+// the middle of moving an earlier version's folder, where the libraries' own threads already run:
+// the move is finished and the run ends as a quit does, with the folder whole in its new place.
+TEST_F(HomeTest, AnEndingSignalInTheMiddleOfTheMoveEndsTheRunWithTheMovedFolderWhole) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(home_);
+        const fs::path earlier = earlier_folder(home_);
+        const fs::path gate = root_ / ("move-gate-" + std::to_string(signal));
+        std::unique_ptr<RunningApp> app = start({{"MORVI_PROBE_MOVE_GATE", gate.string()}});
+        ASSERT_TRUE(eventually([&] { return fs::exists(gate.string() + ".reached"); }))
+            << app->log();
+
+        app->signal(signal);
+        write(gate, "open\n");
+        EXPECT_EQ(app->wait(), 0) << app->log();
+
+        EXPECT_FALSE(fs::exists(earlier));
+        EXPECT_EQ(counts_on(stored_review(data() / "preferences.json"), "2024-03-09").moments, 7);
+        EXPECT_EQ(read(data() / "locale"), "en\n");
+        EXPECT_EQ(read(data() / "Diagnostics/morvi-alpha-log-20240309-101010.csv"), "a,b\n");
+    }
+}
+
+// The signals /proc gives as blocked on the process's main thread; nothing once it is gone.
+std::optional<std::uint64_t> blocked_signals(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("SigBlk:")) {
+            return std::stoull(line.substr(7), nullptr, 16);
+        }
+    }
+    return std::nullopt;
+}
+
+// The application holds the ending signals from its first instruction on; the web and network
+// processes it starts inherit none of them blocked, so that each still ends when asked to.
+TEST_F(HomeTest, WebKitsProcessesInheritNoEndingSignalBlocked) {
+    std::unique_ptr<RunningApp> app = start();
+    ASSERT_TRUE(app->ready()) << app->log();
+    ASSERT_TRUE(app->booted());
+    std::vector<int> children;
+    for (const char* program : {"WebKitWebProcess", "WebKitNetworkProcess"}) {
+        const std::vector<int> running = fw::running_children("/proc", app->pid(), program);
+        EXPECT_FALSE(running.empty()) << "no " << program;
+        children.insert(children.end(), running.begin(), running.end());
+    }
+    for (const int child : children) {
+        const std::optional<std::uint64_t> blocked = blocked_signals(child);
+        ASSERT_TRUE(blocked.has_value()) << child;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            EXPECT_EQ(*blocked & (std::uint64_t{1} << (signal - 1)), 0u)
+                << strsignal(signal) << " blocked in " << child;
+        }
+    }
+    EXPECT_EQ(app->end(), 0) << app->log();
 }
 
 // The process's state letter from /proc ('T' when stopped); nothing once it is gone.
