@@ -66,6 +66,24 @@ void CuePictureTake::giveUp() {
     step_.store(kGivenUp);
 }
 
+CueFadeStart CuePictureTake::fadeStart(double waited, const CuePictureWait& wait) {
+    for (;;) {
+        const CuePictureStage now = stage();
+        const CueFadeStart start = cue_fade_start(now, waited, wait);
+        if (start != CueFadeStart::withLayersGivingUp) {
+            return start;
+        }
+        if (now != CuePictureStage::waiting) {
+            giveUp();
+            return start;
+        }
+        if (giveUpUnlessBegun()) {
+            return start;
+        }
+        // Begun in the meantime: asked again at the stage it has reached.
+    }
+}
+
 bool CuePictureTake::givenUp() const {
     return step_.load() == kGivenUp;
 }

@@ -54,6 +54,10 @@ class CuePictureTake {
     bool giveUpUnlessBegun();
     // Cue: the picture is not wanted any more, whatever stage it is at.
     void giveUp();
+    // Cue: what a cue held `waited` seconds for the picture does now, by cue_fade_start; the one
+    // place a picture is given up for being late. A worker that has just begun to take it is
+    // waited for instead, as the screen must not change under it.
+    CueFadeStart fadeStart(double waited, const CuePictureWait& wait);
     bool givenUp() const;
     // Where the take stands, as the cue sees it (never `ready` or `none`).
     CuePictureStage stage() const;

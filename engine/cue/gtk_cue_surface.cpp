@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "cue/cue_backdrop.h"
 #include "cue/cue_band.h"
 #include "files/log.h"
 
@@ -52,45 +51,6 @@ void drawImage(GTask* task, gpointer, gpointer key, GCancellable*) {
                           [](gpointer image) { delete static_cast<CueImage*>(image); });
 }
 
-// A backdrop made on a worker; the UI thread reads it only once the worker has finished.
-struct BackdropWork {
-    std::shared_ptr<ScreenPicture> taker;
-    std::shared_ptr<CuePictureTake> take;  // given up when the cue no longer wants it
-    CuePictureKey picture;
-    CueImageKey layers;  // the scene drawn over the picture, at the window's size
-    double scale;
-    std::uint64_t ticket;
-    CueImage filtered;  // given, or made from a new picture
-    CueImage backdrop;
-};
-
-// A picture short of the area asked for would leave part of the screen sharp, or misplaced.
-bool fills(const CueImage& picture, const CueScreen& area) {
-    return picture && cairo_image_surface_get_width(picture.get()) == area.width &&
-           cairo_image_surface_get_height(picture.get()) == area.height;
-}
-
-void makeBackdropOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
-    auto& work = *static_cast<BackdropWork*>(data);
-    if (!work.filtered) {
-        if (!work.take->begin()) {
-            g_task_return_boolean(task, TRUE);
-            return;
-        }
-        // Freed as soon as it is filtered: only the filtered copy is kept.
-        const CueImage picture = work.taker->take(work.picture.area);
-        work.take->taken();
-        if (fills(picture, work.picture.area) && !work.take->givenUp()) {
-            work.filtered = filter_cue_picture(picture.get(), work.picture.filter);
-        }
-    }
-    if (work.filtered && !work.take->givenUp()) {
-        work.backdrop =
-            compose_cue_backdrop(work.filtered.get(), CueScene{work.layers.recipe}, work.scale);
-    }
-    g_task_return_boolean(task, TRUE);
-}
-
 double monitor_scale(GdkDisplay* display, const CueScreen& screen) {
     GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, screen.x + screen.width / 2,
                                                            screen.y + screen.height / 2);
@@ -100,7 +60,14 @@ double monitor_scale(GdkDisplay* display, const CueScreen& screen) {
 }  // namespace
 
 GtkCueSurface::GtkCueSurface(const Clock& clock, CueScreenPictures pictures)
-    : clock_{clock}, pictures_{std::move(pictures)} {}
+    : clock_{clock},
+      pictures_{std::move(pictures)},
+      picture_{clock, pictures_.taker, pictures_.wait, [this] {
+                   if (scene_) {
+                       makeRenderer();
+                       gtk_widget_queue_draw(window_);
+                   }
+               }} {}
 
 GtkCueSurface::~GtkCueSurface() {
     g_cancellable_cancel(alive_);
@@ -145,10 +112,9 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
         makeWindow();
     }
     const bool wasVisible = gtk_widget_get_visible(window_);
-    startsFromRest_ = !wasVisible || currentLevel() == 0;
+    const bool fromRest = !wasVisible || currentLevel() == 0;
     stopTicking();
     level_.reset();
-    fadeDelay_ = 0;
     ranToEnd_ = nullptr;
     scene_ = scene;
     screen_ = screen;
@@ -156,7 +122,7 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     height_ = screen.height;
     scale_ = monitor_scale(gtk_widget_get_display(window_), screen);
     // Asked for before the window is mapped, so that the picture is of the screen alone.
-    choosePicture(wasVisible);
+    choosePicture(wasVisible, fromRest);
     chooseWay();
     gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
     gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
@@ -173,7 +139,7 @@ void GtkCueSurface::chooseWay() {
     // Without a compositing manager the window's translucent pixels would be shown as they
     // are, darkening the screen instead of tinting it.
     if (!translucent(gtk_widget_get_screen(window_))) {
-        dropPicture();
+        picture_.drop();
         wanted_.reset();
         renderer_.reset();
         if (fadeByWindow_) {
@@ -192,146 +158,22 @@ void GtkCueSurface::chooseWay() {
     }
 }
 
-void GtkCueSurface::choosePicture(bool wasVisible) {
+void GtkCueSurface::choosePicture(bool wasVisible, bool fromRest) {
     const CueSession session{translucent(gtk_widget_get_screen(window_)),
                              pictures_.serverHoldsPixels, pictures_.taker != nullptr};
     const std::optional<CuePictureFilter> filter = cue_picture_filter(scene_->recipe(), scale_);
-    if (cue_way(scene_->recipe().style, session) != CueWay::pictureBeneathLayers || !filter) {
-        dropPicture();
-        return;
+    std::optional<CuePictureKey> wanted;
+    if (cue_way(scene_->recipe().style, session) == CueWay::pictureBeneathLayers && filter) {
+        const auto device = [this](int units) { return static_cast<int>(units * scale_); };
+        wanted = CuePictureKey{
+            {device(screen_.x), device(screen_.y), device(width_), device(height_)}, *filter};
     }
-    const auto device = [this](int units) { return static_cast<int>(units * scale_); };
-    const CuePictureKey wanted{
-        {device(screen_.x), device(screen_.y), device(width_), device(height_)}, *filter};
-    switch (cue_picture_source(wasVisible, picture_, wanted)) {
-        case CuePictureSource::take:
-            dropPicture();
-            pictureState_ = PictureState::taking;
-            picture_ = wanted;
-            take_ = std::make_shared<CuePictureTake>();
-            makeBackdrop(nullptr);
-            return;
-        case CuePictureSource::keepEarlier:
-            // The earlier backdrop shows until the one with this cue's layers arrives; a picture
-            // still on its way is taken as this cue's when it comes.
-            if (pictureState_ == PictureState::ready && backdropLayers_ != layersKey()) {
-                makeBackdrop(filtered_);
-            }
-            return;
-        case CuePictureSource::none:
-            dropPicture();
-            return;
-    }
-}
-
-void GtkCueSurface::makeBackdrop(CueImage filtered) {
-    // Only the newest backdrop counts.
-    ++pictureTicket_;
-    GTask* task = g_task_new(nullptr, alive_, onBackdropMade, this);
-    g_task_set_task_data(task,
-                         new BackdropWork{pictures_.taker, take_, *picture_, layersKey(), scale_,
-                                          pictureTicket_, std::move(filtered), nullptr},
-                         [](gpointer data) { delete static_cast<BackdropWork*>(data); });
-    g_task_run_in_thread(task, makeBackdropOnWorker);
-    g_object_unref(task);
-}
-
-void GtkCueSurface::onBackdropMade(GObject*, GAsyncResult* result, gpointer data) {
-    GTask* task = G_TASK(result);
-    GError* error = nullptr;
-    // Fails only when the surface has gone, and `data` with it.
-    if (!g_task_propagate_boolean(task, &error)) {
-        g_clear_error(&error);
-        return;
-    }
-    auto* self = static_cast<GtkCueSurface*>(data);
-    auto& work = *static_cast<BackdropWork*>(g_task_get_task_data(task));
-    if (work.ticket != self->pictureTicket_ || !self->scene_) {
-        return;  // for a cue that has ended or been replaced
-    }
-    if (!work.backdrop) {
-        // No picture could be taken or filtered in time: the layers stand alone.
-        self->dropPicture(PictureState::givenUp);
-        self->startFadeWhenDue();
-        return;
-    }
-    self->filtered_ = std::move(work.filtered);
-    if (!(work.layers == self->layersKey())) {
-        // Taken for the cue this one replaced: lay this cue's layers over it.
-        self->makeBackdrop(self->filtered_);
-        return;
-    }
-    // A first picture that comes once the cue has begun to fade in is faded in over its layers.
-    if (self->pictureState_ == PictureState::taking && !self->heldSince_ && self->level_) {
-        self->lateSince_ = self->clock_.monotonicSeconds();
-        self->pictureShare_ = 0;
-    }
-    self->pictureState_ = PictureState::ready;
-    self->backdrop_ = std::move(work.backdrop);
-    self->backdropLayers_ = work.layers;
-    self->makeRenderer();
-    self->startFadeWhenDue();
-    gtk_widget_queue_draw(self->window_);
-}
-
-void GtkCueSurface::dropPicture(PictureState state) {
-    ++pictureTicket_;
-    if (take_) {
-        take_->giveUp();
-        take_.reset();
-    }
-    pictureState_ = state;
-    picture_.reset();
-    filtered_.reset();
-    backdrop_.reset();
-    backdropLayers_.reset();
-    lateSince_.reset();
-    pictureShare_ = 1;
-}
-
-CuePictureStage GtkCueSurface::pictureStage() const {
-    switch (pictureState_) {
-        case PictureState::taking:
-            return take_->stage();
-        case PictureState::ready:
-            return CuePictureStage::ready;
-        case PictureState::none:
-        case PictureState::givenUp:
-            break;
-    }
-    return CuePictureStage::none;
-}
-
-void GtkCueSurface::startFadeWhenDue() {
-    if (!heldSince_) {
-        return;
-    }
-    const double now = clock_.monotonicSeconds();
-    const CuePictureStage stage = pictureStage();
-    switch (cue_fade_start(stage, now - *heldSince_, pictures_.wait)) {
-        case CueFadeStart::wait:
-            return;
-        case CueFadeStart::withLayersGivingUp:
-            // A worker that has just begun to take it is waited for, as the screen must not
-            // change under it.
-            if (stage == CuePictureStage::waiting && !take_->giveUpUnlessBegun()) {
-                return;
-            }
-            dropPicture(PictureState::givenUp);
-            makeRenderer();
-            break;
-        case CueFadeStart::withPicture:
-        case CueFadeStart::withLayers:
-            break;
-    }
-    fadeDelay_ = now - *heldSince_;
-    heldSince_.reset();
+    picture_.ask(wanted, layersKey(), scale_, !wasVisible, fromRest);
 }
 
 void GtkCueSurface::makeRenderer() {
     CueImage layers = wanted_ ? images_.find(*wanted_) : nullptr;
-    renderer_.emplace(*scene_, std::move(layers),
-                      pictureState_ == PictureState::ready ? backdrop_ : nullptr);
+    renderer_.emplace(*scene_, std::move(layers), picture_.backdrop());
 }
 
 CueImageKey GtkCueSurface::layersKey() const {
@@ -341,14 +183,7 @@ CueImageKey GtkCueSurface::layersKey() const {
 void GtkCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
     level_ = level;
     ranToEnd_ = std::move(ranToEnd);
-    // A cue rising from nothing waits for its picture; one taking over from a cue on screen
-    // starts where that one is (and keeps its wait, if it was still waiting).
-    if (pictureState_ != PictureState::taking || !startsFromRest_) {
-        heldSince_.reset();
-    } else if (!heldSince_) {
-        heldSince_ = clock_.monotonicSeconds();
-    }
-    startFadeWhenDue();
+    picture_.begin();
     showLevel();
     if (tick_ == 0) {
         tick_ = gtk_widget_add_tick_callback(window_, onTick, this, nullptr);
@@ -361,13 +196,11 @@ void GtkCueSurface::hide() {
     }
     stopTicking();
     gtk_widget_hide(window_);
-    dropPicture();
+    picture_.drop();
     scene_.reset();
     wanted_.reset();
     renderer_.reset();
     level_.reset();
-    heldSince_.reset();
-    fadeDelay_ = 0;
     ranToEnd_ = nullptr;
 }
 
@@ -448,10 +281,10 @@ void GtkCueSurface::onImageDrawn(GObject*, GAsyncResult* result, gpointer data) 
 }
 
 double GtkCueSurface::currentLevel() const {
-    if (!level_ || heldSince_) {
+    if (!level_ || picture_.holding()) {
         return 0.0;
     }
-    return level_->value(clock_.monotonicSeconds() - fadeDelay_);
+    return level_->value(clock_.monotonicSeconds() - picture_.fadeDelay());
 }
 
 void GtkCueSurface::showLevel() {
@@ -493,7 +326,7 @@ gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         cairo_paint(cr);
     } else if (self->renderer_) {
         self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->currentLevel(),
-                              self->pictureShare_);
+                              self->picture_.share());
     }
     return TRUE;
 }
@@ -534,7 +367,7 @@ void GtkCueSurface::onMonitorsChanged(GdkScreen*, gpointer data) {
     self->height_ = screen.height;
     self->scale_ = scale;
     // The picture no longer fits, and the panel would be in a new one.
-    self->dropPicture();
+    self->picture_.drop();
     self->chooseWay();
     gtk_window_move(GTK_WINDOW(self->window_), screen.x, screen.y);
     gtk_window_resize(GTK_WINDOW(self->window_), screen.width, screen.height);
@@ -548,19 +381,13 @@ gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data)
     // cue would cover it. Raising it on every frame brings it back to the top before the
     // compositor shows the next frame (a raise of the topmost window changes nothing).
     gdk_window_raise(gtk_widget_get_window(widget));
-    self->startFadeWhenDue();
+    const bool pictureMoved = self->picture_.frame();
     self->showLevel();
-    if (self->lateSince_) {
-        // Drawn again at every frame until the late picture has faded in.
-        self->pictureShare_ = cue_late_picture_share(
-            self->clock_.monotonicSeconds() - *self->lateSince_, self->pictureShare_);
+    if (pictureMoved) {
         gtk_widget_queue_draw(widget);
-        if (self->pictureShare_ >= 1) {
-            self->lateSince_.reset();
-        }
     }
-    if (!self->level_ || self->heldSince_ ||
-        self->clock_.monotonicSeconds() - self->fadeDelay_ < self->level_->endTime()) {
+    if (!self->level_ || self->picture_.holding() ||
+        self->clock_.monotonicSeconds() - self->picture_.fadeDelay() < self->level_->endTime()) {
         return G_SOURCE_CONTINUE;
     }
     // This callback goes away by its return value; `ranToEnd` may hide the window or start

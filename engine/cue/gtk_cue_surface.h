@@ -2,12 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "cue/cue_image.h"
+#include "cue/cue_picture.h"
 #include "cue/cue_picture_wait.h"
 #include "cue/cue_renderer.h"
 #include "cue/cue_surface.h"
@@ -43,12 +43,12 @@ struct CueScreenPictures {
 //
 // A style that blurs or drains the colour of the screen, where a compositing manager blends the
 // window and the X server holds the screen's pixels, has a still picture of the monitor taken on
-// a worker, filtered there and laid beneath its layers, opaque. The window is mapped at level 0
-// and stays there until the picture is ready, so that the picture never holds the window and the
-// filtered screen rises with the level. A picture that is late lets the cue start with its layers
-// alone and is faded in over them when it comes; one whose cue has ended or been replaced is
-// dropped, and a cue that goes stops the work for it where it can. The picture is held in memory
-// only, while its cue shows.
+// a worker, filtered there and laid beneath its layers, opaque (CuePicture follows it from its ask
+// to its end). The window is mapped at level 0 and stays there until the picture is ready, so
+// that the picture never holds the window and the filtered screen rises with the level. A picture
+// that is late lets the cue start with its layers alone and is faded in over them when it comes;
+// one whose cue has ended or been replaced is dropped, and a cue that goes stops the work for it
+// where it can. The picture is held in memory only, while its cue shows.
 //
 // A cue follows a change of its monitor's size: the window, the band and the images are made
 // anew for the new size (going without the picture, which no longer fits).
@@ -68,37 +68,18 @@ class GtkCueSurface final : public CueSurface {
     double level() const override;
 
   private:
-    // The shown cue's picture of the screen.
-    enum class PictureState {
-        none,     // the cue takes none
-        taking,   // a worker takes and filters it
-        ready,    // beneath the layers
-        givenUp,  // could not be had in time, or at all: the layers stand alone
-    };
-
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* frameClock, gpointer self);
     static void onImageDrawn(GObject* source, GAsyncResult* result, gpointer self);
     static void onCompositedChanged(GdkScreen* screen, gpointer self);
     static void onMonitorsChanged(GdkScreen* screen, gpointer self);
-    static void onBackdropMade(GObject* source, GAsyncResult* result, gpointer self);
 
     void makeWindow();
     // The band or the translucent layers for the shown scene, as the screen allows now.
     void chooseWay();
-    // Whether the cue to show gets a picture of the screen, and from where; `wasVisible`: the
-    // panel is on screen, so a new picture would show it.
-    void choosePicture(bool wasVisible);
-    // Makes the backdrop on a worker: from a new picture when `filtered` is null, else from it.
-    void makeBackdrop(CueImage filtered);
-    // Forgets the shown cue's picture; one still being made is dropped when it arrives, and its
-    // worker stops where it can.
-    void dropPicture(PictureState state = PictureState::none);
-    // Where the picture stands for a cue held at level 0.
-    CuePictureStage pictureStage() const;
-    // Lets a cue held at level 0 for its picture begin its fade, once the picture is ready or the
-    // wait for it is over.
-    void startFadeWhenDue();
+    // Whether the cue to show gets a picture of the screen; `wasVisible`: the panel is on
+    // screen, so a new picture would show it; `fromRest`: the cue rises from level 0.
+    void choosePicture(bool wasVisible, bool fromRest);
     void makeRenderer();
     // The shown scene's layers at the window's size, as a backdrop carries them.
     CueImageKey layersKey() const;
@@ -132,18 +113,8 @@ class GtkCueSurface final : public CueSurface {
     std::function<void()> ranToEnd_;
     CueImageCache images_{2};
     std::vector<CueImageKey> drawing_;  // images the worker is drawing
-    PictureState pictureState_ = PictureState::none;
-    std::optional<CuePictureKey> picture_;       // what is pictured, while taking or ready
-    std::shared_ptr<CuePictureTake> take_;       // the worker's hand-over, while taking or ready
-    CueImage filtered_;                          // that picture, filtered
-    CueImage backdrop_;                          // the filtered picture with the layers over it
-    std::optional<CueImageKey> backdropLayers_;  // the layers in `backdrop_`
-    std::uint64_t pictureTicket_ = 0;            // a backdrop arriving with another one is dropped
-    std::optional<double> lateSince_;            // a late picture fades in from then
-    double pictureShare_ = 1;                    // how far it has faded in over the layers
-    bool startsFromRest_ = true;                 // the shown cue rises from level 0
-    std::optional<double> heldSince_;  // the cue waits at level 0 for its picture since then
-    double fadeDelay_ = 0;             // how much later than asked the fade began
+    // The shown cue's picture of the screen, and the cue's wait for it.
+    CuePicture picture_;
     // Cancelled when the surface goes, so that an image finished later finds nothing to touch.
     GCancellable* alive_ = g_cancellable_new();
 };

@@ -1,0 +1,225 @@
+#include "cue/cue_picture.h"
+
+#include <utility>
+
+#include "cue/cue_backdrop.h"
+
+namespace morvi {
+namespace {
+
+// A backdrop made on a worker; the UI thread reads it only once the worker has finished.
+struct BackdropWork {
+    std::shared_ptr<ScreenPicture> taker;
+    std::shared_ptr<CuePictureTake> take;  // given up when the cue no longer wants it
+    CuePictureKey picture;
+    CueImageKey layers;  // the scene drawn over the picture, at the window's size
+    double scale;
+    std::uint64_t ticket;
+    CueImage filtered;  // given, or made from a new picture
+    CueImage backdrop;
+};
+
+// A picture short of the area asked for would leave part of the screen sharp, or misplaced.
+bool fills(const CueImage& picture, const CueScreen& area) {
+    return picture && cairo_image_surface_get_width(picture.get()) == area.width &&
+           cairo_image_surface_get_height(picture.get()) == area.height;
+}
+
+void makeBackdropOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto& work = *static_cast<BackdropWork*>(data);
+    if (!work.filtered) {
+        if (!work.take->begin()) {
+            g_task_return_boolean(task, TRUE);
+            return;
+        }
+        // Freed as soon as it is filtered: only the filtered copy is kept.
+        const CueImage picture = work.taker->take(work.picture.area);
+        work.take->taken();
+        if (fills(picture, work.picture.area) && !work.take->givenUp()) {
+            work.filtered = filter_cue_picture(picture.get(), work.picture.filter);
+        }
+    }
+    if (work.filtered && !work.take->givenUp()) {
+        work.backdrop =
+            compose_cue_backdrop(work.filtered.get(), CueScene{work.layers.recipe}, work.scale);
+    }
+    g_task_return_boolean(task, TRUE);
+}
+
+}  // namespace
+
+CuePicture::CuePicture(const Clock& clock, std::shared_ptr<ScreenPicture> taker,
+                       CuePictureWait wait, std::function<void()> changed)
+    : clock_{clock}, taker_{std::move(taker)}, wait_{wait}, changed_{std::move(changed)} {}
+
+CuePicture::~CuePicture() {
+    if (course_.take) {
+        course_.take->giveUp();
+    }
+    g_cancellable_cancel(alive_);
+    g_object_unref(alive_);
+}
+
+void CuePicture::ask(const std::optional<CuePictureKey>& wanted, const CueImageKey& layers,
+                     double scale, bool nothingShown, bool fromRest) {
+    layers_ = layers;
+    scale_ = scale;
+    const CuePictureSource source =
+        wanted ? cue_picture_source(!nothingShown, course_.key, *wanted) : CuePictureSource::none;
+    switch (source) {
+        case CuePictureSource::take:
+            dropFor(Phase::asked);
+            course_.key = wanted;
+            course_.take = std::make_shared<CuePictureTake>();
+            makeBackdrop(nullptr);
+            break;
+        case CuePictureSource::keepEarlier:
+            if (coming()) {
+                // A picture still on its way is taken as this cue's when it comes; a cue rising
+                // from rest keeps the earlier one's wait.
+                if (!fromRest) {
+                    course_.phase = Phase::late;
+                } else if (course_.phase != Phase::held) {
+                    course_.phase = Phase::asked;
+                }
+            } else if (course_.backdropLayers != layers_) {
+                // The earlier backdrop shows until the one with this cue's layers arrives.
+                makeBackdrop(course_.filtered);
+            }
+            break;
+        case CuePictureSource::none:
+            dropFor(Phase::none);
+            break;
+    }
+    course_.fadeDelay = 0;
+}
+
+void CuePicture::begin() {
+    if (course_.phase == Phase::asked) {
+        course_.phase = Phase::held;
+        course_.since = clock_.monotonicSeconds();
+    }
+    endHoldWhenDue();
+}
+
+bool CuePicture::frame() {
+    endHoldWhenDue();
+    if (course_.phase != Phase::fadingIn) {
+        return false;
+    }
+    course_.share =
+        cue_late_picture_share(clock_.monotonicSeconds() - *course_.since, course_.share);
+    if (course_.share >= 1) {
+        course_.phase = Phase::ready;
+        course_.since.reset();
+    }
+    return true;
+}
+
+void CuePicture::drop() {
+    dropFor(Phase::none);
+}
+
+CueImage CuePicture::backdrop() const {
+    const bool shown = course_.phase == Phase::ready || course_.phase == Phase::fadingIn;
+    return shown ? course_.backdrop : nullptr;
+}
+
+bool CuePicture::coming() const {
+    return course_.phase == Phase::asked || course_.phase == Phase::held ||
+           course_.phase == Phase::late;
+}
+
+void CuePicture::makeBackdrop(CueImage filtered) {
+    // Only the newest backdrop counts.
+    ++ticket_;
+    GTask* task = g_task_new(nullptr, alive_, onBackdropMade, this);
+    g_task_set_task_data(task,
+                         new BackdropWork{taker_, course_.take, *course_.key, *layers_, scale_,
+                                          ticket_, std::move(filtered), nullptr},
+                         [](gpointer data) { delete static_cast<BackdropWork*>(data); });
+    g_task_run_in_thread(task, makeBackdropOnWorker);
+    g_object_unref(task);
+}
+
+void CuePicture::onBackdropMade(GObject*, GAsyncResult* result, gpointer data) {
+    GTask* task = G_TASK(result);
+    GError* error = nullptr;
+    // Fails only when the picture has gone, and `data` with it.
+    if (!g_task_propagate_boolean(task, &error)) {
+        g_clear_error(&error);
+        return;
+    }
+    auto* self = static_cast<CuePicture*>(data);
+    auto& work = *static_cast<BackdropWork*>(g_task_get_task_data(task));
+    Course& course = self->course_;
+    if (work.ticket != self->ticket_) {
+        return;  // for a cue that has ended or been replaced
+    }
+    if (!work.backdrop) {
+        // No picture could be taken or filtered in time: the layers stand alone.
+        self->dropFor(Phase::givenUp);
+        return;
+    }
+    course.filtered = std::move(work.filtered);
+    if (!(work.layers == self->layers_)) {
+        // Taken for the cue this one replaced: lay this cue's layers over it.
+        self->makeBackdrop(course.filtered);
+        return;
+    }
+    const double now = self->clock_.monotonicSeconds();
+    switch (course.phase) {
+        case Phase::late:
+            // The cue has begun to fade in: the picture fades in over its layers.
+            course.phase = Phase::fadingIn;
+            course.since = now;
+            course.share = 0;
+            break;
+        case Phase::held:
+            course.fadeDelay = now - *course.since;
+            course.since.reset();
+            course.phase = Phase::ready;
+            break;
+        case Phase::asked:
+            course.phase = Phase::ready;
+            break;
+        default:
+            break;
+    }
+    course.backdrop = std::move(work.backdrop);
+    course.backdropLayers = work.layers;
+    self->changed_();
+}
+
+void CuePicture::dropFor(Phase phase) {
+    ++ticket_;
+    if (course_.take) {
+        course_.take->giveUp();
+    }
+    const double delay = holding() ? clock_.monotonicSeconds() - *course_.since : course_.fadeDelay;
+    course_ = Course{};
+    course_.phase = phase;
+    course_.fadeDelay = delay;
+}
+
+void CuePicture::endHoldWhenDue() {
+    if (!holding()) {
+        return;
+    }
+    const double now = clock_.monotonicSeconds();
+    switch (course_.take->fadeStart(now - *course_.since, wait_)) {
+        case CueFadeStart::wait:
+            return;
+        case CueFadeStart::withLayersGivingUp:
+            dropFor(Phase::givenUp);
+            return;
+        case CueFadeStart::withPicture:
+        case CueFadeStart::withLayers:
+            course_.fadeDelay = now - *course_.since;
+            course_.since.reset();
+            course_.phase = Phase::late;
+            return;
+    }
+}
+
+}  // namespace morvi
