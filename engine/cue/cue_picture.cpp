@@ -61,11 +61,17 @@ CuePicture::~CuePicture() {
 }
 
 void CuePicture::ask(const std::optional<CuePictureKey>& wanted, const CueImageKey& layers,
-                     double scale, bool nothingShown, bool fromRest) {
+                     double scale, bool panelVisible, bool fromRest) {
     layers_ = layers;
     scale_ = scale;
-    const CuePictureSource source =
-        wanted ? cue_picture_source(!nothingShown, course_.key, *wanted) : CuePictureSource::none;
+    // A cue still held at level 0 for its picture has shown nothing since the panel was mapped.
+    const bool panelShows = panelVisible && !(course_.phase == Phase::asked || holding());
+    CuePictureSource source = CuePictureSource::none;
+    if (wanted) {
+        source = coming() && course_.key == wanted
+                     ? CuePictureSource::keepEarlier
+                     : cue_picture_source(panelShows, course_.key, *wanted);
+    }
     switch (source) {
         case CuePictureSource::take:
             dropFor(Phase::asked);
@@ -95,10 +101,12 @@ void CuePicture::ask(const std::optional<CuePictureKey>& wanted, const CueImageK
 }
 
 void CuePicture::begin() {
+    const double now = clock_.monotonicSeconds();
     if (course_.phase == Phase::asked) {
         course_.phase = Phase::held;
-        course_.since = clock_.monotonicSeconds();
+        course_.since = now;
     }
+    course_.begunAt = now;
     endHoldWhenDue();
 }
 
@@ -118,6 +126,10 @@ bool CuePicture::frame() {
 
 void CuePicture::drop() {
     dropFor(Phase::none);
+}
+
+double CuePicture::hold() const {
+    return holding() ? clock_.monotonicSeconds() - course_.begunAt : course_.fadeDelay;
 }
 
 CueImage CuePicture::backdrop() const {
@@ -176,7 +188,7 @@ void CuePicture::onBackdropMade(GObject*, GAsyncResult* result, gpointer data) {
             course.share = 0;
             break;
         case Phase::held:
-            course.fadeDelay = now - *course.since;
+            course.fadeDelay = now - course.begunAt;
             course.since.reset();
             course.phase = Phase::ready;
             break;
@@ -196,7 +208,8 @@ void CuePicture::dropFor(Phase phase) {
     if (course_.take) {
         course_.take->giveUp();
     }
-    const double delay = holding() ? clock_.monotonicSeconds() - *course_.since : course_.fadeDelay;
+    const double delay =
+        holding() ? clock_.monotonicSeconds() - course_.begunAt : course_.fadeDelay;
     course_ = Course{};
     course_.phase = phase;
     course_.fadeDelay = delay;
@@ -215,7 +228,7 @@ void CuePicture::endHoldWhenDue() {
             return;
         case CueFadeStart::withPicture:
         case CueFadeStart::withLayers:
-            course_.fadeDelay = now - *course_.since;
+            course_.fadeDelay = now - course_.begunAt;
             course_.since.reset();
             course_.phase = Phase::late;
             return;

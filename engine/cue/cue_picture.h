@@ -42,10 +42,11 @@ class CuePicture {
     CuePicture& operator=(const CuePicture&) = delete;
 
     // A cue about to show wants `wanted` (none: it takes no picture) beneath `layers`, drawn at
-    // `scale` device pixels a screen unit. `nothingShown`: no earlier cue's pixels are on screen,
-    // so a new picture would be of the screen alone. `fromRest`: the cue rises from level 0.
+    // `scale` device pixels a screen unit. `panelVisible`: the panel is mapped, though maybe at
+    // level 0 still for the cue it replaces, which shows nothing; a new picture is taken only
+    // while nothing shows. `fromRest`: the cue rises from level 0.
     void ask(const std::optional<CuePictureKey>& wanted, const CueImageKey& layers, double scale,
-             bool nothingShown, bool fromRest);
+             bool panelVisible, bool fromRest);
     // The cue's fade is asked for: one rising from rest waits for a picture still to come.
     void begin();
     // At each frame: ends a hold that is due and moves a late picture further in. True when the
@@ -60,6 +61,8 @@ class CuePicture {
     bool holding() const { return course_.phase == Phase::held; }
     // How much later than asked the cue's fade began.
     double fadeDelay() const { return course_.fadeDelay; }
+    // How long the cue has been held so far, or was held once its fade began.
+    double hold() const;
     // The filtered picture with the layers over it; null while there is none to draw.
     CueImage backdrop() const;
     // How far the backdrop has faded in over the layers alone: 0 to 1.
@@ -69,9 +72,11 @@ class CuePicture {
     // Everything the picture's course holds, in one place.
     struct Course {
         Phase phase = Phase::none;
-        std::optional<CuePictureKey> key;           // what is pictured, while taking or ready
-        std::shared_ptr<CuePictureTake> take;       // the worker's hand-over, while taking or ready
-        std::optional<double> since;                // held, or fadingIn: since when
+        std::optional<CuePictureKey> key;      // what is pictured, while taking or ready
+        std::shared_ptr<CuePictureTake> take;  // the worker's hand-over, while taking or ready
+        std::optional<double> since;           // held, or fadingIn: since when
+        // Held: when this cue's fade was asked for; it may keep the wait of the cue it replaced.
+        double begunAt = 0;
         double fadeDelay = 0;                       // how much later than asked the fade began
         double share = 1;                           // how far the backdrop has faded in
         CueImage filtered;                          // the picture, filtered

@@ -42,6 +42,9 @@ class CueSurface {
     virtual void hide() = 0;
     // The level the layers are drawn at now; 0 while nothing is animated.
     virtual double level() const = 0;
+    // How long the animated cue has been held at level 0 before its `level` began to run: so
+    // far while it is still held; 0 when it was not held.
+    virtual double hold() const = 0;
 };
 
 }  // namespace morvi

@@ -36,9 +36,9 @@ CueWay cue_way_once_taken(CueWay way, bool taken) {
     return way == CueWay::pictureBeneathLayers && !taken ? CueWay::layers : way;
 }
 
-CuePictureSource cue_picture_source(bool panelVisible, const std::optional<CuePictureKey>& earlier,
+CuePictureSource cue_picture_source(bool panelShows, const std::optional<CuePictureKey>& earlier,
                                     const CuePictureKey& wanted) {
-    if (!panelVisible) {
+    if (!panelShows) {
         return CuePictureSource::take;
     }
     return earlier == wanted ? CuePictureSource::keepEarlier : CuePictureSource::none;

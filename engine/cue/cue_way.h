@@ -57,10 +57,10 @@ enum class CuePictureSource {
     none,         // go without
 };
 
-// Where a starting cue's picture comes from. A panel already on screen would be in a new picture
-// of it, so a cue replacing a visible one keeps the earlier picture when it is the same, and
-// otherwise goes without.
-CuePictureSource cue_picture_source(bool panelVisible, const std::optional<CuePictureKey>& earlier,
+// Where a starting cue's picture comes from. A panel showing on screen would be in a new picture
+// of it, so a cue replacing one that shows keeps the earlier picture when it is the same, and
+// otherwise goes without. (A panel mapped at level 0 shows nothing.)
+CuePictureSource cue_picture_source(bool panelShows, const std::optional<CuePictureKey>& earlier,
                                     const CuePictureKey& wanted);
 
 }  // namespace morvi

@@ -168,7 +168,7 @@ void GtkCueSurface::choosePicture(bool wasVisible, bool fromRest) {
         wanted = CuePictureKey{
             {device(screen_.x), device(screen_.y), device(width_), device(height_)}, *filter};
     }
-    picture_.ask(wanted, layersKey(), scale_, !wasVisible, fromRest);
+    picture_.ask(wanted, layersKey(), scale_, wasVisible, fromRest);
 }
 
 void GtkCueSurface::makeRenderer() {
@@ -206,6 +206,10 @@ void GtkCueSurface::hide() {
 
 double GtkCueSurface::level() const {
     return isVisible() ? currentLevel() : 0.0;
+}
+
+double GtkCueSurface::hold() const {
+    return level_ ? picture_.hold() : 0.0;
 }
 
 void GtkCueSurface::makeWindow() {

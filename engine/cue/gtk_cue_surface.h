@@ -66,6 +66,7 @@ class GtkCueSurface final : public CueSurface {
     void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) override;
     void hide() override;
     double level() const override;
+    double hold() const override;
 
   private:
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
@@ -77,8 +78,8 @@ class GtkCueSurface final : public CueSurface {
     void makeWindow();
     // The band or the translucent layers for the shown scene, as the screen allows now.
     void chooseWay();
-    // Whether the cue to show gets a picture of the screen; `wasVisible`: the panel is on
-    // screen, so a new picture would show it; `fromRest`: the cue rises from level 0.
+    // Whether the cue to show gets a picture of the screen; `wasVisible`: the panel is mapped;
+    // `fromRest`: the cue rises from level 0.
     void choosePicture(bool wasVisible, bool fromRest);
     void makeRenderer();
     // The shown scene's layers at the window's size, as a backdrop carries them.

@@ -84,10 +84,28 @@ void NativeCue::present(const CueRecipe& recipe, const CueTimeline& timeline,
     });
     send(CueEvent::Committed, static_cast<double>(revision), timeline.total() * 1000);
 
-    safety_ = ui_.after(timeline.total() + kSafetyMargin, [weak, revision] {
-        if (const auto self = weak.lock()) {
-            self->finish(revision, CueEvent::SafetyNet);
+    total_ = timeline.total();
+    armSafety(revision, total_ + kSafetyMargin);
+}
+
+void NativeCue::armSafety(std::uint64_t revision, double delay) {
+    safety_ = ui_.after(delay, [weak = weak_from_this(), revision] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
         }
+        // The surface may hold a cue at level 0 for a while and then run its whole timeline: its
+        // fade-out ends that much later.
+        if (revision == self->revision_ && self->surface_.isVisible()) {
+            const double due =
+                self->startedAt_ + self->surface_.hold() + self->total_ + kSafetyMargin;
+            const double left = due - self->clock_.monotonicSeconds();
+            if (left > 0) {
+                self->armSafety(revision, left);
+                return;
+            }
+        }
+        self->finish(revision, CueEvent::SafetyNet);
     });
 }
 

@@ -51,6 +51,8 @@ class NativeCue : public std::enable_shared_from_this<NativeCue> {
 
     void onUi(SerialQueue::Work work);
     void present(const CueRecipe& recipe, const CueTimeline& timeline, std::uint64_t revision);
+    // Ends the cue unless its frames still may: counted from the end of the surface's hold.
+    void armSafety(std::uint64_t revision, double delay);
     void finish(std::uint64_t revision, CueEvent stage);
     void removeAnimations();
     void send(CueEvent event, double a, double b) const;
@@ -64,6 +66,7 @@ class NativeCue : public std::enable_shared_from_this<NativeCue> {
 
     std::uint64_t revision_ = 0;
     double startedAt_ = 0.0;
+    double total_ = 0.0;  // the shown cue's timeline, in seconds
     // The revision whose animations have not yet reported their end.
     std::optional<std::uint64_t> animating_;
     std::unique_ptr<QueueTimer> safety_;

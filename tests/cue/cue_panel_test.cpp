@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -635,13 +636,13 @@ struct HeldPictureCue {
 
     Rgb middle() const { return screen_pixel(area.width / 2, area.height / 2); }
     // Once the screen shows the grey, a cue fading in over `fadeInMs`.
-    bool show(double fadeInMs) {
+    bool show(double fadeInMs, double holdMs = 30000, double fadeOutMs = 100) {
         if (!spin_until([&] { return near(middle(), kGrey); })) {
             return false;
         }
         gEvents.clear();
         panel.cue->setCallback(record);
-        panel.cue->show(1, 2, 2.0, fadeInMs, 30000, 100, 1);
+        panel.cue->show(1, 2, 2.0, fadeInMs, holdMs, fadeOutMs, 1);
         return true;
     }
     bool end() {
@@ -723,6 +724,39 @@ TEST(CuePanelCompositedWithHeldPicture, APictureLongerThanTheWaitIsGivenUp) {
     spin_until([] { return false; }, 0.5);
     EXPECT_TRUE(near(held.middle(), held.veiled, 1.5)) << "the given-up picture came";
     EXPECT_TRUE(held.end());
+}
+
+// A cue replacing one still held at level 0 for its picture, of which nothing shows yet, takes a
+// picture of its own when it wants another (here a stronger blur) instead of going without.
+TEST(CuePanelCompositedWithHeldPicture, ACueReplacingAHeldOneTakesItsOwnPicture) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    HeldPictureCue held{{60, 60}};
+    ASSERT_TRUE(held.show(100));
+    ASSERT_TRUE(spin_until([] { return has_event(2); }));
+    held.panel.cue->show(1, 2, 4.0, 100, 30000, 100, 2);
+    EXPECT_TRUE(spin_until([&] { return near(held.middle(), held.pictured, 4); }, kPictureWait))
+        << "the replacing cue went without its picture";
+    held.pictures->letGo();
+    EXPECT_TRUE(held.end());
+}
+
+// A cue held for its picture past the time its timeline alone would take still runs the whole of
+// it once the picture comes: the fade-out runs to its end, never cut by the safety timer.
+TEST(CuePanelCompositedWithHeldPicture, AHeldCueRunsItsFadeOutToItsEnd) {
+    ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
+    HeldPictureCue held{{60, 60}};
+    // 0.1 s in, 0.2 s at the peak, 0.3 s out: without its hold, ended by 1.1 s at the latest.
+    ASSERT_TRUE(held.show(100, 200, 300));
+    ASSERT_TRUE(spin_until([] { return has_event(2); }));
+    const auto asked = std::chrono::steady_clock::now();
+    spin_until([&] { return std::chrono::steady_clock::now() - asked > std::chrono::seconds(2); });
+    EXPECT_FALSE(has_event(4)) << "the cue ended while held for its picture";
+    held.pictures->letGo();
+    ASSERT_TRUE(spin_until([&] { return near(held.middle(), held.pictured, 4); }, kPictureWait))
+        << "the cue never reached its picture";
+    ASSERT_TRUE(spin_until([] { return has_event(4); }));
+    EXPECT_TRUE(has_event(3)) << "not ended by its frames";
+    EXPECT_FALSE(has_event(7)) << "ended by the safety timer";
 }
 
 // Lines of black word-like marks on white, as a page of text shows.

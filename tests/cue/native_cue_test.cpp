@@ -173,6 +173,45 @@ TEST_F(NativeCueTest, SafetyTimerEndsACueWhoseFramesNeverReachTheEnd) {
     EXPECT_EQ(gEvents.size(), 4u);
 }
 
+// A surface holding a cue at level 0 (for its picture of the screen) runs the whole course after
+// the hold: the safety timer counts the hold, never cutting the fade-out short of its end.
+TEST_F(NativeCueTest, TheSafetyTimerCountsTheSurfacesHold) {
+    const struct {
+        double hold;
+        bool framesStall;
+        int end;        // the event that ends the cue
+        double endsAt;  // seconds after its start
+    } cases[] = {
+        {1.0, false, 3, 3.3},  // by its frames, once the fade-out has run out
+        {1.0, true, 7, 3.8},   // by the safety timer, half a second after that
+        {0.2, true, 7, 3.0},
+    };
+    std::uint64_t revision = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "held " << c.hold << " s, frames stall " << c.framesStall);
+        surface.holdFor = c.hold;
+        surface.framesStall = c.framesStall;
+        gEvents.clear();
+        show(++revision);
+        // Where the timeline alone, 2.3 s, would have had it ended by the safety timer.
+        ui.advance(2.8);
+        EXPECT_EQ(gEvents.size(), 2u);
+        if (!c.framesStall) {
+            EXPECT_GT(surface.level(), 0.0) << "the fade-out is cut";
+        }
+        ui.advance(c.endsAt - 2.8 - 0.001);
+        EXPECT_EQ(gEvents.size(), 2u);
+        EXPECT_TRUE(surface.isVisible());
+        ui.advance(0.002);
+        ASSERT_EQ(gEvents.size(), 4u);
+        EXPECT_THAT(gEvents[2], EventIs(c.end, revision, c.endsAt * 1000));
+        EXPECT_THAT(gEvents[3], EventIs(4, revision, 0));
+        ui.advance(10);
+        EXPECT_EQ(gEvents.size(), 4u);
+    }
+}
+
 TEST_F(NativeCueTest, WithoutAScreenNothingIsShown) {
     surface.screen.reset();
     show(5);

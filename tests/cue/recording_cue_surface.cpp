@@ -1,5 +1,6 @@
 #include "recording_cue_surface.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace morvi {
@@ -15,8 +16,9 @@ void RecordingCueSurface::show(const CueScreen& screen, const CueScene& scene) {
 
 void RecordingCueSurface::animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) {
     level_ = level;
+    animatedAt_ = clock_.monotonicSeconds();
     if (!framesStall) {
-        lastFrame_ = ui_.after(level.endTime() - clock_.monotonicSeconds(), std::move(ranToEnd));
+        lastFrame_ = ui_.after(level.endTime() + holdFor - animatedAt_, std::move(ranToEnd));
     }
 }
 
@@ -29,7 +31,11 @@ void RecordingCueSurface::hide() {
 }
 
 double RecordingCueSurface::level() const {
-    return level_ ? level_->value(clock_.monotonicSeconds()) : 0.0;
+    return level_ && hold() >= holdFor ? level_->value(clock_.monotonicSeconds() - holdFor) : 0.0;
+}
+
+double RecordingCueSurface::hold() const {
+    return level_ ? std::min(clock_.monotonicSeconds() - animatedAt_, holdFor) : 0.0;
 }
 
 }  // namespace morvi
