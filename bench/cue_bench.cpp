@@ -130,8 +130,9 @@ BENCHMARK(BM_CueFramePaintOverPicture)
     ->Unit(benchmark::kMillisecond);
 
 // The worker's share of a style that filters the screen, after the picture is taken: the
-// filtered copy (arg 3: 1 filters, 0 only copies) and the layers laid over it. With the time to
-// take the picture, this is how long after the cue's start the filtered screen shows.
+// filtered copy (arg 3: 1 filters, 0 only copies) and the layers laid over it (arg 4: 1 from the
+// scene's image drawn beforehand, as a cue does once the image is kept, 0 drawn again). With the
+// time to take the picture, this is how long after the cue's start the filtered screen shows.
 void BM_CueBackdrop(benchmark::State& state) {
     const int width = static_cast<int>(state.range(1));
     const int height = static_cast<int>(state.range(2));
@@ -140,16 +141,21 @@ void BM_CueBackdrop(benchmark::State& state) {
     const CuePictureFilter filter = state.range(3) != 0
                                         ? *cue_picture_filter(scene.recipe(), 1.0)
                                         : CuePictureFilter{CuePictureFilter::Kind::blur, 0.0};
+    const CueImage layers =
+        state.range(4) != 0 ? render_cue_image({scene.recipe(), width, height}) : nullptr;
     for (auto _ : state) {
         const CueImage filtered = filter_cue_picture(picture.get(), filter);
-        benchmark::DoNotOptimize(compose_cue_backdrop(filtered.get(), scene, 1.0).get());
+        benchmark::DoNotOptimize(
+            compose_cue_backdrop(filtered.get(), scene, 1.0, layers.get()).get());
     }
 }
 BENCHMARK(BM_CueBackdrop)
-    ->Args({1, 2560, 1440, 0})
-    ->Args({1, 2560, 1440, 1})
-    ->Args({2, 2560, 1440, 1})
-    ->Args({4, 2560, 1440, 1})
+    ->Args({1, 2560, 1440, 0, 0})
+    ->Args({1, 2560, 1440, 0, 1})
+    ->Args({1, 2560, 1440, 1, 0})
+    ->Args({1, 2560, 1440, 1, 1})
+    ->Args({2, 2560, 1440, 1, 1})
+    ->Args({4, 2560, 1440, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 // A gradient image drawn on the worker thread, once per style, strength and screen.

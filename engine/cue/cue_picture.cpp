@@ -1,6 +1,9 @@
 #include "cue/cue_picture.h"
 
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "cue/cue_backdrop.h"
 
@@ -12,7 +15,8 @@ struct BackdropWork {
     std::shared_ptr<ScreenPicture> taker;
     std::shared_ptr<CuePictureTake> take;  // given up when the cue no longer wants it
     CuePictureKey picture;
-    CueImageKey layers;  // the scene drawn over the picture, at the window's size
+    CueImageKey layers;    // the scene drawn over the picture, at the window's size
+    CueImage layersImage;  // their image, or null to draw them
     double scale;
     std::uint64_t ticket;
     CueImage filtered;  // given, or made from a new picture
@@ -25,8 +29,32 @@ bool fills(const CueImage& picture, const CueScreen& area) {
            cairo_image_surface_get_height(picture.get()) == area.height;
 }
 
-void makeBackdropOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
-    auto& work = *static_cast<BackdropWork*>(data);
+// The colours of a blur side by side: on a machine whose every core is busy each thread gets its
+// share of them, so the picture is ready sooner than on one thread. A thread that cannot be had
+// leaves its part to this one.
+void run_side_by_side(const std::vector<std::function<void()>>& parts) {
+    std::vector<std::thread> helpers;
+    std::size_t alone = 0;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        try {
+            helpers.emplace_back(parts[i]);
+        } catch (const std::system_error&) {
+            alone = i;
+            break;
+        }
+    }
+    if (!parts.empty()) {
+        parts[0]();
+    }
+    for (std::size_t i = alone; alone > 0 && i < parts.size(); ++i) {
+        parts[i]();
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+void makeBackdropOnWorker(GTask* task, BackdropWork& work) {
     if (!work.filtered) {
         if (!work.take->begin()) {
             g_task_return_boolean(task, TRUE);
@@ -36,12 +64,13 @@ void makeBackdropOnWorker(GTask* task, gpointer, gpointer data, GCancellable*) {
         const CueImage picture = work.taker->take(work.picture.area);
         work.take->taken();
         if (fills(picture, work.picture.area) && !work.take->givenUp()) {
-            work.filtered = filter_cue_picture(picture.get(), work.picture.filter);
+            work.filtered =
+                filter_cue_picture(picture.get(), work.picture.filter, run_side_by_side);
         }
     }
     if (work.filtered && !work.take->givenUp()) {
-        work.backdrop =
-            compose_cue_backdrop(work.filtered.get(), CueScene{work.layers.recipe}, work.scale);
+        work.backdrop = compose_cue_backdrop(work.filtered.get(), CueScene{work.layers.recipe},
+                                             work.scale, work.layersImage.get());
     }
     g_task_return_boolean(task, TRUE);
 }
@@ -61,8 +90,9 @@ CuePicture::~CuePicture() {
 }
 
 void CuePicture::ask(const std::optional<CuePictureKey>& wanted, const CueImageKey& layers,
-                     double scale, bool panelVisible, bool fromRest) {
+                     CueImage layersImage, double scale, bool panelVisible, bool fromRest) {
     layers_ = layers;
+    layersImage_ = std::move(layersImage);
     scale_ = scale;
     // A cue still held at level 0 for its picture has shown nothing since the panel was mapped.
     const bool panelShows = panelVisible && !(course_.phase == Phase::asked || holding());
@@ -146,12 +176,24 @@ void CuePicture::makeBackdrop(CueImage filtered) {
     // Only the newest backdrop counts.
     ++ticket_;
     GTask* task = g_task_new(nullptr, alive_, onBackdropMade, this);
-    g_task_set_task_data(task,
-                         new BackdropWork{taker_, course_.take, *course_.key, *layers_, scale_,
-                                          ticket_, std::move(filtered), nullptr},
-                         [](gpointer data) { delete static_cast<BackdropWork*>(data); });
-    g_task_run_in_thread(task, makeBackdropOnWorker);
-    g_object_unref(task);
+    g_task_set_task_data(
+        task,
+        new BackdropWork{taker_, course_.take, *course_.key, *layers_, layersImage_, scale_,
+                         ticket_, std::move(filtered), nullptr},
+        [](gpointer data) { delete static_cast<BackdropWork*>(data); });
+    // On a thread of its own, not in the queue of GLib's pool of workers, where it could wait
+    // behind other work; the task is finished there and reports back to this thread.
+    try {
+        std::thread{[task] {
+            makeBackdropOnWorker(task, *static_cast<BackdropWork*>(g_task_get_task_data(task)));
+            g_object_unref(task);
+        }}.detach();
+    } catch (const std::system_error&) {
+        g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+            makeBackdropOnWorker(t, *static_cast<BackdropWork*>(data));
+        });
+        g_object_unref(task);
+    }
 }
 
 void CuePicture::onBackdropMade(GObject*, GAsyncResult* result, gpointer data) {

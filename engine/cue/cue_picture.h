@@ -45,8 +45,9 @@ class CuePicture {
     // `scale` device pixels a screen unit. `panelVisible`: the panel is mapped, though maybe at
     // level 0 still for the cue it replaces, which shows nothing; a new picture is taken only
     // while nothing shows. `fromRest`: the cue rises from level 0.
-    void ask(const std::optional<CuePictureKey>& wanted, const CueImageKey& layers, double scale,
-             bool panelVisible, bool fromRest);
+    // `layersImage`: the layers' image, where it is drawn already (else the worker draws them).
+    void ask(const std::optional<CuePictureKey>& wanted, const CueImageKey& layers,
+             CueImage layersImage, double scale, bool panelVisible, bool fromRest);
     // The cue's fade is asked for: one rising from rest waits for a picture still to come.
     void begin();
     // At each frame: ends a hold that is due and moves a late picture further in. True when the
@@ -100,6 +101,7 @@ class CuePicture {
     std::function<void()> changed_;
     Course course_;
     std::optional<CueImageKey> layers_;  // the shown cue's layers
+    CueImage layersImage_;               // their image, or null
     double scale_ = 1;
     std::uint64_t ticket_ = 0;  // a backdrop arriving with another one is dropped
     // Cancelled when the picture goes, so that a backdrop finished later finds nothing to touch.

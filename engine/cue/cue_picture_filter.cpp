@@ -203,7 +203,13 @@ std::array<std::int8_t, 16> saturation_matrix(double amount) {
 
 }  // namespace
 
-void blur_cue_picture(cairo_surface_t* picture, double radius) {
+void run_cue_parts_in_turn(const std::vector<std::function<void()>>& parts) {
+    for (const auto& part : parts) {
+        part();
+    }
+}
+
+void blur_cue_picture(cairo_surface_t* picture, double radius, const CueParts& run) {
     if (!(radius >= 0.5)) {
         return;
     }
@@ -219,32 +225,39 @@ void blur_cue_picture(cairo_surface_t* picture, double radius) {
     // turns a quarter quickly: its rows are blurred as the columns of the turned plane.
     const bool alpha = cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32;
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const MappedBytes planes = map_bytes(size * (alpha ? 4 : 3));
-    const MappedBytes first = map_bytes(size);
-    const MappedBytes second = map_bytes(size);
-    if (!planes || !first || !second) {
+    const int channels = alpha ? 4 : 3;
+    // Each colour with two working planes of its own, so that the colours can be blurred side by
+    // side.
+    const MappedBytes planes = map_bytes(size * static_cast<std::size_t>(channels) * 3);
+    if (!planes) {
         return;
     }
-    const std::array<std::uint8_t*, 4> plane{planes.get(), planes.get() + size,
-                                             planes.get() + 2 * size,
-                                             alpha ? planes.get() + 3 * size : nullptr};
-    libyuv::SplitARGBPlane(pixels->data, pixels->stride, plane[0], width, plane[1], width, plane[2],
-                           width, plane[3], width, width, height);
-    std::vector<std::uint16_t> sums;
-    for (std::uint8_t* channel : plane) {
-        if (channel == nullptr) {
-            continue;
-        }
-        std::uint8_t* down =
-            blur_down(channel, width, width, height, radii, first.get(), second.get(), sums);
-        std::uint8_t* turned = down == first.get() ? second.get() : first.get();
-        libyuv::RotatePlane(down, width, turned, height, width, height, libyuv::kRotate90);
-        std::uint8_t* across = blur_down(turned, height, height, width, radii, down, turned, sums);
-        libyuv::RotatePlane(across, height, channel, width, height, width, libyuv::kRotate270);
+    const auto plane = [&](int index) {
+        return planes.get() + static_cast<std::size_t>(index) * size;
+    };
+    libyuv::SplitARGBPlane(pixels->data, pixels->stride, plane(0), width, plane(1), width, plane(2),
+                           width, alpha ? plane(3) : nullptr, width, width, height);
+    std::vector<std::function<void()>> parts;
+    for (int c = 0; c < channels; ++c) {
+        parts.emplace_back([&, c] {
+            std::uint8_t* channel = plane(c);
+            std::uint8_t* first = plane(channels + 2 * c);
+            std::uint8_t* second = plane(channels + 2 * c + 1);
+            std::vector<std::uint16_t> sums;
+            std::uint8_t* down =
+                blur_down(channel, width, width, height, radii, first, second, sums);
+            std::uint8_t* turned = down == first ? second : first;
+            libyuv::RotatePlane(down, width, turned, height, width, height, libyuv::kRotate90);
+            std::uint8_t* across =
+                blur_down(turned, height, height, width, radii, down, turned, sums);
+            libyuv::RotatePlane(across, height, channel, width, height, width, libyuv::kRotate270);
+        });
     }
+    run(parts);
     // Without an alpha plane the unused byte of each pixel becomes 255.
-    libyuv::MergeARGBPlane(plane[0], width, plane[1], width, plane[2], width, plane[3], width,
-                           pixels->data, pixels->stride, width, height);
+    libyuv::MergeARGBPlane(plane(0), width, plane(1), width, plane(2), width,
+                           alpha ? plane(3) : nullptr, width, pixels->data, pixels->stride, width,
+                           height);
     cairo_surface_mark_dirty(picture);
 }
 

@@ -168,7 +168,7 @@ void GtkCueSurface::choosePicture(bool wasVisible, bool fromRest) {
         wanted = CuePictureKey{
             {device(screen_.x), device(screen_.y), device(width_), device(height_)}, *filter};
     }
-    picture_.ask(wanted, layersKey(), scale_, wasVisible, fromRest);
+    picture_.ask(wanted, layersKey(), images_.find(layersKey()), scale_, wasVisible, fromRest);
 }
 
 void GtkCueSurface::makeRenderer() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace morvi {
 namespace {
@@ -76,6 +77,33 @@ TEST(ComposeCueBackdrop, LaysTheLayersOverThePictureOpaquely) {
         const double shaded = 255 * 0.74 + 28 * 0.26;
         EXPECT_NEAR(corner.red, shaded * 0.91 + 250 * 0.09, 2) << scale;
         EXPECT_LT(corner.red, corner.blue);  // a cool grey
+    }
+}
+
+// Laid from the scene's image drawn beforehand, the backdrop has the pixels of one whose layers are
+// drawn again, at either scale; an image of another size is not used.
+TEST(ComposeCueBackdrop, FromTheLayersImageMatchesDrawingThemAgain) {
+    const CueScene scene{CueRecipe::make(1, 2, 2.0)};
+    const CueImage picture = solid_picture(200, 120, 90, 160, 220);
+    const struct {
+        double scale;
+        int imageWidth;
+        int imageHeight;
+    } cases[] = {{1.0, 200, 120}, {2.0, 100, 60}, {1.0, 100, 60}};
+    for (const auto& c : cases) {
+        const CueImage layers = render_cue_image({scene.recipe(), c.imageWidth, c.imageHeight});
+        ASSERT_TRUE(layers);
+        const CueImage drawn = compose_cue_backdrop(picture.get(), scene, c.scale);
+        const CueImage laid = compose_cue_backdrop(picture.get(), scene, c.scale, layers.get());
+        ASSERT_TRUE(drawn && laid);
+        for (const auto& [x, y] : {std::pair{100, 60}, {0, 0}, {199, 119}, {30, 100}}) {
+            const Rgba a = pixel(drawn.get(), x, y);
+            const Rgba b = pixel(laid.get(), x, y);
+            EXPECT_NEAR(a.red, b.red, 3) << c.scale << " at " << x << "," << y;
+            EXPECT_NEAR(a.green, b.green, 3) << c.scale << " at " << x << "," << y;
+            EXPECT_NEAR(a.blue, b.blue, 3) << c.scale << " at " << x << "," << y;
+            EXPECT_EQ(b.alpha, 255);
+        }
     }
 }
 
