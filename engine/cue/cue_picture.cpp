@@ -1,5 +1,6 @@
 #include "cue/cue_picture.h"
 
+#include <cmath>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -9,6 +10,9 @@
 
 namespace morvi {
 namespace {
+
+// The steps by which a late picture fades in: the most it moves in one frame.
+constexpr double kLateSteps = 8;
 
 // A backdrop made on a worker; the UI thread reads it only once the worker has finished.
 struct BackdropWork {
@@ -145,8 +149,15 @@ bool CuePicture::frame() {
     if (course_.phase != Phase::fadingIn) {
         return false;
     }
-    course_.share =
+    // Moved on by whole eighths only: each step repaints the whole window, which on a busy
+    // machine holds up the X server and the compositing manager, and with them the cue's level.
+    const double share =
         cue_late_picture_share(clock_.monotonicSeconds() - *course_.since, course_.share);
+    const double stepped = share >= 1 ? 1.0 : std::floor(share * kLateSteps) / kLateSteps;
+    if (stepped <= course_.share) {
+        return false;
+    }
+    course_.share = stepped;
     if (course_.share >= 1) {
         course_.phase = Phase::ready;
         course_.since.reset();

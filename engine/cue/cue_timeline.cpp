@@ -38,4 +38,11 @@ std::array<double, 4> CueTimeline::values(double from, double peak, double end) 
     return {from, peak, peak, end};
 }
 
+double cue_frame_level(double timeline, double shown) {
+    constexpr double kLargestFall = 0.25;
+    const double target = timeline > 0 ? std::min(timeline, 1.0) : 0.0;
+    const double before = shown > 0 ? std::min(shown, 1.0) : 0.0;
+    return std::max(target, before - kLargestFall);
+}
+
 }  // namespace morvi

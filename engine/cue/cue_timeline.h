@@ -27,4 +27,10 @@ class CueTimeline {
     double fadeOut_;
 };
 
+// The level a frame shows when the cue's timeline is at `timeline` and the frame before showed
+// `shown` (both 0 to 1, not a number counting as 0): the timeline's, except that it falls by at
+// most a quarter from one frame to the next, so that where frames come far apart (a starved UI
+// thread) the end of a cue still passes through its levels instead of going in one step.
+double cue_frame_level(double timeline, double shown);
+
 }  // namespace morvi

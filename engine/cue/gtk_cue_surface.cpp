@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cue/cue_band.h"
+#include "cue/cue_timeline.h"
 #include "files/log.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
@@ -112,7 +113,7 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
         makeWindow();
     }
     const bool wasVisible = gtk_widget_get_visible(window_);
-    const bool fromRest = !wasVisible || currentLevel() == 0;
+    const bool fromRest = !wasVisible || shown_ == 0;
     stopTicking();
     level_.reset();
     ranToEnd_ = nullptr;
@@ -196,6 +197,7 @@ void GtkCueSurface::hide() {
     }
     stopTicking();
     gtk_widget_hide(window_);
+    shown_ = 0;
     picture_.drop();
     scene_.reset();
     wanted_.reset();
@@ -205,7 +207,7 @@ void GtkCueSurface::hide() {
 }
 
 double GtkCueSurface::level() const {
-    return isVisible() ? currentLevel() : 0.0;
+    return isVisible() ? shown_ : 0.0;
 }
 
 double GtkCueSurface::hold() const {
@@ -292,14 +294,15 @@ double GtkCueSurface::currentLevel() const {
 }
 
 void GtkCueSurface::showLevel() {
+    shown_ = cue_frame_level(currentLevel(), shown_);
     if (band_) {
         const int intensity = scene_ ? scene_->recipe().intensity : 1;
-        const int width = cue_band_width(intensity, currentLevel(), std::min(width_, height_));
+        const int width = cue_band_width(intensity, shown_, std::min(width_, height_));
         if (width != *band_) {
             shapeBand(width);
         }
     } else if (fadeByWindow_) {
-        gdk_window_set_opacity(gtk_widget_get_window(window_), currentLevel());
+        gdk_window_set_opacity(gtk_widget_get_window(window_), shown_);
     } else {
         gtk_widget_queue_draw(window_);
     }
@@ -329,8 +332,7 @@ gboolean GtkCueSurface::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         cairo_set_source_rgb(cr, color.red, color.green, color.blue);
         cairo_paint(cr);
     } else if (self->renderer_) {
-        self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->currentLevel(),
-                              self->picture_.share());
+        self->renderer_->draw(cr, self->fadeByWindow_ ? 1.0 : self->shown_, self->picture_.share());
     }
     return TRUE;
 }
@@ -390,8 +392,10 @@ gboolean GtkCueSurface::onTick(GtkWidget* widget, GdkFrameClock*, gpointer data)
     if (pictureMoved) {
         gtk_widget_queue_draw(widget);
     }
+    // Run out once the frames have come down to where the timeline ends.
     if (!self->level_ || self->picture_.holding() ||
-        self->clock_.monotonicSeconds() - self->picture_.fadeDelay() < self->level_->endTime()) {
+        self->clock_.monotonicSeconds() - self->picture_.fadeDelay() < self->level_->endTime() ||
+        self->shown_ > self->currentLevel()) {
         return G_SOURCE_CONTINUE;
     }
     // This callback goes away by its return value; `ranToEnd` may hide the window or start

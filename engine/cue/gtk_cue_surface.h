@@ -111,6 +111,7 @@ class GtkCueSurface final : public CueSurface {
     std::optional<CueImageKey> wanted_;  // the shown scene's image
     std::optional<CueRenderer> renderer_;
     std::optional<KeyframeAnimation> level_;
+    double shown_ = 0;  // the level the last frame showed (cue_frame_level)
     std::function<void()> ranToEnd_;
     CueImageCache images_{2};
     std::vector<CueImageKey> drawing_;  // images the worker is drawing

@@ -76,5 +76,30 @@ TEST(CueTimeline, ValuesRiseHoldAndRest) {
     EXPECT_EQ(CueTimeline::values(1, 0.34, 1), (std::array{1.0, 0.34, 0.34, 1.0}));
 }
 
+// A frame follows the timeline, except that it falls by a quarter at most: frames far apart still
+// show the end of a cue on its way down.
+TEST(CueFrameLevel, FollowsTheTimelineButFallsAQuarterAFrameAtMost) {
+    const struct {
+        double timeline;
+        double shown;
+        double level;
+    } cases[] = {
+        {0.5, 0.45, 0.5}, {1.0, 0.0, 1.0},   {0.4, 0.5, 0.4},  {0.0, 0.69, 0.44}, {0.0, 0.2, 0.0},
+        {0.0, 1.0, 0.75}, {kNaN, 0.5, 0.25}, {0.3, kNaN, 0.3}, {2.0, 0.0, 1.0},   {-1.0, 0.1, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(cue_frame_level(c.timeline, c.shown), c.level)
+            << c.timeline << " after " << c.shown;
+    }
+    // Frames half a second apart through the end of a cue: four steps to clear.
+    double shown = 1.0;
+    int frames = 0;
+    while (shown > 0 && frames < 10) {
+        shown = cue_frame_level(0.0, shown);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 4);
+}
+
 }  // namespace
 }  // namespace morvi

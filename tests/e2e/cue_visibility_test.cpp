@@ -68,7 +68,9 @@ class CueVisibility : public MainPageApp {
         setenv("MORVI_SIMULATED_CAMERA_SCENE", scene_->control().c_str(), 1);
         std::filesystem::create_directories(artefacts);
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        figures_.open(artefacts / (std::string(test->test_suite_name()) + ".txt"));
+        // One file a test: the tests of a suite would otherwise write over each other's.
+        figures_.open(artefacts /
+                      (std::string(test->test_suite_name()) + "." + test->name() + ".txt"));
     }
 
     // Prints a measured figure and keeps it in the artefact folder.
@@ -381,6 +383,90 @@ TEST_F(CueUnderLoad, TheBlurRisesWithTheLevelOnABusyMachine) {
         report(line.str());
         EXPECT_LE(worst, kLargestDrop)
             << "cue " << cue << ": the blur switched in at level " << worst_level;
+    }
+}
+
+// When, how far a few rows of the screen have changed toward the cue's peak, and the level the
+// program had given the panel (0 once it has gone).
+struct Shown {
+    double seconds;
+    double change;
+    double level;
+};
+
+// Over a page of text with every core busy, the screen follows each cue down through its fade-out:
+// between two readings a tenth of a second apart or closer, it never goes from more than half the
+// cue's peak to clear (a tenth of it or less) in one step. Read until the screen is clear again,
+// however long after the panel has gone the compositing manager shows it.
+TEST_F(CueUnderLoad, TheCueEndsThroughItsLevelsOnABusyMachine) {
+    ASSERT_TRUE(x_.composited()) << "run beside a compositing manager";
+    ASSERT_TRUE(start_detection()) << "detection did not start";
+    const ScreenBackdrop text(page_of_text());
+    const int height = DisplayHeight(display_.get(), DefaultScreen(display_.get()));
+    std::vector<int> rows;
+    for (int row = 0; row < 16; ++row) {
+        rows.push_back(2 + row * (height - 5) / 15);
+    }
+    const BusyCores load;
+    for (int cue = 1; cue <= 3; ++cue) {
+        const std::optional<ScreenPicture> before = bring_cue(text);
+        ASSERT_TRUE(before) << "cue " << cue << " did not come";
+        const ScreenPicture rows_before = before->rows(rows);
+        const auto shown_at = Clock::now();
+        std::vector<Shown> readings;
+        std::optional<Clock::time_point> gone_at;
+        double peak = 0;
+        for (;;) {
+            const Window panel = desktop_.shown_cue_panel();
+            const double level = panel == 0 ? 0.0 : window_opacity(display_.get(), panel);
+            const std::optional<ScreenPicture> now = capture_screen_rows(display_.get(), rows);
+            ASSERT_TRUE(now) << "the screen cannot be read";
+            const double change = mean_change(rows_before, *now, 1);
+            peak = std::max(peak, change);
+            readings.push_back(
+                {std::chrono::duration<double>(Clock::now() - shown_at).count(), change, level});
+            if (!gone_at && panel == 0) {
+                gone_at = Clock::now();
+                scene_->film("face");  // no next cue while this one's end is read
+            }
+            const bool clear = peak > 0 && change <= 0.02 * peak;
+            if ((gone_at && (clear || Clock::now() - *gone_at > seconds(5))) ||
+                Clock::now() - shown_at > kPatience) {
+                break;
+            }
+        }
+        let_cue_go();
+        ASSERT_GT(peak, 0) << "cue " << cue << ": the screen never changed";
+        double steepest = 0;
+        double steepest_from = 0;
+        double steepest_gap = 0;
+        // The same of the level the program gave the panel: a fall on the screen far steeper
+        // than that one is the compositing manager's.
+        double steepest_level = 0;
+        for (std::size_t i = 1; i < readings.size(); ++i) {
+            const double from = readings[i - 1].change / peak;
+            const double to = readings[i].change / peak;
+            const double gap = readings[i].seconds - readings[i - 1].seconds;
+            if (gap <= 0.1 && from - to > steepest) {
+                steepest = from - to;
+                steepest_from = from;
+                steepest_gap = gap;
+            }
+            if (gap <= 0.1) {
+                steepest_level =
+                    std::max(steepest_level, readings[i - 1].level - readings[i].level);
+            }
+            EXPECT_FALSE(gap <= 0.1 && from > 0.5 && to <= 0.1)
+                << "cue " << cue << ": from " << from << " of its peak to " << to << " in "
+                << gap * 1000 << " ms, " << readings[i].seconds << " s after the panel showed";
+        }
+        std::ostringstream line;
+        line << std::fixed << std::setprecision(2) << "every core busy, the end of cue " << cue
+             << ": " << readings.size() << " readings; the steepest fall between two readings "
+             << "at most 0.1 s apart is " << percent(steepest) << " of the peak, from "
+             << percent(steepest_from) << ", in " << steepest_gap * 1000
+             << " ms; of the panel's level " << steepest_level;
+        report(line.str());
     }
 }
 
