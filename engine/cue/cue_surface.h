@@ -42,9 +42,11 @@ class CueSurface {
     virtual void hide() = 0;
     // The level the layers are drawn at now; 0 while nothing is animated.
     virtual double level() const = 0;
-    // How long the animated cue has been held at level 0 before its `level` began to run: so
-    // far while it is still held; 0 when it was not held.
-    virtual double hold() const = 0;
+    // How much later than `level` has it the surface runs the animated cue: the time it held the
+    // cue at level 0 before `level` began to run (so far, while it still holds it), and the time
+    // its frames take past the end to come down to where `level` ends (bounded, so that frames
+    // that stop altogether still let the cue be ended). 0 for a cue run as `level` has it.
+    virtual double delay() const = 0;
 };
 
 }  // namespace morvi

@@ -210,8 +210,15 @@ double GtkCueSurface::level() const {
     return isVisible() ? shown_ : 0.0;
 }
 
-double GtkCueSurface::hold() const {
-    return level_ ? picture_.hold() : 0.0;
+double GtkCueSurface::delay() const {
+    if (!level_) {
+        return 0.0;
+    }
+    // A fade-out still coming down by frames far apart (cue_frame_level), for a second at most.
+    constexpr double kLongestFall = 1.0;
+    const double past = clock_.monotonicSeconds() - picture_.fadeDelay() - level_->endTime();
+    const double falling = shown_ > 0 && past > 0 ? std::min(past, kLongestFall) : 0.0;
+    return picture_.hold() + falling;
 }
 
 void GtkCueSurface::makeWindow() {

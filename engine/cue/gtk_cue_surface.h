@@ -66,7 +66,7 @@ class GtkCueSurface final : public CueSurface {
     void animate(const KeyframeAnimation& level, std::function<void()> ranToEnd) override;
     void hide() override;
     double level() const override;
-    double hold() const override;
+    double delay() const override;
 
   private:
     static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer self);

@@ -94,11 +94,11 @@ void NativeCue::armSafety(std::uint64_t revision, double delay) {
         if (!self) {
             return;
         }
-        // The surface may hold a cue at level 0 for a while and then run its whole timeline: its
-        // fade-out ends that much later.
+        // The surface may hold a cue at level 0 for a while and then run its whole timeline, or
+        // take a few frames more to bring it down: its fade-out ends that much later.
         if (revision == self->revision_ && self->surface_.isVisible()) {
             const double due =
-                self->startedAt_ + self->surface_.hold() + self->total_ + kSafetyMargin;
+                self->startedAt_ + self->surface_.delay() + self->total_ + kSafetyMargin;
             const double left = due - self->clock_.monotonicSeconds();
             if (left > 0) {
                 self->armSafety(revision, left);

@@ -31,10 +31,10 @@ void RecordingCueSurface::hide() {
 }
 
 double RecordingCueSurface::level() const {
-    return level_ && hold() >= holdFor ? level_->value(clock_.monotonicSeconds() - holdFor) : 0.0;
+    return level_ && delay() >= holdFor ? level_->value(clock_.monotonicSeconds() - holdFor) : 0.0;
 }
 
-double RecordingCueSurface::hold() const {
+double RecordingCueSurface::delay() const {
     return level_ ? std::min(clock_.monotonicSeconds() - animatedAt_, holdFor) : 0.0;
 }
 

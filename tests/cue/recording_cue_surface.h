@@ -36,7 +36,7 @@ class RecordingCueSurface final : public CueSurface {
     const std::optional<CueScreen>& shownOn() const { return shownOn_; }
     const std::optional<CueScene>& scene() const { return scene_; }
     double level() const override;
-    double hold() const override;
+    double delay() const override;
 
   private:
     SerialQueue& ui_;
