@@ -23,9 +23,8 @@ void lay_on_overlay_layer(GtkWindow* window) {
     gtk_layer_init_for_window(window);
     gtk_layer_set_namespace(window, "morvi-cue");
     gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
-    for (const GtkLayerShellEdge edge :
-         {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT, GTK_LAYER_SHELL_EDGE_TOP,
-          GTK_LAYER_SHELL_EDGE_BOTTOM}) {
+    for (const GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
+                                         GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM}) {
         gtk_layer_set_anchor(window, edge, TRUE);
     }
     // Lies over panels too, and pushes no other surface aside.
@@ -37,7 +36,9 @@ void lay_on_overlay_layer(GtkWindow* window) {
 }
 
 void cover_output(GtkWindow* window, GdkMonitor* monitor) {
-    gtk_layer_set_monitor(window, monitor);
+    if (gtk_layer_is_layer_window(window)) {
+        gtk_layer_set_monitor(window, monitor);
+    }
 }
 
 }  // namespace morvi
