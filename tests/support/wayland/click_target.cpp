@@ -1,6 +1,6 @@
 // A white window that tells of every click on it: "click" on standard output for each button
-// pressed on it; it ends when its standard input closes. GDK_BACKEND chooses whether it is a native Wayland window or an X11 one
-// (through Xwayland).
+// pressed on it; it ends when its standard input closes. GDK_BACKEND chooses whether it is a native
+// Wayland window or an X11 one (through Xwayland).
 
 #include <gtk/gtk.h>
 
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "button-press-event", G_CALLBACK(on_press), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GIOChannel* input = g_io_channel_unix_new(0);
-    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                   on_input_closed, nullptr);
+    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input_closed,
+                   nullptr);
     gtk_widget_show(window);
     gtk_main();
     g_io_channel_unref(input);
