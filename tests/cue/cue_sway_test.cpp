@@ -1,15 +1,17 @@
-// The cue panel in a sway session (headless, without input devices), where it lies on the
-// compositor's overlay layer: a click with no cue reaches the window below, native Wayland or X11
-// (through Xwayland), and so does a click during the cue; the cue shows on the output and fades
-// through several levels. Usage:
+// The cue in a sway session (headless, without input devices), where it lies on the compositor's
+// overlay layer: a click with no cue reaches the window below, native Wayland or X11 (through
+// Xwayland), and so does a click during the native cue or through the web renderer's overlay; the
+// native cue shows on the output and fades through several levels. Usage:
 //   with_sway.sh [--no-x] morvi_cue_sway_test --gtest_filter=...
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -49,7 +51,7 @@ bool spin_until(const std::function<bool()>& done, double seconds = 30) {
 }
 
 // A helper program, spoken to through its standard input and heard through its standard output
-// line by line; it ends when its input closes.
+// line by line.
 class Helper {
   public:
     explicit Helper(const std::vector<std::string>& command, const char* backend = nullptr) {
@@ -63,9 +65,9 @@ class Helper {
             environment = g_environ_setenv(environment, "GDK_BACKEND", backend, TRUE);
         }
         GError* error = nullptr;
-        started_ =
-            g_spawn_async_with_pipes(nullptr, argv.data(), environment, G_SPAWN_DEFAULT, nullptr,
-                                     nullptr, &pid_, &in_, &out_, nullptr, &error) != FALSE;
+        started_ = g_spawn_async_with_pipes(nullptr, argv.data(), environment,
+                                            G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_,
+                                            &in_, &out_, nullptr, &error) != FALSE;
         g_strfreev(environment);
         if (error != nullptr) {
             ADD_FAILURE() << "cannot start " << command[0] << ": " << error->message;
@@ -76,9 +78,12 @@ class Helper {
         }
     }
     ~Helper() {
+        // Ended and waited for, so that its windows are gone before the next case begins.
         if (started_) {
             close(in_);
             close(out_);
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
             g_spawn_close_pid(pid_);
         }
     }
@@ -178,6 +183,56 @@ class CueOverSway : public ::testing::TestWithParam<WindowCase> {
   protected:
     CueOverSway() { gEvents.clear(); }
 
+    // Places a white window of the case's kind under a virtual pointer and clicks it once with
+    // nothing over it, the control; false when that fails.
+    bool windowBelowTakesAClick() {
+        GdkDisplay* display = gdk_display_get_default();
+        if (!overlay_layer_supported()) {
+            ADD_FAILURE() << "GTK does not run on sway's layer-shell";
+            return false;
+        }
+        GdkRectangle area;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, 0), &area);
+        // In the output's left half, which the window below keeps when a second one tiles
+        // beside it; the output is looked at away from the pointer, which the compositor draws
+        // into it.
+        point = std::to_string(area.x + area.width / 4) + " " +
+                std::to_string(area.y + area.height / 2);
+        lx = area.x + area.width / 4;
+        ly = area.y + area.height / 4;
+        pointer = std::make_unique<Helper>(std::vector<std::string>{
+            MORVI_VIRTUAL_POINTER, std::to_string(area.width), std::to_string(area.height)});
+        if (!spin_until([&] { return pointer->said("ready") == 1; })) {
+            ADD_FAILURE() << "no virtual pointer";
+            return false;
+        }
+        target = std::make_unique<Helper>(std::vector<std::string>{MORVI_CLICK_TARGET},
+                                          GetParam().backend);
+        if (!spin_until([&] { return output_pixel(lx, ly) == Rgb{255, 255, 255}; })) {
+            ADD_FAILURE() << "the window does not show";
+            return false;
+        }
+        return clickReaches(1, "a click with no cue is lost");
+    }
+
+    // Clicks the window below; whether it has had `clicks` clicks then.
+    bool clickReaches(int clicks, const char* failure) {
+        pointer->say(point);
+        if (!spin_until([&] { return pointer->said("clicked") == clicks; })) {
+            ADD_FAILURE() << "the virtual pointer did not click";
+            return false;
+        }
+        const bool reached = spin_until([&] { return target->said("click") == clicks; });
+        EXPECT_TRUE(reached) << failure;
+        return reached;
+    }
+
+    std::string point;  // where the pointer clicks
+    int lx = 0;         // where the output is looked at
+    int ly = 0;
+    std::unique_ptr<Helper> pointer;
+    std::unique_ptr<Helper> target;
+
     GlibMainQueue ui;
     SystemClock clock;
     // As the engine gives it on Wayland: no pictures of the screen.
@@ -186,28 +241,7 @@ class CueOverSway : public ::testing::TestWithParam<WindowCase> {
 };
 
 TEST_P(CueOverSway, ClicksReachTheWindowBelowAndTheCueFadesOnTheOutput) {
-    GdkDisplay* display = gdk_display_get_default();
-    ASSERT_TRUE(overlay_layer_supported()) << "GTK does not run on sway's layer-shell";
-    GdkRectangle area;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, 0), &area);
-    const int cx = area.x + area.width / 2;
-    const int cy = area.y + area.height / 2;
-    const std::string point = std::to_string(cx) + " " + std::to_string(cy);
-    // The output is looked at away from the pointer, which the compositor draws into it.
-    const int lx = area.x + area.width / 4;
-    const int ly = area.y + area.height / 4;
-
-    Helper pointer{
-        {MORVI_VIRTUAL_POINTER, std::to_string(area.width), std::to_string(area.height)}};
-    ASSERT_TRUE(spin_until([&] { return pointer.said("ready") == 1; })) << "no virtual pointer";
-    Helper target{{MORVI_CLICK_TARGET}, GetParam().backend};
-    ASSERT_TRUE(spin_until([&] {
-        return output_pixel(lx, ly) == Rgb{255, 255, 255};
-    })) << "the window does not show";
-    // The control: with no cue the click reaches the window.
-    pointer.say(point);
-    ASSERT_TRUE(spin_until([&] { return target.said("click") == 1; }))
-        << "a click with no cue is lost";
+    ASSERT_TRUE(windowBelowTakesAClick());
 
     // A first short cue: the one watched is shown again in the panel's window, which must let
     // clicks through each time it is shown.
@@ -228,11 +262,8 @@ TEST_P(CueOverSway, ClicksReachTheWindowBelowAndTheCueFadesOnTheOutput) {
     })) << "the cue did not rise on the output";
     EXPECT_EQ(gEvents, (std::vector<int>{1, 2}));
 
-    pointer.say(point);
-    ASSERT_TRUE(spin_until([&] { return pointer.said("clicked") == 2; }));
+    clickReaches(2, "a click during the cue is lost");
     EXPECT_GT(surface.level(), 0.0) << "the cue had gone before the click";
-    EXPECT_TRUE(spin_until([&] { return target.said("click") == 2; }))
-        << "a click during the cue is lost";
 
     std::set<int> falling;
     int last = -1;
@@ -248,6 +279,32 @@ TEST_P(CueOverSway, ClicksReachTheWindowBelowAndTheCueFadesOnTheOutput) {
     EXPECT_GT(peak, 20) << "the cue is not seen on the output";
     EXPECT_GE(levels_between(rising, peak), 3) << "the fade-in jumped";
     EXPECT_GE(levels_between(falling, peak), 3) << "the fade-out jumped";
+}
+
+// The web renderer's overlay window, shown by the application's window host (its test probe,
+// whose main window tiles beside the window below), painted translucent by its page: a click
+// reaches the window below each time it shows.
+TEST_P(CueOverSway, ClicksPassTheWebOverlayEachTimeItShows) {
+    ASSERT_TRUE(windowBelowTakesAClick());
+    Helper host{{MORVI_WINDOW_PROBE}, "wayland,x11"};
+    ASSERT_TRUE(spin_until([&] { return host.said("ready") == 1; })) << "the host did not start";
+    ASSERT_TRUE(spin_until([&] {
+        return host.said(R"(report hint-overlay {"check":"loaded","value":null})") == 1;
+    })) << "the overlay's page did not load";
+    host.say(R"x(emit hint-overlay probe:paint "rgba(120, 60, 200, 0.5)")x");
+    ASSERT_TRUE(spin_until([&] { return host.said("done emit") == 1; }));
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE("shown " + std::to_string(shown) + " times");
+        host.say("show hint-overlay");
+        ASSERT_TRUE(spin_until([&] {
+            return output_pixel(lx, ly) != Rgb{255, 255, 255};
+        })) << "the overlay is not seen on the output";
+        clickReaches(1 + shown, "a click through the overlay is lost");
+        host.say("hide hint-overlay");
+        ASSERT_TRUE(spin_until([&] {
+            return output_pixel(lx, ly) == Rgb{255, 255, 255};
+        })) << "the overlay did not leave the output";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CueOverSway,
