@@ -23,6 +23,11 @@ else
   xwayland=disable
   allow=
 fi
+# Xwayland, run by sway's user, makes its socket in the folder every X server shares.
+if [ "$x" = yes ] && [ ! -d /tmp/.X11-unix ]; then
+  mkdir -p /tmp/.X11-unix
+  chmod 1777 /tmp/.X11-unix
+fi
 cat >"$runtime/config" <<CONFIG
 output HEADLESS-1 mode 1280x720 position 0 0
 default_border none
