@@ -22,8 +22,11 @@ const wl_registry_listener kRegistryListener{note_global, forget_global};
 // Whether the Wayland compositor the session names (WAYLAND_DISPLAY in XDG_RUNTIME_DIR, as GDK
 // finds it) offers the layer-shell protocol; false when there is none to reach.
 bool compositor_offers_layer_shell() {
-    // A socket handed down is GDK's to take: a connection made here would use it up.
-    if (std::getenv("WAYLAND_SOCKET") != nullptr) {
+    // Only a session that names its Wayland display is one (libwayland would otherwise try a
+    // default name, and find a compositor the session does not use). A socket handed down is
+    // GDK's to take: a connection made here would use it up.
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    if (named == nullptr || *named == '\0' || std::getenv("WAYLAND_SOCKET") != nullptr) {
         return false;
     }
     wl_display* display = wl_display_connect(nullptr);
