@@ -15,7 +15,8 @@ set(allowed_analysis decision)
 set(allowed_vision analysis files)
 set(allowed_camera analysis files preferences scheduling)
 set(allowed_desktop base camera files preferences scheduling)
-set(allowed_cue base files scheduling morvi_native.h)
+set(allowed_overlay "")
+set(allowed_cue base files overlay scheduling morvi_native.h)
 set(allowed_review files preferences scheduling)
 set(allowed_sound base files preferences scheduling)
 set(allowed_preview analysis base decision scheduling)
@@ -25,5 +26,6 @@ set(allowed_api core base cue desktop files morvi_native.h)
 
 morvi_check_include_direction(
   ROOT ${SOURCE_DIR}
-  FOLDERS files preferences scheduling base decision analysis vision camera desktop cue review sound
+  FOLDERS files preferences scheduling base decision analysis vision camera desktop overlay cue
+          review sound
           preview core api)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cue/cue_band.h"
+#include "cue/cue_panel_window.h"
 #include "cue/cue_timeline.h"
 #include "files/log.h"
 
@@ -85,13 +86,15 @@ std::optional<CueScreen> GtkCueSurface::screenUnderPointer() {
     if (display == nullptr) {
         return std::nullopt;
     }
-    // Only an X server places a window over everything, keeps it above and lets clicks through
-    // an empty input shape; elsewhere (a Wayland session without XWayland) the panel would be an
-    // ordinary window that takes focus and cannot be positioned.
-    if (!GDK_IS_X11_DISPLAY(display)) {
+    // Only an X server, or a Wayland compositor's overlay layer, keeps a window above everything
+    // and lets clicks through it; elsewhere (a Wayland session without XWayland or layer-shell)
+    // the panel would be an ordinary window that takes focus and cannot be positioned.
+    if (!cue_panel_possible(display)) {
         if (!reportedNoX11_) {
             reportedNoX11_ = true;
-            log_warning("native cue unavailable: the display is not an X server (no X display)");
+            log_warning(
+                "native cue unavailable: the display is neither an X server nor a Wayland "
+                "compositor with layer-shell");
         }
         return std::nullopt;
     }
@@ -125,8 +128,7 @@ void GtkCueSurface::show(const CueScreen& screen, const CueScene& scene) {
     // Asked for before the window is mapped, so that the picture is of the screen alone.
     choosePicture(wasVisible, fromRest);
     chooseWay();
-    gtk_window_move(GTK_WINDOW(window_), screen.x, screen.y);
-    gtk_window_resize(GTK_WINDOW(window_), screen.width, screen.height);
+    place_cue_panel(window_, screen);
     if (!gtk_widget_get_visible(window_)) {
         // Mapped at rest; a window already showing keeps its level for the next cue to start
         // from.
@@ -222,7 +224,7 @@ double GtkCueSurface::delay() const {
 }
 
 void GtkCueSurface::makeWindow() {
-    window_ = gtk_window_new(GTK_WINDOW_POPUP);
+    window_ = new_cue_panel_window();
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_widget_set_visual(window_, gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)));
     gtk_widget_set_app_paintable(window_, TRUE);
@@ -382,8 +384,7 @@ void GtkCueSurface::onMonitorsChanged(GdkScreen*, gpointer data) {
     // The picture no longer fits, and the panel would be in a new one.
     self->picture_.drop();
     self->chooseWay();
-    gtk_window_move(GTK_WINDOW(self->window_), screen.x, screen.y);
-    gtk_window_resize(GTK_WINDOW(self->window_), screen.width, screen.height);
+    place_cue_panel(self->window_, screen);
     self->showLevel();
     gtk_widget_queue_draw(self->window_);
 }

@@ -29,10 +29,11 @@ struct CueScreenPictures {
 };
 
 // The cue panel as an override-redirect RGBA window on an X server, raised again at every frame
-// so that it stays above windows raised during a cue. The window is made by the first cue and
-// kept; the frame clock drives its level while a cue is animated. On a real X server the
-// compositing manager fades the window (its opacity property), so a frame repaints nothing;
-// elsewhere (Xwayland, whose Wayland compositor may ignore that property) each frame repaints the
+// so that it stays above windows raised during a cue, or as a surface of a Wayland compositor's
+// overlay layer (cue/cue_panel_window.h). The window is made by the first cue and kept; the frame
+// clock drives its level while a cue is animated. On a real X server the compositing manager
+// fades the window (its opacity property), so a frame repaints nothing; elsewhere (Xwayland, whose
+// Wayland compositor may ignore that property, and the overlay layer) each frame repaints the
 // layers at the level. Gradient images are drawn on a worker thread and kept for the next cue;
 // until a new one arrives its layer stays empty.
 //

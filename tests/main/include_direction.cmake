@@ -6,8 +6,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/../support/include_direction.cmake)
 
 # What each folder may include besides itself; "morvi_native.h" is the engine's C interface and
 # "files" the engine's rules for where Morvi's files live and which language the interface speaks
-# (libraries morvi_files and morvi_interface_language).
-set(allowed_fw files)
+# (libraries morvi_files and morvi_interface_language); "overlay" lays windows on a Wayland
+# compositor's overlay layer, for the engine's cue panel and the web overlay alike.
+set(allowed_fw files overlay)
 set(allowed_state fw)
 set(allowed_moment fw files)
 set(allowed_windows fw)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include <gdk/gdk.h>
 #include <glib.h>
 
 #include "app/app_config.h"
@@ -27,6 +28,7 @@
 #include "diagnostics/diagnostics_files.h"
 #include "files/folder_variables.h"
 #include "files/private_folder.h"
+#include "fw/gtk/overlay_layer.h"
 #include "moment/locale_file.h"
 #include "state/diagnostic_state.h"
 #include "state/spike_state.h"
@@ -124,6 +126,9 @@ ApplicationStart start_application(const Environment& environment,
 }
 
 fw::GtkHost* new_application_host(const RunFolders& folders, const std::string& asset_root) {
+    // Before GTK opens its display: the cue panel and the overlay lie over everything, stay above
+    // and let clicks through only on the display chosen here.
+    gdk_set_allowed_backends(fw::display_backends().c_str());
     return new fw::GtkHost(
         host_config(embedded_app_config(), asset_root, embedded_default_icon(), folders));
 }

@@ -2,7 +2,7 @@
 #include <exception>
 #include <iostream>
 
-#include <gdk/gdk.h>
+#include <glib.h>
 
 #include "app/app_config.h"
 #include "app/application.h"
@@ -21,11 +21,6 @@ int main() {
     // Before anything is created: private files, the run's folders settled and shared.
     const Environment environment = process_environment();
     const ApplicationStart start = start_application(environment);
-    // X11 first, also in a Wayland session (through XWayland): only an X server lets the cue
-    // panel and the overlay lie over everything, stay above and let clicks through. GDK itself
-    // finds the X display; where there is none it falls back to Wayland, and the native cue
-    // reports itself unavailable there.
-    gdk_set_allowed_backends("x11,wayland");
     // The windows' class ("morvi", "Morvi") is what the desktop entry's StartupWMClass names; it
     // must not depend on the name the program was started under.
     g_set_prgname("morvi");

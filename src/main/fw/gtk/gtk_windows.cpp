@@ -8,6 +8,7 @@
 #include "fw/gtk/gtk_screen_room.h"
 #include "fw/gtk/gtk_web_view.h"
 #include "fw/gtk/page_notice_widget.h"
+#include "overlay/overlay_layer.h"
 
 // The GTK host's windows: building them from their options and the window calls on them.
 namespace morvi::fw {
@@ -73,6 +74,12 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
                      G_CALLBACK(on_script_message), &window);
     windows_.emplace(options.label, std::move(record));
 
+    const bool overlay = !options.focusable && !options.decorations && options.always_on_top;
+    if (overlay && overlay_layer_supported()) {
+        // On a Wayland compositor's overlay layer, over the whole output the compositor chooses:
+        // a window of its own there would neither stay above nor let clicks through.
+        lay_on_overlay_layer(gtk_window);
+    }
     // Realized while still hidden, so monitor queries and input shapes work before it is shown.
     gtk_widget_realize(GTK_WIDGET(gtk_window));
     if (options.resizable) {
@@ -80,7 +87,7 @@ Status GtkHost::do_create_window(const WindowOptions& options) {
         fit_to_screen(window);
         g_signal_connect(gtk_window, "map-event", G_CALLBACK(on_map), &window);
     }
-    if (!options.focusable && !options.decorations && options.always_on_top) {
+    if (overlay) {
         // An overlay: on an X server it lies over everything on its own, placed where it is
         // moved, with no frame, focus or taskbar entry that a window manager would give it.
         gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(gtk_window)), TRUE);
