@@ -52,8 +52,9 @@ class CueController {
     fw::Status ready_visual_hint(std::uint64_t revision, bool reduced_motion);
     // The overlay page has held the cue: fade the level out and hide the window after it.
     void complete_visual_hint(std::uint64_t revision, bool reduced_motion);
-    // The overlay page has drawn the cue's first frame and starts its hold only now: the safety
-    // hide starts again from here, so that it does not cut short a page that drew late.
+    // The overlay page has drawn the cue's first frame and starts its hold only now: a window
+    // kept transparent until then shows, and the safety hide starts again from here, so that it
+    // does not cut short a page that drew late.
     void painted_visual_hint(std::uint64_t revision);
 
     // Starts a level fade towards `target` ("in" or "out"; an "out" fade that runs to its end

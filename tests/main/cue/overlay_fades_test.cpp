@@ -31,11 +31,13 @@ bool rising_to_one(const std::vector<double>& levels) {
 
 class OverlayFades : public CueFixture {
   protected:
-    // A web cue whose page has answered ready, faded in completely; the log starts empty.
+    // A web cue whose page has answered ready and drawn its first frame, faded in completely;
+    // the log starts empty.
     std::uint64_t shown_cue() {
         enable_web_cues();
         const std::uint64_t revision = show_web_cue();
         EXPECT_TRUE(cues->ready_visual_hint(revision, false).ok());
+        EXPECT_EQ(trace_visual_hint(*cues, revision, "painted").text(), "null");
         run_until(now_ms() + 800);
         log->clear();
         return revision;
@@ -50,8 +52,14 @@ TEST_F(OverlayFades, ReadyShowsTheHiddenWindowAndFadesTheLevelInOverItsFadeIn) {
     EXPECT_EQ(ready_visual_hint(*cues, n, false).text(), "null");
     settle();
     EXPECT_TRUE(overlay().visible);
-    EXPECT_EQ(overlay().alpha, 1.0);
+    EXPECT_EQ(overlay().alpha, 0.0) << "transparent until the page has drawn the cue";
     EXPECT_THAT(levels(n), ElementsAre(0.0)) << "a hidden window starts from level 0";
+
+    run_until(100);
+    EXPECT_EQ(overlay().alpha, 0.0);
+    EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
+    settle();
+    EXPECT_EQ(overlay().alpha, 1.0);
 
     run_until(800);
     const std::vector<double> sent = levels(n);
@@ -60,10 +68,39 @@ TEST_F(OverlayFades, ReadyShowsTheHiddenWindowAndFadesTheLevelInOverItsFadeIn) {
     EXPECT_TRUE(rising_to_one({sent.begin() + 1, sent.end()}));
     EXPECT_EQ(state.level_milli, 1000);
     EXPECT_THAT(lines(), ElementsAre(rev(n, "fade in start 0.000->0.000 ms=0 curve=inhale"),
-                                     rev(n, "alpha 1.000 before show"),
+                                     rev(n, "alpha 0.000 until drawn"),
                                      rev(n, "ready window=shown was_visible=false fade_in_ms=800"),
                                      rev(n, "fade in start 0.000->1.000 ms=800 curve=inhale"),
+                                     rev(n, "renderer painted"), rev(n, "alpha 1.000 drawn"),
+                                     rev(n, "safety from first frame after_ms=3600"),
                                      rev(n, "fade in end level=1.000 actual_ms=800")));
+}
+
+// A window shown again holds its page's last frame, an earlier cue's, until the page draws the
+// new one: only the first frame of the cue it is shown for makes it visible. A cue that comes
+// while the window is up and drawn keeps it visible.
+TEST_F(OverlayFades, AWindowShownAgainStaysTransparentUntilItsPageHasDrawnTheCue) {
+    enable_web_cues();
+    const std::uint64_t first = show_web_cue();
+    ASSERT_TRUE(cues->ready_visual_hint(first, false).ok());
+    const std::uint64_t second = show_web_cue();
+    ASSERT_TRUE(cues->ready_visual_hint(second, false).ok());
+    settle();
+    EXPECT_TRUE(overlay().visible);
+    EXPECT_EQ(overlay().alpha, 0.0) << "a cue come before the first was drawn waits for its own";
+
+    EXPECT_EQ(trace_visual_hint(*cues, first, "painted").text(), "null");
+    settle();
+    EXPECT_EQ(overlay().alpha, 0.0) << "a frame of the earlier cue shows nothing";
+    EXPECT_EQ(trace_visual_hint(*cues, second, "painted").text(), "null");
+    settle();
+    EXPECT_EQ(overlay().alpha, 1.0);
+
+    const std::uint64_t third = show_web_cue();
+    ASSERT_TRUE(cues->ready_visual_hint(third, false).ok());
+    settle();
+    EXPECT_EQ(overlay().alpha, 1.0) << "a window up and drawn stays visible";
+    EXPECT_THAT(lines(), Contains(rev(third, "alpha 1.000 before show")));
 }
 
 TEST_F(OverlayFades, ReducedMotionShortensTheFadeInTo150Ms) {
@@ -168,7 +205,7 @@ TEST_F(OverlayFades, APageThatDrawsLateHasTheSafetyHideFromItsFirstFrame) {
     log->clear();
 
     EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
-    EXPECT_THAT(lines(), ElementsAre(rev(n, "renderer painted"),
+    EXPECT_THAT(lines(), ElementsAre(rev(n, "renderer painted"), rev(n, "alpha 1.000 drawn"),
                                      rev(n, "safety from first frame after_ms=3600")));
     run_until(5599);
     EXPECT_THAT(lines(), Contains(rev(n, "fallback superseded after_ms=3600")));
