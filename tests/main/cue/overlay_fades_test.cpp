@@ -179,6 +179,7 @@ TEST_F(OverlayFades, APageThatNeverCompletesIsFadedOutAndHiddenByTheSafetyHide) 
     enable_web_cues();
     const std::uint64_t n = show_web_cue();
     EXPECT_TRUE(cues->ready_visual_hint(n, false).ok());
+    EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
     log->clear();
 
     run_until(3600);
@@ -217,6 +218,41 @@ TEST_F(OverlayFades, APageThatDrawsLateHasTheSafetyHideFromItsFirstFrame) {
     EXPECT_THAT(lines(), Contains(rev(n, "fallback after_ms=3600")));
     run_until(5830);
     EXPECT_FALSE(overlay().visible);
+}
+
+// A page that has answered but whose first frame a busy machine delays past the safety hide's
+// time is waited for: hidden then, its cue would never be seen. From its first frame it has its
+// whole cue; a page that never draws is hidden after a long wait.
+TEST_F(OverlayFades, TheSafetyHideWaitsForTheFirstFrameOfAPageThatHasAnswered) {
+    const struct {
+        const char* name;
+        std::int64_t painted_ms;  // 0: never
+        std::int64_t hidden_ms;
+    } cases[] = {
+        {"drawn late", 5000, 5000 + 3600 + 230},
+        {"never drawn", 0, 3600 + 20000 + 230},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        enable_web_cues();
+        const std::uint64_t n = show_web_cue();
+        const std::int64_t t = now_ms();
+        ASSERT_TRUE(cues->ready_visual_hint(n, false).ok());
+        run_until(t + 3600);
+        EXPECT_THAT(lines(), Contains(rev(n, "fallback waits for the first frame after_ms=3600")));
+        EXPECT_TRUE(overlay().visible);
+        EXPECT_EQ(overlay().alpha, 0.0);
+        if (c.painted_ms != 0) {
+            run_until(t + c.painted_ms);
+            EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
+            settle();
+            EXPECT_EQ(overlay().alpha, 1.0);
+        }
+        run_until(t + c.hidden_ms - 1);
+        EXPECT_TRUE(overlay().visible);
+        run_until(t + c.hidden_ms);
+        EXPECT_FALSE(overlay().visible);
+    }
 }
 
 // Only the newest web cue that is still waiting for its page has a safety hide to start again.
@@ -264,6 +300,7 @@ TEST_F(OverlayFades, ACompleteDuringTheFallbackHidesItselfAndSkipsTheFallbacksHi
     enable_web_cues();
     const std::uint64_t n = show_web_cue();
     EXPECT_TRUE(cues->ready_visual_hint(n, false).ok());
+    EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
     run_until(3700);
     log->clear();
 
