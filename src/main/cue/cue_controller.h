@@ -70,7 +70,7 @@ class CueController {
                             bool fade_first, std::string_view reason);
     // Schedules the safety hide of a web cue whose page may never complete it; an earlier arming
     // of it is void from now on. When it comes while the page has answered but not yet drawn the
-    // cue, it waits longer for that first frame, which arms it again.
+    // cue, it waits as long again for that first frame, which arms it anew.
     void arm_safety_hide(std::uint64_t revision);
     // Hides the overlay window now and tells the page with "morvi:hint-reset".
     void hide_hint_overlay(std::uint64_t revision, std::string_view reason, std::uint64_t after_ms);

@@ -24,9 +24,6 @@ constexpr std::uint64_t kFallbackFadeMs = 150;
 constexpr std::uint64_t kFallbackHideMs = 230;
 // Nearly transparent: the page has faded to nothing, and the window stays quiet until hidden.
 constexpr double kGateAlpha = 0.02;
-// How long the safety hide waits beyond its time for the first frame of a page that has answered:
-// far longer than a busy machine takes, so only a stuck page reaches it.
-constexpr std::uint64_t kFirstFramePatienceMs = 20000;
 
 std::int64_t milli(double level) {
     return std::llround(std::clamp(level, 0.0, 1.0) * 1000.0);
@@ -194,14 +191,15 @@ void CueController::arm_safety_hide(std::uint64_t revision) {
             return;
         }
         // The page has answered and its window is up, still transparent: a busy machine has not
-        // let it draw yet. Hidden now, the cue would never be seen; its first frame arms the
-        // safety hide again, and only a page that draws nothing for long is taken for stuck.
+        // let it draw yet. Hidden now, the cue would never be seen. Its first frame arms the
+        // safety hide again; a page that draws nothing (one whose process was lost) is hidden
+        // after as long again.
         if (state_.undrawn_revision == revision) {
             hint_log(revision,
                      "fallback waits for the first frame after_ms=" + std::to_string(delay_ms));
-            schedule_decision(kFirstFramePatienceMs, [this, revision, generation] {
+            schedule_decision(delay_ms, [this, revision, delay_ms, generation] {
                 if (state_.safety_generation == generation) {
-                    decide_hide(revision, kFirstFramePatienceMs, true, true, "no first frame");
+                    decide_hide(revision, delay_ms, true, true, "no first frame");
                 }
             });
             return;

@@ -222,7 +222,7 @@ TEST_F(OverlayFades, APageThatDrawsLateHasTheSafetyHideFromItsFirstFrame) {
 
 // A page that has answered but whose first frame a busy machine delays past the safety hide's
 // time is waited for: hidden then, its cue would never be seen. From its first frame it has its
-// whole cue; a page that never draws is hidden after a long wait.
+// whole cue; a page that never draws is hidden after as long again.
 TEST_F(OverlayFades, TheSafetyHideWaitsForTheFirstFrameOfAPageThatHasAnswered) {
     const struct {
         const char* name;
@@ -230,7 +230,7 @@ TEST_F(OverlayFades, TheSafetyHideWaitsForTheFirstFrameOfAPageThatHasAnswered) {
         std::int64_t hidden_ms;
     } cases[] = {
         {"drawn late", 5000, 5000 + 3600 + 230},
-        {"never drawn", 0, 3600 + 20000 + 230},
+        {"never drawn", 0, 3600 + 3600 + 230},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
