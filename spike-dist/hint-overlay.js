@@ -128,19 +128,20 @@
         }
         this.state = 'held';
         this.send('trace_visual_hint', {revision, stage: 'held'});
-        if (!tuning.held) {
-          // The hold counts from the first frame drawn in the shown window: on a busy machine
-          // that frame may come long after the answer, and a hold timed from the answer would
-          // end before anything of the cue was on the screen.
-          this.effects.painted(() => {
-            if (this.revision !== revision || this.state !== 'held') {
-              return;
-            }
-            this.send('trace_visual_hint', {revision, stage: 'painted'});
+        // The shell keeps a window shown again transparent until the page has drawn this cue in
+        // it, held or not. The hold counts from that first frame too: on a busy machine it may
+        // come long after the answer, and a hold timed from the answer would end before anything
+        // of the cue was on the screen.
+        this.effects.painted(() => {
+          if (this.revision !== revision || this.state !== 'held') {
+            return;
+          }
+          this.send('trace_visual_hint', {revision, stage: 'painted'});
+          if (!tuning.held) {
             this.holdTimer = this.effects.after(tuning.fadeInMs + tuning.holdMs,
                                                 () => this.release(revision));
-          });
-        }
+          }
+        });
       });
     }
 

@@ -35,7 +35,8 @@ fw::CommandResult alpha_hint_style(CueController& cues, const CueArguments& argu
 // Stores the animation settings, then shows a sample cue held for 1000 ms.
 fw::CommandResult show_visual_hint(CueController& cues, const CueArguments& arguments);
 // Logs a stage the overlay page reports, reduced to at most 16 ASCII letters and digits; the
-// stage "painted", the cue's first frame drawn, also starts the cue's safety hide again.
+// stage "painted", the cue's first frame drawn, also shows a window kept transparent until then
+// and starts the cue's safety hide again.
 fw::CommandResult trace_visual_hint(CueController& cues, std::uint64_t revision,
                                     std::string_view stage);
 // The overlay page's answers; "reducedMotion" absent or null counts as false.

@@ -52,8 +52,9 @@ class CueController {
     fw::Status ready_visual_hint(std::uint64_t revision, bool reduced_motion);
     // The overlay page has held the cue: fade the level out and hide the window after it.
     void complete_visual_hint(std::uint64_t revision, bool reduced_motion);
-    // The overlay page has drawn the cue's first frame and starts its hold only now: the safety
-    // hide starts again from here, so that it does not cut short a page that drew late.
+    // The overlay page has drawn the cue's first frame and starts its hold only now: a window
+    // kept transparent until then shows, and the safety hide starts again from here, so that it
+    // does not cut short a page that drew late.
     void painted_visual_hint(std::uint64_t revision);
 
     // Starts a level fade towards `target` ("in" or "out"; an "out" fade that runs to its end
@@ -68,7 +69,8 @@ class CueController {
     void schedule_hint_hide(std::uint64_t revision, std::uint64_t delay_ms, bool only_if_incomplete,
                             bool fade_first, std::string_view reason);
     // Schedules the safety hide of a web cue whose page may never complete it; an earlier arming
-    // of it is void from now on.
+    // of it is void from now on. When it comes while the page has answered but not yet drawn the
+    // cue, it waits as long again for that first frame, which arms it anew.
     void arm_safety_hide(std::uint64_t revision);
     // Hides the overlay window now and tells the page with "morvi:hint-reset".
     void hide_hint_overlay(std::uint64_t revision, std::string_view reason, std::uint64_t after_ms);

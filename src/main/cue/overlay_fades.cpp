@@ -56,7 +56,15 @@ fw::Status CueController::ready_visual_hint(std::uint64_t revision, bool reduced
         if (!was_visible) {
             fade_overlay_level(revision, "in", 0, false, 0.0);
         }
-        put_overlay_alpha(revision, "before show", 1.0);
+        // A window shown again shows the last frame its page drew, an earlier cue's, until the
+        // page has drawn this one, which a busy machine may delay well into the fade-in: until
+        // then it stays transparent (so does one still waiting for an earlier cue's frame).
+        if (!was_visible || state_.undrawn_revision != 0) {
+            state_.undrawn_revision = revision;
+            put_overlay_alpha(revision, "until drawn", 0.0);
+        } else {
+            put_overlay_alpha(revision, "before show", 1.0);
+        }
         if (const fw::Status shown = overlay_.show(); !shown.ok()) {
             return shown;
         }
@@ -151,8 +159,14 @@ void CueController::put_overlay_alpha(std::uint64_t revision, std::string_view r
 }
 
 void CueController::painted_visual_hint(std::uint64_t revision) {
-    if (revision != state_.revision || state_.completed_revision == revision ||
-        state_.safety_hide_ms == 0) {
+    if (revision != state_.revision) {
+        return;
+    }
+    std::uint64_t undrawn = revision;
+    if (state_.undrawn_revision.compare_exchange_strong(undrawn, 0)) {
+        put_overlay_alpha(revision, "drawn", 1.0);
+    }
+    if (state_.completed_revision == revision || state_.safety_hide_ms == 0) {
         return;
     }
     hint_log(revision, "safety from first frame after_ms=" + std::to_string(state_.safety_hide_ms));
@@ -174,6 +188,20 @@ void CueController::arm_safety_hide(std::uint64_t revision) {
     schedule_decision(delay_ms, [this, revision, delay_ms, generation] {
         if (state_.safety_generation != generation) {
             hint_log(revision, "fallback superseded after_ms=" + std::to_string(delay_ms));
+            return;
+        }
+        // The page has answered and its window is up, still transparent: a busy machine has not
+        // let it draw yet. Hidden now, the cue would never be seen. Its first frame arms the
+        // safety hide again; a page that draws nothing (one whose process was lost) is hidden
+        // after as long again.
+        if (state_.undrawn_revision == revision) {
+            hint_log(revision,
+                     "fallback waits for the first frame after_ms=" + std::to_string(delay_ms));
+            schedule_decision(delay_ms, [this, revision, delay_ms, generation] {
+                if (state_.safety_generation == generation) {
+                    decide_hide(revision, delay_ms, true, true, "no first frame");
+                }
+            });
             return;
         }
         decide_hide(revision, delay_ms, true, true, "fallback");

@@ -22,6 +22,9 @@ struct HintWindowState {
     std::atomic<std::uint64_t> safety_hide_ms{0};
     std::atomic<std::uint64_t> safety_generation{0};
     std::atomic<std::int64_t> level_milli{0};
+    // The cue whose overlay window is shown but kept transparent until its page tells of its
+    // first frame; 0 for none.
+    std::atomic<std::uint64_t> undrawn_revision{0};
     Guarded<BlurAnimation> blur_animation;
     std::atomic<bool> native_renderer{true};
     std::atomic<bool> cues_enabled{false};

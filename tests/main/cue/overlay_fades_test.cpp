@@ -31,11 +31,13 @@ bool rising_to_one(const std::vector<double>& levels) {
 
 class OverlayFades : public CueFixture {
   protected:
-    // A web cue whose page has answered ready, faded in completely; the log starts empty.
+    // A web cue whose page has answered ready and drawn its first frame, faded in completely;
+    // the log starts empty.
     std::uint64_t shown_cue() {
         enable_web_cues();
         const std::uint64_t revision = show_web_cue();
         EXPECT_TRUE(cues->ready_visual_hint(revision, false).ok());
+        EXPECT_EQ(trace_visual_hint(*cues, revision, "painted").text(), "null");
         run_until(now_ms() + 800);
         log->clear();
         return revision;
@@ -50,8 +52,14 @@ TEST_F(OverlayFades, ReadyShowsTheHiddenWindowAndFadesTheLevelInOverItsFadeIn) {
     EXPECT_EQ(ready_visual_hint(*cues, n, false).text(), "null");
     settle();
     EXPECT_TRUE(overlay().visible);
-    EXPECT_EQ(overlay().alpha, 1.0);
+    EXPECT_EQ(overlay().alpha, 0.0) << "transparent until the page has drawn the cue";
     EXPECT_THAT(levels(n), ElementsAre(0.0)) << "a hidden window starts from level 0";
+
+    run_until(100);
+    EXPECT_EQ(overlay().alpha, 0.0);
+    EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
+    settle();
+    EXPECT_EQ(overlay().alpha, 1.0);
 
     run_until(800);
     const std::vector<double> sent = levels(n);
@@ -60,10 +68,39 @@ TEST_F(OverlayFades, ReadyShowsTheHiddenWindowAndFadesTheLevelInOverItsFadeIn) {
     EXPECT_TRUE(rising_to_one({sent.begin() + 1, sent.end()}));
     EXPECT_EQ(state.level_milli, 1000);
     EXPECT_THAT(lines(), ElementsAre(rev(n, "fade in start 0.000->0.000 ms=0 curve=inhale"),
-                                     rev(n, "alpha 1.000 before show"),
+                                     rev(n, "alpha 0.000 until drawn"),
                                      rev(n, "ready window=shown was_visible=false fade_in_ms=800"),
                                      rev(n, "fade in start 0.000->1.000 ms=800 curve=inhale"),
+                                     rev(n, "renderer painted"), rev(n, "alpha 1.000 drawn"),
+                                     rev(n, "safety from first frame after_ms=3600"),
                                      rev(n, "fade in end level=1.000 actual_ms=800")));
+}
+
+// A window shown again holds its page's last frame, an earlier cue's, until the page draws the
+// new one: only the first frame of the cue it is shown for makes it visible. A cue that comes
+// while the window is up and drawn keeps it visible.
+TEST_F(OverlayFades, AWindowShownAgainStaysTransparentUntilItsPageHasDrawnTheCue) {
+    enable_web_cues();
+    const std::uint64_t first = show_web_cue();
+    ASSERT_TRUE(cues->ready_visual_hint(first, false).ok());
+    const std::uint64_t second = show_web_cue();
+    ASSERT_TRUE(cues->ready_visual_hint(second, false).ok());
+    settle();
+    EXPECT_TRUE(overlay().visible);
+    EXPECT_EQ(overlay().alpha, 0.0) << "a cue come before the first was drawn waits for its own";
+
+    EXPECT_EQ(trace_visual_hint(*cues, first, "painted").text(), "null");
+    settle();
+    EXPECT_EQ(overlay().alpha, 0.0) << "a frame of the earlier cue shows nothing";
+    EXPECT_EQ(trace_visual_hint(*cues, second, "painted").text(), "null");
+    settle();
+    EXPECT_EQ(overlay().alpha, 1.0);
+
+    const std::uint64_t third = show_web_cue();
+    ASSERT_TRUE(cues->ready_visual_hint(third, false).ok());
+    settle();
+    EXPECT_EQ(overlay().alpha, 1.0) << "a window up and drawn stays visible";
+    EXPECT_THAT(lines(), Contains(rev(third, "alpha 1.000 before show")));
 }
 
 TEST_F(OverlayFades, ReducedMotionShortensTheFadeInTo150Ms) {
@@ -142,6 +179,7 @@ TEST_F(OverlayFades, APageThatNeverCompletesIsFadedOutAndHiddenByTheSafetyHide) 
     enable_web_cues();
     const std::uint64_t n = show_web_cue();
     EXPECT_TRUE(cues->ready_visual_hint(n, false).ok());
+    EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
     log->clear();
 
     run_until(3600);
@@ -168,7 +206,7 @@ TEST_F(OverlayFades, APageThatDrawsLateHasTheSafetyHideFromItsFirstFrame) {
     log->clear();
 
     EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
-    EXPECT_THAT(lines(), ElementsAre(rev(n, "renderer painted"),
+    EXPECT_THAT(lines(), ElementsAre(rev(n, "renderer painted"), rev(n, "alpha 1.000 drawn"),
                                      rev(n, "safety from first frame after_ms=3600")));
     run_until(5599);
     EXPECT_THAT(lines(), Contains(rev(n, "fallback superseded after_ms=3600")));
@@ -180,6 +218,41 @@ TEST_F(OverlayFades, APageThatDrawsLateHasTheSafetyHideFromItsFirstFrame) {
     EXPECT_THAT(lines(), Contains(rev(n, "fallback after_ms=3600")));
     run_until(5830);
     EXPECT_FALSE(overlay().visible);
+}
+
+// A page that has answered but whose first frame a busy machine delays past the safety hide's
+// time is waited for: hidden then, its cue would never be seen. From its first frame it has its
+// whole cue; a page that never draws is hidden after as long again.
+TEST_F(OverlayFades, TheSafetyHideWaitsForTheFirstFrameOfAPageThatHasAnswered) {
+    const struct {
+        const char* name;
+        std::int64_t painted_ms;  // 0: never
+        std::int64_t hidden_ms;
+    } cases[] = {
+        {"drawn late", 5000, 5000 + 3600 + 230},
+        {"never drawn", 0, 3600 + 3600 + 230},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        enable_web_cues();
+        const std::uint64_t n = show_web_cue();
+        const std::int64_t t = now_ms();
+        ASSERT_TRUE(cues->ready_visual_hint(n, false).ok());
+        run_until(t + 3600);
+        EXPECT_THAT(lines(), Contains(rev(n, "fallback waits for the first frame after_ms=3600")));
+        EXPECT_TRUE(overlay().visible);
+        EXPECT_EQ(overlay().alpha, 0.0);
+        if (c.painted_ms != 0) {
+            run_until(t + c.painted_ms);
+            EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
+            settle();
+            EXPECT_EQ(overlay().alpha, 1.0);
+        }
+        run_until(t + c.hidden_ms - 1);
+        EXPECT_TRUE(overlay().visible);
+        run_until(t + c.hidden_ms);
+        EXPECT_FALSE(overlay().visible);
+    }
 }
 
 // Only the newest web cue that is still waiting for its page has a safety hide to start again.
@@ -227,6 +300,7 @@ TEST_F(OverlayFades, ACompleteDuringTheFallbackHidesItselfAndSkipsTheFallbacksHi
     enable_web_cues();
     const std::uint64_t n = show_web_cue();
     EXPECT_TRUE(cues->ready_visual_hint(n, false).ok());
+    EXPECT_EQ(trace_visual_hint(*cues, n, "painted").text(), "null");
     run_until(3700);
     log->clear();
 

@@ -42,11 +42,18 @@ const CHANNEL_TOLERANCE = 4;
 // The share of the window's pixels that may change that much.
 const CHANGED_SHARE = 0.001;
 
-// Stops every animation where it stands at `phase` of a cycle after the page's start (so the inner
+// Stands every animation where it is at `phase` of a cycle after the page's start (so the inner
 // ring keeps its lead), a millisecond on so that rounding cannot put it a step of the breath
-// earlier, and ends every transition: a picture does not depend on when it is taken.
+// earlier, and ends every transition. The moment is then written into the page: each animated
+// value is set on its element in place of the animation. An animated ring is drawn by the
+// compositor from a layer rasterised at a scale that depends on when the picture is taken (its
+// thin lines sharp or soft: thousands of pixels apart); a still one is drawn the same each time.
+// Last, the fonts load.
 async function standStill(page, phase) {
   await page.page.evaluate((share) => {
+    const timing = ['offset', 'computedOffset', 'easing', 'composite'];
+    const kebab = (name) => name.replace(/[A-Z]/g, (letter) => `-${letter.toLowerCase()}`);
+    const still = [];
     for (const animation of document.getAnimations()) {
       if (animation instanceof CSSTransition) {
         animation.finish();
@@ -54,9 +61,52 @@ async function standStill(page, phase) {
       }
       animation.pause();
       animation.currentTime = share * animation.effect.getComputedTiming().duration + 1;
+      const names = new Set(animation.effect.getKeyframes().flatMap(
+          (frame) => Object.keys(frame).filter((key) => !timing.includes(key)).map(kebab)));
+      const style = getComputedStyle(animation.effect.target);
+      still.push([animation.effect.target,
+                  [...names].map((name) => [name, style.getPropertyValue(name)])]);
+    }
+    for (const [target, values] of still) {
+      target.style.setProperty('animation', 'none', 'important');
+      for (const [name, value] of values) {
+        target.style.setProperty(name, value, 'important');
+      }
     }
     return document.fonts.ready;
   }, phase);
+}
+
+// A screenshot; one that a busy Chromium gives up on is asked for again, a few times.
+async function screenshot(page) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await page.page.screenshot();
+    } catch (failure) {
+      const givenUp = failure?.name === 'TimeoutError' ||
+                      /unable to capture screenshot/i.test(String(failure?.message));
+      if (!givenUp || attempt === 3) {
+        throw failure;
+      }
+    }
+  }
+}
+
+// The picture of the view stood still at `phase`, and only of that: an animation or transition
+// that starts, a font or an answer that lands after the view was stood still (which a busy machine
+// can delay past one picture) changes the next picture, so the view is stood still and taken
+// again until two pictures in a row are the same.
+async function stillPicture(page, phase, name) {
+  let previous = null;
+  for (let round = 0; round < 10; round += 1) {
+    await standStill(page, phase);
+    const picture = await screenshot(page);
+    if (previous !== null && picture.equals(previous)) {
+      return picture;
+    }
+    previous = picture;
+  }
+  assert.fail(`${name}: still changing after ten pictures`);
 }
 
 // How two PNG pictures of the same size differ, decoded and compared in a blank page.
@@ -111,8 +161,7 @@ test('every view looks as its reference picture, the ring at the same moment of 
       await page.tick(600);
     }
     await page.page.evaluate(() => window.scrollTo(0, 0));
-    await standStill(page, view.phase);
-    const picture = await page.page.screenshot();
+    const picture = await stillPicture(page, view.phase, name);
     assert.deepEqual(page.errors, [], name);
     await page.close();
     if (artefacts) {

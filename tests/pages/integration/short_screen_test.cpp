@@ -60,10 +60,24 @@ class Panel : public ::testing::Environment {
         place.x = 0;
         place.y = screen_height - panel_height;
         XSetWMNormalHints(display_, panel, &place);
+        // A window manager still starting on a busy machine may take the panel in before it
+        // heeds struts, and leave the whole screen to windows: the panel comes once the manager
+        // tells its work area, and its strut is told again until the room it keeps shows there.
+        ASSERT_TRUE(eventually([&] { return work_area_height() != 0; }))
+            << "the window manager tells no work area";
         XMapWindow(display_, panel);
         XSync(display_, False);
-        ASSERT_TRUE(eventually([&] { return work_area_height() == screen_height - panel_height; }))
-            << "the window manager left " << work_area_height() << " px of the screen";
+        ASSERT_TRUE(eventually([&] {
+            if (work_area_height() == screen_height - panel_height) {
+                return true;
+            }
+            XChangeProperty(display_, panel, XInternAtom(display_, "_NET_WM_STRUT_PARTIAL", False),
+                            XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(strut), 12);
+            XSync(display_, False);
+            return false;
+        })) << "the window manager left "
+            << work_area_height() << " px of the screen";
     }
 
     void TearDown() override {
@@ -297,13 +311,20 @@ TEST_F(ShortScreen, TheKeyboardsFocusIsOnEachIntroductionStepsPrimaryActionInSig
 
 // The pointer's user sees no ring where the page moves the focus for the keyboard's.
 TEST_F(ShortScreen, PointerClicksMoveTheIntroductionsFocusWithoutARing) {
+    // The page may move the focus a render after the step shows (on a busy machine, a poll
+    // later): where it comes to rest counts.
+    const auto focus_rests_on_primary = [&] {
+        return eventually([&] { return focus().starts_with("onboardingPrimary "); });
+    };
     ASSERT_TRUE(load_with({{"morvi.onboarding.v1", "done"}}));
     ASSERT_TRUE(click("settingsTab"));
     ASSERT_TRUE(pointer_click("showOnboarding"));
     ASSERT_TRUE(eventually([&] { return progress() == "1"; }));
+    EXPECT_TRUE(focus_rests_on_primary()) << focus();
     EXPECT_TRUE(focus().starts_with("onboardingPrimary no ring")) << focus();
     ASSERT_TRUE(pointer_click("onboardingSkip"));
     ASSERT_TRUE(eventually([&] { return progress() == "2"; }));
+    EXPECT_TRUE(focus_rests_on_primary()) << focus();
     EXPECT_TRUE(focus().starts_with("onboardingPrimary no ring")) << focus();
 }
 

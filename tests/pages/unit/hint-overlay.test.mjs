@@ -385,6 +385,9 @@ describe('the cue\'s states', () => {
       const complete = f.calls.find((call) => call.name === 'complete_visual_hint');
       assert.deepEqual(complete?.args, timer.length ? {revision: 1, reducedMotion} : undefined);
       assert.equal(f.calls[0].args.reducedMotion, reducedMotion);
+      // A held cue too tells of its first frame: the shell shows its window only then.
+      assert.ok(f.calls.some(({name, args}) => name === 'trace_visual_hint' &&
+                                                args.stage === 'painted'), JSON.stringify(payload));
     }
   });
 
