@@ -26,6 +26,7 @@
 #include "cue/native_cue.h"
 #include "scheduling/clock.h"
 #include "scheduling/glib_main_queue.h"
+#include "support/spin_until.h"
 #include "support/window_opacity.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
@@ -36,6 +37,8 @@
 
 namespace morvi {
 namespace {
+
+using test::spin_until;
 
 std::vector<int> gEvents;
 
@@ -50,20 +53,6 @@ bool has_event(int code) {
         }
     }
     return false;
-}
-
-// Runs the main loop until `done` holds; false if it still does not after a generous wait.
-bool spin_until(const std::function<bool()>& done, double seconds = 20) {
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
-    while (!done()) {
-        if (g_get_monotonic_time() > deadline) {
-            return false;
-        }
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(2000);
-    }
-    return true;
 }
 
 Display* x_display() {

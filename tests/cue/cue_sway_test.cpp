@@ -27,27 +27,20 @@
 #include "overlay/overlay_layer.h"
 #include "scheduling/clock.h"
 #include "scheduling/glib_main_queue.h"
+#include "support/spin_until.h"
 
 namespace morvi {
 namespace {
+
+// Sway, Xwayland and the helper programs start slowly beside a full test run.
+bool spin_until(const std::function<bool()>& done) {
+    return test::spin_until(done, 30);
+}
 
 std::vector<int> gEvents;
 
 void record(std::int32_t code, double, double) {
     gEvents.push_back(code);
-}
-
-bool spin_until(const std::function<bool()>& done, double seconds = 30) {
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
-    while (!done()) {
-        if (g_get_monotonic_time() > deadline) {
-            return false;
-        }
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(2000);
-    }
-    return true;
 }
 
 // A helper program, spoken to through its standard input and heard through its standard output

@@ -20,6 +20,7 @@
 #include "cue/native_cue.h"
 #include "scheduling/clock.h"
 #include "scheduling/glib_main_queue.h"
+#include "support/spin_until.h"
 
 // Last: X11's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -30,23 +31,12 @@
 namespace morvi {
 namespace {
 
+using test::spin_until;
+
 std::vector<int> gEvents;
 
 void record(std::int32_t code, double, double) {
     gEvents.push_back(code);
-}
-
-bool spin_until(const std::function<bool()>& done, double seconds = 20) {
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
-    while (!done()) {
-        if (g_get_monotonic_time() > deadline) {
-            return false;
-        }
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(2000);
-    }
-    return true;
 }
 
 // Whether the X display is Xwayland's, whose root holds none of the Wayland windows' pixels:
