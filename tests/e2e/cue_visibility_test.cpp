@@ -124,11 +124,3 @@ TEST_F(CueVisibilityWithoutCompositor, TheBandStandsOutFromWhiteAndBlack) {
 
 }  // namespace
 }  // namespace morvi::test
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!morvi::test::take_probe_arguments(argc, argv)) {
-        return 2;
-    }
-    return RUN_ALL_TESTS();
-}

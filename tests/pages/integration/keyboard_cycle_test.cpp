@@ -178,12 +178,3 @@ TEST_F(PauseMenuKeys, OpensOntoAnItemArrowsGoRoundEscapeAndTabLeaveItClosed) {
 
 }  // namespace
 }  // namespace morvi::test
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!morvi::test::take_probe_arguments(argc, argv)) {
-        return 2;
-    }
-    morvi::test::speak_german_with_folders_in_home();
-    return RUN_ALL_TESTS();
-}
