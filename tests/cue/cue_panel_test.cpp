@@ -567,6 +567,12 @@ class HeldScreenPicture final : public ScreenPicture {
         const std::lock_guard lock{mutex_};
         return firstReturned_;
     }
+    // Whether the first picture is being taken: until then a cue giving its picture up leaves
+    // the held one to whichever cue takes next.
+    bool firstBegun() const {
+        const std::lock_guard lock{mutex_};
+        return takes_ > 0;
+    }
 
   private:
     mutable std::mutex mutex_;
@@ -595,7 +601,7 @@ TEST(CuePanelCompositedWithHeldPicture, APictureArrivingAfterItsCueEndedIsDroppe
     const Rgb green{250 * 0.09, 255 * 0.91 + 252 * 0.09, 250 * 0.09};
 
     cue->show(1, 2, 2.0, 100, 30000, 100, 1);
-    ASSERT_TRUE(spin_until([] { return has_event(2); }));
+    ASSERT_TRUE(spin_until([&] { return has_event(2) && pictures->firstBegun(); }));
     cue->cancel();
     ASSERT_TRUE(spin_until([] { return has_event(4); }));
     cue->show(1, 2, 2.0, 100, 30000, 100, 2);
@@ -721,7 +727,7 @@ TEST(CuePanelCompositedWithHeldPicture, ACueReplacingAHeldOneTakesItsOwnPicture)
     ASSERT_TRUE(spin_until([] { return gdk_screen_is_composited(gdk_screen_get_default()); }));
     HeldPictureCue held{{60, 60}};
     ASSERT_TRUE(held.show(100));
-    ASSERT_TRUE(spin_until([] { return has_event(2); }));
+    ASSERT_TRUE(spin_until([&] { return has_event(2) && held.pictures->firstBegun(); }));
     held.panel.cue->show(1, 2, 4.0, 100, 30000, 100, 2);
     EXPECT_TRUE(spin_until([&] { return near(held.middle(), held.pictured, 4); }, kPictureWait))
         << "the replacing cue went without its picture";
